@@ -1,0 +1,41 @@
+// Exported C entry points of the rear AF library.
+#pragma once
+
+#include <cstdint>
+
+#include "af_host.h"
+
+#define AFLIB_EXPORT extern "C" __attribute__((visibility("default")))
+
+AFLIB_EXPORT int AfLib_AfTableLink(_AfFuncTable* func_table, _AfRefTable* ref_table, int cam);
+AFLIB_EXPORT int AfLib_BootingInit(int cam);
+AFLIB_EXPORT int CheckBootingInitDone();
+AFLIB_EXPORT void AfLib_AlgorithmInit(int cam);
+AFLIB_EXPORT void AfLib_ExecuteMain(int cam);
+AFLIB_EXPORT void AfLib_ExecuteMainMipi(int cam);
+AFLIB_EXPORT void AfLib_ExecuteMainCorr(int cam);
+AFLIB_EXPORT void AfLib_AlgorithmDeinit(int cam);
+AFLIB_EXPORT void AfLib_MoveDefaultPosition(int cam);
+AFLIB_EXPORT void AfLib_ManualMove(int position, int cam);
+AFLIB_EXPORT uint32_t AfLib_GetAfVersion();
+AFLIB_EXPORT int AfLib_GenerateTuningBinFile(const char* path, int cam);
+
+// Exported copies of steps the entries perform inline.
+AFLIB_EXPORT void LinkPdafPrintFuncForWrn(int cam);
+AFLIB_EXPORT int LinkAfCalData(int cam, _AfVrlCal* copy);
+AFLIB_EXPORT void LoadAfCalData(int cam, const _AfVrlCal* raw, _CalData* cal);
+AFLIB_EXPORT void CheckAfCalValidity(_CalData* cal);
+AFLIB_EXPORT void CheckModuleVersion(_CalData* cal);
+AFLIB_EXPORT void SaveTelePositionFromWideForWrn(_CalData* cal);
+AFLIB_EXPORT void PrintAfCalData(const _CalData* cal);
+AFLIB_EXPORT int AllocateCompanionMemoryForTele();
+AFLIB_EXPORT void ResetApertureChangeDelay(int cam);
+AFLIB_EXPORT void ResetFilterSettingDelay();
+AFLIB_EXPORT void SettingForFactoryAfTest(_CalData* cal);
+
+// Exported shared-state routines nothing in the library calls.
+AFLIB_EXPORT int checkApertureChange(int cam);
+AFLIB_EXPORT int GetUniformSceneCount(int cam);
+AFLIB_EXPORT int GetTransitionValidByCropinfo(int cam);
+AFLIB_EXPORT void set_g_flag_contrast_only_mode(int cam);
+AFLIB_EXPORT int CheckFdStability(int cam, uint8_t* out);

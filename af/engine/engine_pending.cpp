@@ -1,0 +1,30 @@
+// Engine functions whose capability is not built yet: final signatures with
+// neutral behaviour (no phase data, nothing to do).
+#include "af_internal.h"
+
+// Pending: engine core (AF run start and per-frame stage machine).
+void AfInit(_AfLibVariable*) {}
+// Pending: engine core (AF run start and per-frame stage machine).
+void AfExecute(_AfLibVariable*) {}
+// Pending: debug ring and EXIF AF block.
+void ResetDebugQueue(int) {}
+// Pending: debug ring and EXIF AF block.
+void ResetDebugData(int) {}
+// Pending: debug ring and EXIF AF block.
+void UpdateExifInfo(int, uint32_t) {}
+// Pending: focus-value curve fitting; the pair stays as given.
+void Get1stFitting(int, int, int32_t*) {}
+// Pending: locus tables built from the calibration.
+void MakeLocusTable(int) {}
+// Pending: locus tables built from the calibration.
+int GetEflIndexOfRealDistance(int, int, int) { return 0; }
+// Pending: locus tables built from the calibration.
+int GetLensPosFromEflIndex(int, int, int) { return 0; }
+// Pending: lens position model.
+int get_g_main_cam_current_lens_position() { return get_g_lens_position(0, 2); }
+// Pending: lens position model (wide-to-tele mapping); 0 asks for the far code.
+int GetSubCameraLensPositionByMainCamera(int, int) { return 0; }
+// Pending: factory AF.
+void FactoryAfInit(FactoryAfVariable*) {}
+// Pending: factory AF.
+void FactoryAfExecute(FactoryAfVariable*) {}

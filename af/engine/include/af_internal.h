@@ -1,0 +1,197 @@
+// Internal interfaces of the rear AF library.
+#pragma once
+
+#include <cstdint>
+
+#include "af_host.h"
+#include "af_types.h"
+
+// ---- globals of the API layer --------------------------------------------
+extern uint8_t current_cam;
+extern uint32_t g_af_version;
+extern uint8_t g_factory_af_validity[kAfCameraCount];
+extern uint32_t g_flag_phase_lib[kAfCameraCount];
+extern uint32_t WA_big_pan_gap;
+extern uint32_t FilterSetFlag[kAfCameraCount];
+extern uint32_t FilterSetDelayFlag[kAfCameraCount];
+extern uint32_t FilterSetDelayCnt[kAfCameraCount];
+extern int32_t g_flag_aperture_value[kAfCameraCount];
+extern int32_t g_flag_aperture_count[kAfCameraCount];
+extern _AfLibVariable AfLibVarWide, AfLibVarTele;
+extern FactoryAfVariable FactoryAfLibVarWide, FactoryAfLibVarTele;
+
+using PdafLogFn = int (*)(const char* fmt, ...);
+extern PdafLogFn Pdaf_Lib_Log;
+extern PdafLogFn Pdaf_Emp_Log;
+extern void* Pdaf_alloc;
+extern void* Pdaf_free;
+extern void* Pdaf_MS;
+extern void* Pdaf_ME;
+int PdafEmptyPrintf(const char* fmt, ...);
+int PdafEmptyPrintf_(const char* fmt, ...);
+
+inline _AfLibVariable& EngineRecord(int cam) { return cam == 0 ? AfLibVarWide : AfLibVarTele; }
+inline FactoryAfVariable& FactoryRecord(int cam) { return cam == 0 ? FactoryAfLibVarWide : FactoryAfLibVarTele; }
+
+// Learning-data file (its directory is a build setting).
+const char* LearningDataPath();
+void ReadLearningDataFile();
+void WriteLearningDataFile();
+void UpdateLearningData(int cam, int value);
+
+// ---- shared state and host intake ----------------------------------------
+extern _AfCommonVariable g_common_variable[kAfCameraCount];
+extern _AfLastCafInfo g_common_last_caf_info[kAfCameraCount];
+extern uint32_t g_flag_tripod[kAfCameraCount];
+extern uint32_t g_gyro_state[kAfCameraCount];
+extern uint32_t g_gyroBuffer[kAfCameraCount][10];
+extern int32_t g_fd_num_count[kAfCameraCount];
+extern uint32_t g_af_stage[kAfCameraCount];
+extern uint32_t g_bv_fv_stable_check_result[kAfCameraCount];
+
+struct _AfFdNumInfo {
+  uint8_t reserved0;
+  uint8_t count;
+  uint8_t reserved2[2];
+  uint32_t left, top, right, bottom;
+};
+static_assert(sizeof(_AfFdNumInfo) == 20);
+inline constexpr int kFdHistory = 60;
+extern _AfFdNumInfo g_fd_num_info[kAfCameraCount][kFdHistory];
+
+_AfMode get_g_af_mode(int cam);
+void set_g_af_mode(int cam, _AfMode mode);
+_AfMethod get_g_af_method(int cam);
+void set_g_af_method(int cam, _AfMethod method, int line);
+_RoiType get_g_roi_type(int cam);
+void set_g_roi_type(int cam, _RoiType type);
+uint32_t get_g_af_stage(int cam);
+_CalData get_g_cal_data(int cam);
+void set_g_cal_data(int cam, const _CalData* cal);
+_ApexData get_g_apex_data(int cam);
+_FaceData get_g_face_data(int cam);
+_FaceData get_g_face_debug_data(int cam, int index);
+void set_g_face_debug_data(int cam, int index, _FaceData face);
+_AfRoiCoordinatesData get_g_af_roi_coordi(int cam);
+void set_g_af_roi_coordi(int cam, _AfRoiCoordinatesData roi);
+_AfRoiCoordinatesData get_g_af_roi_coordi_ap(int cam);
+void set_g_af_roi_coordi_ap(int cam, _AfRoiCoordinatesData roi);
+uint8_t get_g_flag_block_restart_caf_by_hybrid_goal(int cam);
+void set_g_flag_block_restart_caf_by_hybrid_goal(int cam, uint8_t flag);
+uint8_t get_g_flag_caf_init(int cam);
+void set_g_flag_caf_init(int cam, uint8_t flag);
+uint8_t get_g_flag_caf_init_for_FD(int cam);
+void set_g_flag_caf_init_for_FD(int cam, uint8_t flag);
+uint8_t get_g_flag_multi_window_mode(int cam);
+void set_g_flag_multi_window_mode(int cam, uint8_t flag);
+uint8_t get_g_flag_gyro_reliability(int cam);
+void set_g_flag_gyro_reliability(int cam);
+uint32_t get_g_flag_tripod(int cam);
+uint8_t get_g_enforce_af_gyro_stable_after_move(int cam);
+void set_g_enforce_af_gyro_stable_after_move(int cam, uint8_t flag);
+uint8_t get_g_binning_mode(int cam);
+uint32_t get_g_hybrid_total_frame_count_for_fps(int cam);
+void set_g_hybrid_total_frame_count_for_fps(int cam, int fps);
+uint32_t get_g_contrast_total_frame_count_for_fps(int cam);
+void set_g_contrast_total_frame_count_for_fps(int cam, int fps);
+float GetFvNormalizeValue(int cam);
+uint8_t get_g_paf_single_win_idx(int cam);
+void set_g_paf_single_win_idx(int cam, uint8_t idx);
+uint64_t get_g_last_cdaf_fv(int cam, int window);
+void set_g_last_cdaf_fv(int cam, uint64_t main_fv, uint64_t sub_fv);
+uint64_t get_g_curr_cdaf_fv(int cam, int window);
+void set_g_curr_cdaf_fv(int cam, uint64_t main_fv, uint64_t sub_fv);
+_AfLastCafInfo get_g_common_last_caf_info(int cam);
+void reset_g_common_last_caf_info(int cam);
+void set_g_common_last_caf_info(int cam, uint16_t status, _AfRoiCoordinatesData roi, uint64_t fv_main,
+                                uint64_t fv_sub, uint32_t extra1, uint32_t extra2);
+int32_t get_g_lens_position(int cam, uint16_t index);
+uint16_t GetAfStatus(int cam);
+uint32_t GetChipType(int cam);
+_FaceData GetFaceData(int cam);
+_AfRoiCoordinatesData GetRoi(int cam);
+
+void UpdateReferenceData(int cam);
+void UpdateAfMode(int cam);
+void UpdateAfStatus(int cam, uint16_t status);
+void UpdateAfMethod(int cam);
+uint32_t GetPafStatsValidity(int cam);
+uint32_t IsFactoryBinary(int cam);
+void UpdateApexData(int cam);
+uint8_t GetBvLevel(int32_t bv);
+void UpdateFaceData(int cam);
+uint8_t CheckFaceValidity(int cam, const _FaceData* face);
+uint8_t GetFdOnOffValidity(int cam);
+int GetFaceEstimatedDistanceFromSize(int cam);
+void UpdateGyroData(int cam);
+int CheckGyroStable(int cam, int n);
+uint32_t CheckTripodFlag(int cam);
+double GetZoomRate(int cam);
+int GetButtonZoomRatio(int cam);
+int CheckInitialCafSkip(int cam);
+void SetFvNormalizeValue(int cam);
+int GetFlashStatus(int cam);
+int CheckLumoraMode(int cam);
+int32_t get_g_paf_cal_sensor_type(int cam);
+int CheckTeleAfValidity(int cam);
+int checkApertureChangeForSceneChange(int cam);
+int GetCompensatedOffsetPosition(int cam);
+void PrintAfRoiToMetaInfo(int cam);
+void SetTrackingCafRoi(int cam);
+void GetTrackingCafRoi(int cam);
+
+// ---- other parts of the engine -------------------------------------------
+void AfInit(_AfLibVariable* e);
+void AfExecute(_AfLibVariable* e);
+void ResetDebugQueue(int cam);
+void ResetDebugData(int cam);
+void UpdateExifInfo(int cam, uint32_t version);
+void Get1stFitting(int cam, int points, int32_t* pair);
+void MakeLocusTable(int cam);
+int GetEflIndexOfRealDistance(int cam, int distance_cm, int table);
+int GetLensPosFromEflIndex(int cam, int index, int table);
+int get_g_main_cam_current_lens_position();
+int GetSubCameraLensPositionByMainCamera(int cam, int main_position);
+void FactoryAfInit(FactoryAfVariable* f);
+void FactoryAfExecute(FactoryAfVariable* f);
+
+// ---- PDAF module ---------------------------------------------------------
+int CheckSwPafEnable(int cam);
+int AllocateCompanionMemoryWrn(int cam);
+int AllocateCompanionMemoryQc(int cam);
+void DeallocateCompanionMemoryWrn(int cam);
+void DeallocateCompanionMemoryQc(int cam);
+void SetK8PafReg(int cam);
+void SetFilterK8(int cam);
+void SetK8PafWdr(int cam);
+int GenerateTuningBinFile(int cam, const char* path);
+void LoadPhaseLibTuningParam();
+void LoadPhaseLibTuningParamTele();
+const void* PdafTuningBlocks(int cam);
+uint32_t InitializePdafModuleMain(const void* blob, const void* blob_small, uint32_t far_code,
+                                  uint32_t near_code, const void* tuning);
+uint32_t InitializePdafModuleSub(const void* blob, const void* blob_small, uint32_t far_code,
+                                 uint32_t add_50, const void* tuning);
+void ProcessPafEnd(int cam);
+void GetPdafSingleRoiResult(int cam, _RoiType roi_type);
+void RecontstructPdafData(int cam);
+void GetPdafMultiRoiResult(int cam);
+void UpdatePhaseResultToHal(int cam);
+extern uint32_t pdaf_stats_null_frame_cnt;
+
+// ---- software phase correlation engine -----------------------------------
+struct sPAFConfigData;
+struct _sTeleMWCorrSTAT;
+struct _RoiTelePhase {
+  int32_t cx, cy, start_x, start_y, end_x, end_y;
+};
+extern sPAFConfigData& tele_config_data;
+extern _sTeleMWCorrSTAT& g_tele_corr_result;
+int InitTelePafCorrelation();
+void LoadCalTele(const void* blob, uint8_t dual_flag, uint8_t dual_number);
+int ChageModeStreamONTeleConfigData(const uint16_t* enable, const int16_t* width, const int16_t* height,
+                                    const int16_t* element_size, const uint32_t* shift,
+                                    sPAFConfigData* config);
+int OperationTelePafCorrelation(sPAFConfigData* config, const void* stream, _sTeleMWCorrSTAT* result);
+void DeinitTelePafCorrelation();
+int SetRoiTelePhase(sPAFConfigData* config, _RoiTelePhase* roi);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds and runs every test. With no argument: the native, sanitizer and
+# AArch64 (under qemu) builds in turn; or name some of: native sanitize aarch64.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(native sanitize aarch64)
+for b in "${builds[@]}"; do
+  dir=build/$b
+  args=(-G Ninja -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        -DQV_AF_LEARNING_DIR="$PWD/$dir/afdata")
+  case $b in
+    native) ;;
+    sanitize) args+=(-DQV_SANITIZE=ON -DQV_BENCH=OFF) ;;
+    aarch64) args+=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake) ;;
+    *) echo "unknown build: $b" >&2; exit 2 ;;
+  esac
+  echo "=== $b build"
+  mkdir -p "$dir/afdata"
+  cmake "${args[@]}"
+  cmake --build "$dir" -j "$jobs"
+  echo "=== $b tests"
+  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+done

@@ -1,0 +1,146 @@
+// Fake camera host for the rear AF library: owns one camera's function and
+// reference tables with storage of the right width behind every entry,
+// records every callback, and loads the deliverable as a host does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "af_types.h"
+
+namespace fakehost {
+
+struct Call {
+  int slot;
+  std::vector<int64_t> args;
+  std::string text;  // formatted text of printf-like callbacks
+};
+
+struct TelePdStream {
+  uint16_t tele_paf_enable;
+  int16_t width;
+  int16_t height;
+  int16_t element_size;
+  uint32_t shift;
+};
+
+// Values behind the reference entries, at the widths the library reads.
+struct AfHostValues {
+  int16_t apex[5];          // entries 1-5: Av, Tv, Sv, Bv, Ev
+  uint16_t aperture;        // 6
+  uint32_t af_mode;         // 7
+  uint16_t lens_position;   // 8
+  uint16_t peer_lens_hint;  // 9
+  uint16_t af_status;       // 10
+  uint16_t face[4];         // 11-14
+  uint16_t touch[2];        // 15, 16
+  uint32_t crop_height;     // 17
+  uint32_t crop_width;      // 18
+  uint8_t face_count;       // 19
+  uint8_t face_flag;        // 20
+  uint32_t movie_caf;       // 21
+  uint32_t value22;         // 22
+  uint32_t frame_duration_us;  // 23
+  uint32_t pd_fps[2];       // 24, 25
+  uint32_t qc_flash;        // 26
+  float gyro[5];            // 28: x, y, z, then 8 bytes
+  uint16_t wide_pd_validity;  // 31
+  int32_t tracking_roi[5];  // 33
+  uint32_t tracking_flag;   // 34
+  uint32_t multi_window;    // 35
+  uint32_t face_orientation;  // 36
+  uint16_t alt_roi[2];      // 38, 39
+  uint16_t zoom_width;      // 40
+  uint16_t zoom_height;     // 41
+  uint16_t pd_param;        // 42
+  uint32_t shooting_mode;   // 43
+  TelePdStream tele_pd;     // 44
+  uint8_t exif[1024];       // 45
+  int16_t scene_change;     // 62
+  uint16_t phase_a[64];     // 63
+  uint16_t phase_b[64];     // 64
+  uint32_t pdaf_ev;         // 65
+  uint16_t backlit;         // 66
+  int16_t pdaf_ratio;       // 67
+  uint8_t lls_flag;         // 68
+  float object_distance;    // 69
+  uint16_t tele_ignore;     // 70
+  uint32_t chip_type;       // 72
+  uint8_t stats73[4096];    // 73: QC context / Wrn statistics block
+  uint8_t tele_state;       // 75
+  uint8_t stats76[4096];    // 76: Wrn factory-binary flag (first word) / QC CDAF block
+  uint8_t block78[4096];    // 78: Wrn capture intent (first word) / QC AP ROI block
+  uint8_t block79[4096];    // 79
+  uint8_t wide_state;       // 82
+  uint32_t qc_factory_binary;  // 84
+  uint32_t touch_area[3];   // 86-88
+  uint32_t qc_capture_intent;  // 90
+  uint32_t wrn_flash;       // 92
+  uint32_t ae_done;         // 93
+  uint8_t mf_to_af;         // 96
+  uint32_t qc_af_complete;  // 97
+  uint32_t moon_level;      // 98
+};
+
+class AfHost {
+ public:
+  static constexpr int kSlots = 48;
+  static constexpr int kEntries = 99;
+
+  AfHost(int cam, uint32_t chip);
+  ~AfHost();
+  AfHost(const AfHost&) = delete;
+  AfHost& operator=(const AfHost&) = delete;
+
+  void** func() { return func_; }
+  void** ref() { return ref_; }
+  int cam() const { return cam_; }
+  uint32_t chip() const { return v.chip_type; }
+
+  // A calibration record with valid codes (platform units) and a PDAF blob
+  // of the given date.
+  void SetCalibration(uint32_t far_code, uint32_t middle, uint32_t near_code, int32_t paf_date = 20190101);
+  void SetPafSmallBlob(int32_t date);  // 0 removes it
+
+  std::vector<Call> CallsTo(int slot) const;
+  void ClearCalls() { calls.clear(); }
+
+  AfHostValues v{};
+  _AfVrlCal cal{};
+  int32_t paf_blob[64]{};
+  int32_t paf_small_blob[64]{};
+  float zoom_rate = 1.0f, shift_cal0 = 1.0f, shift_cal1 = 1.0f;
+  std::vector<Call> calls;
+
+ private:
+  void Record(int slot, std::vector<int64_t> args, std::string text = {});
+  template <int Cam> friend struct Trampolines;
+  int cam_;
+  void* func_[kSlots]{};
+  void* ref_[kEntries + 1]{};
+};
+
+// The deliverable's entries, resolved with dlsym as a host would.
+struct AfLibrary {
+  AfLibrary();  // loads $QV_LIB_DIR/J4_REAR_N47WU_libQvAf.so
+  ~AfLibrary();
+  void* handle = nullptr;
+  int (*AfTableLink)(void**, void**, int) = nullptr;
+  int (*BootingInit)(int) = nullptr;
+  int (*CheckBootingInitDone)() = nullptr;
+  void (*AlgorithmInit)(int) = nullptr;
+  void (*ExecuteMain)(int) = nullptr;
+  void (*ExecuteMainMipi)(int) = nullptr;
+  void (*ExecuteMainCorr)(int) = nullptr;
+  void (*AlgorithmDeinit)(int) = nullptr;
+  void (*MoveDefaultPosition)(int) = nullptr;
+  void (*ManualMove)(int, int) = nullptr;
+  uint32_t (*GetAfVersion)() = nullptr;
+  int (*GenerateTuningBinFile)(const char*, int) = nullptr;
+  void* Symbol(const char* name) const;
+};
+
+std::string LibraryDir();
+
+}  // namespace fakehost
