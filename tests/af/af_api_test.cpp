@@ -1,0 +1,214 @@
+// The rear AF library as the host sees it: loaded with dlopen and driven only
+// through its exported entries.
+#include <gtest/gtest.h>
+#include <qvlog/capture.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "af/af_test_util.h"
+#include "host/af_host.h"
+
+using aftest::CountLines;
+using aftest::FindLine;
+using fakehost::AfHost;
+using fakehost::AfLibrary;
+
+namespace {
+
+class AfApi : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  void SetUp() override {
+    qvlog::StartCapture();
+    wide = std::make_unique<AfHost>(0, chip());
+    tele = std::make_unique<AfHost>(1, chip());
+  }
+  uint32_t chip() const { return GetParam(); }
+  bool wrn() const { return chip() == 0; }
+  int Link(AfHost& h) { return lib.AfTableLink(h.func(), h.ref(), h.cam()); }
+  AfHost& host(int cam) { return cam == 0 ? *wide : *tele; }
+
+  AfLibrary lib;
+  std::unique_ptr<AfHost> wide, tele;
+};
+
+INSTANTIATE_TEST_SUITE_P(Platforms, AfApi, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param == 0 ? "Wrn" : "QC"; });
+
+TEST_P(AfApi, VersionIs9903) { EXPECT_EQ(lib.GetAfVersion(), 0x9903u); }
+
+TEST_P(AfApi, LinkRefusesNullTablesAndBadCameraIndex) {
+  EXPECT_EQ(lib.AfTableLink(nullptr, wide->ref(), 0), 0);
+  EXPECT_EQ(lib.AfTableLink(wide->func(), nullptr, 0), 0);
+  EXPECT_EQ(lib.AfTableLink(wide->func(), wide->ref(), 2), 0);
+  EXPECT_EQ(lib.AfTableLink(wide->func(), wide->ref(), -1), 0);
+  EXPECT_EQ(Link(*wide), 1);
+  EXPECT_EQ(Link(*tele), 1);
+}
+
+TEST_P(AfApi, EntriesForAnUnlinkedCameraAreRefusedWithoutTouchingTables) {
+  ASSERT_EQ(Link(*wide), 1);
+  tele->v.lens_position = 77;
+  EXPECT_EQ(lib.BootingInit(1), 0);
+  lib.AlgorithmInit(1);
+  lib.ExecuteMain(1);
+  lib.ManualMove(300, 1);
+  lib.MoveDefaultPosition(1);
+  lib.AlgorithmDeinit(1);
+  EXPECT_EQ(lib.BootingInit(5), 0);
+  lib.ExecuteMain(-3);
+  lib.ManualMove(300, 7);
+  EXPECT_TRUE(tele->calls.empty());
+  EXPECT_TRUE(wide->calls.empty());
+  EXPECT_EQ(tele->v.lens_position, 77);
+  EXPECT_GE(CountLines("is not linked"), 6);
+  EXPECT_GE(CountLines("invalid camera index"), 3);
+  for (const auto& l : qvlog::Lines()) {
+    EXPECT_EQ(l.priority, 6);
+    EXPECT_EQ(l.tag, "AF_DEBUG");
+  }
+}
+
+TEST_P(AfApi, BootLogsVersionAndCalibration) {
+  ASSERT_EQ(Link(*wide), 1);
+  // Platform units: doubled on Wrn.
+  const uint32_t k = wrn() ? 2 : 1;
+  wide->SetCalibration(150 * k, 260 * k, 330 * k);
+  wide->cal.add_80 = 200 * k;
+  wide->cal.plus_offset = 2;
+  wide->cal.minus_offset = 1;
+  wide->zoom_rate = 1.25f;
+  ASSERT_EQ(lib.BootingInit(0), 1);
+  std::ostringstream version;
+  version << "[cam_id_0][VRL_EFL] AfLib_BootingInit (line 682) : Rear Version = 0x9903 Chip Type = " << chip()
+          << " (0:WRN, 1:QC) \n";
+  EXPECT_EQ(FindLine("Rear Version"), version.str());
+  std::ostringstream cal;
+  cal << "[cam_id_0][VRL_EFL] PrintAfCalData (line 393) : af cal data far: 150, middle: 260, near: 330, add_80: 200, "
+         "add_50: 260, plus_offset: 2, minus_offset: 1 *af_cal->zoom_rate(x1000) "
+      << (wrn() ? 1250 : 1000) << "\n";
+  EXPECT_EQ(FindLine("af cal data far"), cal.str());
+  EXPECT_EQ(FindLine("factory_af_flag"),
+            "[cam_id_0][factory_af_booting_init] AfLib_BootingInit (line 739) factory_af_flag = 0\n");
+  // The first boot notes that booting was not done yet, then completes it.
+  EXPECT_EQ(CountLines("Booting Init is not done!!"), 1);
+  EXPECT_EQ(lib.CheckBootingInitDone(), 1);
+}
+
+TEST_P(AfApi, BootFailures) {
+  struct Case {
+    const char* name;
+    void (*prepare)(AfHost&);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"chip type 2", [](AfHost& h) { h.v.chip_type = 2; },
+       "[VRL_AF_ERR] AllocateCompanionMemory (line 165) : CHIP TYPE ERROR!\n"},
+      {"null calibration record", [](AfHost& h) { h.ref()[0] = nullptr; },
+       "[VRL_AF_ERR] LinkAfCalData (line 216) : AF Cal pointer is NULL!!"},
+      {"null PDAF blob", [](AfHost& h) { h.cal.paf_cal = nullptr; },
+       "[VRL_AF_ERR] LinkAfCalData (line 222) : PAF Cal pointer is NULL!!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int cam = 0; cam < 2; ++cam) {
+      AfHost h(cam, chip());
+      ASSERT_EQ(lib.AfTableLink(h.func(), h.ref(), cam), 1);
+      c.prepare(h);
+      qvlog::ClearLines();
+      EXPECT_EQ(lib.BootingInit(cam), 0);
+      EXPECT_EQ(CountLines(c.line), 1) << c.line;
+      // Never booted: an AF run start is refused with the not-done line.
+      h.v.af_status = 0x55;
+      lib.AlgorithmInit(cam);
+      EXPECT_EQ(CountLines("Booting Init is not done!!"), 1);
+      EXPECT_EQ(h.v.af_status, 0x55);
+    }
+  }
+}
+
+TEST_P(AfApi, InvalidFarCodePutsCameraIntoFactoryAf) {
+  ASSERT_EQ(Link(*wide), 1);
+  // Wrn 1100 halves to 550, QC 550 stays: both above 510.
+  wide->SetCalibration(wrn() ? 1100 : 550, 500, 600);
+  ASSERT_EQ(lib.BootingInit(0), 1);
+  EXPECT_EQ(FindLine("factory_af_flag"),
+            "[cam_id_0][factory_af_booting_init] AfLib_BootingInit (line 739) factory_af_flag = 1\n");
+  // The far code became 120: the default position moves there.
+  lib.MoveDefaultPosition(0);
+  EXPECT_EQ(wide->v.lens_position, wrn() ? 240 : 120);
+}
+
+TEST_P(AfApi, DefaultPositionMovesOnlyForFarCodesInRange) {
+  struct Case {
+    uint32_t far_code;  // 9-bit
+    bool moves;
+  };
+  const Case cases[] = {{81, false}, {82, true}, {250, true}, {251, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.far_code);
+    AfHost h(0, chip());
+    ASSERT_EQ(lib.AfTableLink(h.func(), h.ref(), 0), 1);
+    h.SetCalibration(wrn() ? c.far_code * 2 : c.far_code, 600, 800);
+    ASSERT_EQ(lib.BootingInit(0), 1);
+    h.v.lens_position = 5;
+    h.ClearCalls();
+    lib.MoveDefaultPosition(0);
+    if (!c.moves) {
+      EXPECT_TRUE(h.calls.empty());
+      EXPECT_EQ(h.v.lens_position, 5);
+      continue;
+    }
+    ASSERT_EQ(h.calls.size(), 1u);
+    if (wrn()) {
+      EXPECT_EQ(h.calls[0].slot, 0);
+      EXPECT_EQ(h.calls[0].args, (std::vector<int64_t>{c.far_code * 2}));
+      EXPECT_EQ(h.v.lens_position, c.far_code * 2);
+    } else {
+      EXPECT_EQ(h.calls[0].slot, 1);
+      EXPECT_EQ(h.calls[0].args,
+                (std::vector<int64_t>{reinterpret_cast<int64_t>(h.ref()[73]), static_cast<int64_t>(c.far_code)}));
+      EXPECT_EQ(h.v.lens_position, c.far_code);
+    }
+  }
+}
+
+TEST_P(AfApi, ManualMovePassesThePositionUnchanged) {
+  ASSERT_EQ(Link(*tele), 1);
+  lib.ManualMove(700, 1);
+  ASSERT_EQ(tele->calls.size(), 1u);
+  if (wrn()) {
+    EXPECT_EQ(tele->calls[0].slot, 0);
+    EXPECT_EQ(tele->calls[0].args, (std::vector<int64_t>{700}));
+  } else {
+    EXPECT_EQ(tele->calls[0].slot, 1);
+    EXPECT_EQ(tele->calls[0].args[1], 700);
+  }
+  EXPECT_EQ(tele->v.lens_position, 700);
+}
+
+TEST_P(AfApi, DeinitWritesTheLearningDataFile) {
+  ASSERT_EQ(Link(*wide), 1);
+  ASSERT_EQ(lib.BootingInit(0), 1);
+  lib.AlgorithmInit(0);
+  for (int i = 0; i < 3; ++i) lib.ExecuteMain(0);
+  lib.AlgorithmDeinit(0);
+  std::ifstream in(QV_AF_LEARNING_FILE, std::ios::binary);
+  ASSERT_TRUE(in.good()) << QV_AF_LEARNING_FILE;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "AF LearningData was not enabled");
+  EXPECT_EQ(text.size(), 31u);
+}
+
+TEST_P(AfApi, AlgorithmInitLogsModeAndPhaseValidity) {
+  ASSERT_EQ(Link(*wide), 1);
+  wide->v.af_mode = 3;
+  wide->v.wide_pd_validity = 1;
+  ASSERT_EQ(lib.BootingInit(0), 1);
+  lib.AlgorithmInit(0);
+  EXPECT_EQ(FindLine("focus mode"),
+            "[cam_id_0][VRL_EFL] AfLib_AlgorithmInit (line 898) focus mode = 3 paf_stats_valid : 1 \n");
+}
+
+}  // namespace
