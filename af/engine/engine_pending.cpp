@@ -14,12 +14,6 @@ void ResetDebugData(int) {}
 void UpdateExifInfo(int, uint32_t) {}
 // Pending: focus-value curve fitting; the pair stays as given.
 void Get1stFitting(int, int, int32_t*) {}
-// Pending: locus tables built from the calibration.
-void MakeLocusTable(int) {}
-// Pending: locus tables built from the calibration.
-int GetEflIndexOfRealDistance(int, int, int) { return 0; }
-// Pending: locus tables built from the calibration.
-int GetLensPosFromEflIndex(int, int, int) { return 0; }
 // Pending: lens position model.
 int get_g_main_cam_current_lens_position() { return get_g_lens_position(0, 2); }
 // Pending: lens position model (wide-to-tele mapping); 0 asks for the far code.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qvlog/capture.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -94,6 +95,23 @@ TEST_P(AfApi, BootLogsVersionAndCalibration) {
   // The first boot notes that booting was not done yet, then completes it.
   EXPECT_EQ(CountLines("Booting Init is not done!!"), 1);
   EXPECT_EQ(lib.CheckBootingInitDone(), 1);
+}
+
+TEST_P(AfApi, HostZoomRateConvertsSafely) {
+  if (!wrn()) GTEST_SKIP() << "the zoom rate is read on Wrn only";
+  ASSERT_EQ(Link(*wide), 1);
+  struct Case {
+    float zoom;
+    const char* printed;
+  };
+  const Case cases[] = {{std::nanf(""), "(x1000) 0\n"}, {1e30f, "(x1000) 2147483647\n"}, {-1e30f, "(x1000) -2147483648\n"}};
+  for (const Case& c : cases) {
+    wide->zoom_rate = c.zoom;
+    qvlog::ClearLines();
+    ASSERT_EQ(lib.BootingInit(0), 1);
+    const std::string line = FindLine("af cal data far");
+    EXPECT_NE(line.find(c.printed), std::string::npos) << line;
+  }
 }
 
 TEST_P(AfApi, BootFailures) {

@@ -264,6 +264,22 @@ TEST_P(SharedState, FaceValidity) {
   EXPECT_EQ(get_g_face_data(0).flag, 0);
 }
 
+TEST_P(SharedState, FaceDistanceFromItsSize) {
+  Boot(0);
+  struct Case {
+    uint16_t height;
+    int slot;  // slot of the estimated distance
+  };
+  const Case cases[] = {{1600, 31}, {1500, 31}, {820, 25}, {120, 21}, {0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    wide->v.face_count = c.slot < 0 ? 0 : 1;
+    wide->v.face[0] = 100, wide->v.face[1] = 100, wide->v.face[2] = 2000, wide->v.face[3] = 100 + c.height;
+    UpdateReferenceData(0);
+    EXPECT_EQ(GetFaceEstimatedDistanceFromSize(0), c.slot < 0 ? 0 : g_hcaf_locus_table[0][c.slot]);
+  }
+}
+
 TEST_P(SharedState, DarkFaceHysteresis) {
   Boot(0);
   auto& v = wide->v;

@@ -7,6 +7,7 @@
 
 #include "af_internal.h"
 #include "af_log.h"
+#include "af_shared_logic.h"
 
 using namespace rear_host;
 
@@ -160,7 +161,7 @@ void PrintCalData(const _CalData* cal) {
   AF_LOG("[cam_id_%d][VRL_EFL] %s (line %d) : af cal data far: %d, middle: %d, near: %d, add_80: %d, add_50: %d, "
          "plus_offset: %d, minus_offset: %d *af_cal->zoom_rate(x1000) %d\n",
          current_cam, "PrintAfCalData", 393, cal->far_code, cal->middle, cal->near_code, cal->add_80, cal->add_50,
-         cal->plus_offset, cal->minus_offset, static_cast<int>(cal->zoom_rate * 1000.0f));
+         cal->plus_offset, cal->minus_offset, afshared::SaturateToInt<int32_t>(cal->zoom_rate * 1000.0));
 }
 
 void LoadPafCal(int cam, const _AfVrlCal& raw, _CalData* cal) {
