@@ -1,0 +1,78 @@
+// The per-frame path allocates nothing: every heap allocation of the process
+// is counted while the host drives frames through the loaded library.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "host/af_host.h"
+
+namespace {
+unsigned long g_allocations;
+bool g_counting;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (g_counting) ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+extern "C" void* malloc(std::size_t n) {
+  if (g_counting) ++g_allocations;
+  return __libc_malloc(n);
+}
+extern "C" void* calloc(std::size_t n, std::size_t m) {
+  if (g_counting) ++g_allocations;
+  return __libc_calloc(n, m);
+}
+extern "C" void* realloc(void* p, std::size_t n) {
+  if (g_counting) ++g_allocations;
+  return __libc_realloc(p, n);
+}
+
+namespace {
+
+class AfAllocations : public ::testing::TestWithParam<uint32_t> {};
+INSTANTIATE_TEST_SUITE_P(Platforms, AfAllocations, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param == 0 ? "Wrn" : "QC"; });
+
+TEST_P(AfAllocations, FramesAllocateNothing) {
+  fakehost::AfLibrary lib;
+  fakehost::AfHost wide(0, GetParam()), tele(1, GetParam());
+  wide.v.af_mode = 3;
+  tele.v.af_mode = 1;
+  wide.calls.reserve(4096);
+  tele.calls.reserve(4096);
+  for (fakehost::AfHost* h : {&wide, &tele}) {
+    ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
+    ASSERT_EQ(lib.BootingInit(h->cam()), 1);
+    lib.AlgorithmInit(h->cam());
+  }
+  // The counter sees allocations made from another module.
+  g_allocations = 0;
+  g_counting = true;
+  void* volatile probe = std::malloc(16);
+  g_counting = false;
+  std::free(probe);
+  ASSERT_EQ(g_allocations, 1u);
+
+  g_allocations = 0;
+  g_counting = true;
+  for (int frame = 0; frame < 200; ++frame) {
+    for (int cam = 0; cam < 2; ++cam) {
+      lib.ExecuteMain(cam);
+      lib.ExecuteMainMipi(cam);
+      lib.ExecuteMainCorr(cam);
+    }
+  }
+  g_counting = false;
+  EXPECT_EQ(g_allocations, 0u);
+}
+
+}  // namespace
