@@ -15,6 +15,11 @@ using ::testing::HasSubstr;
 
 namespace {
 
+template <class T>
+T Copy(T v) {  // packed fields are read by value
+  return v;
+}
+
 class EngineCore : public ::testing::TestWithParam<uint32_t> {
  protected:
   EngineCore() : host(0, GetParam()) {}
@@ -177,31 +182,31 @@ TEST_P(EngineCore, ExifBlockAfterInitAndFrames) {
   Start();
   _AfExifInfo x = Exif();
   const uint16_t k = Wrn() ? 2 : 1;
-  EXPECT_EQ(x.magic0[0], 0x4146);
-  EXPECT_EQ(x.magic0[1], 0x4146);
-  EXPECT_EQ(x.magic1[0], 0x4146);
-  EXPECT_EQ(x.magic2[1], 0x4146);
-  EXPECT_EQ(x.version, 0x9903);
-  EXPECT_EQ(x.af_mode, 0);
-  EXPECT_EQ(x.far_code, 200 * k);
-  EXPECT_EQ(x.near_code, 400 * k);
-  EXPECT_EQ(x.add_50, 300 * k);
-  EXPECT_EQ(x.lens_position, 150 * k);
-  EXPECT_EQ(x.af_status, 32);
-  EXPECT_EQ(x.debug_count, 10);
-  EXPECT_EQ(x.debug_count_copy, 10);
-  EXPECT_EQ(x.bv, 0xFED4u);
-  EXPECT_EQ(x.marker, 0xD006);
-  EXPECT_EQ(x.zoom_ratio_x10, 20);
-  EXPECT_EQ(x.chip_type, GetParam());
-  EXPECT_EQ(x.camera, 0);
-  EXPECT_EQ(x.aperture, 24);
-  EXPECT_EQ(x.shooting_mode, 7);
-  EXPECT_EQ(x.shooting_mode2, 7);
-  EXPECT_EQ(x.object_distance_cm, 123);
-  EXPECT_EQ(x.shift_cal[0], 1);
-  EXPECT_EQ(x.paf_cal_data_info, 20190101u);
-  EXPECT_EQ(x.paf_cal_errcheck, 0x5a5a1234u);
+  EXPECT_EQ(Copy(x.magic0[0]), 0x4146);
+  EXPECT_EQ(Copy(x.magic0[1]), 0x4146);
+  EXPECT_EQ(Copy(x.magic1[0]), 0x4146);
+  EXPECT_EQ(Copy(x.magic2[1]), 0x4146);
+  EXPECT_EQ(Copy(x.version), 0x9903);
+  EXPECT_EQ(Copy(x.af_mode), 0);
+  EXPECT_EQ(Copy(x.far_code), 200 * k);
+  EXPECT_EQ(Copy(x.near_code), 400 * k);
+  EXPECT_EQ(Copy(x.add_50), 300 * k);
+  EXPECT_EQ(Copy(x.lens_position), 150 * k);
+  EXPECT_EQ(Copy(x.af_status), 32);
+  EXPECT_EQ(Copy(x.debug_count), 10);
+  EXPECT_EQ(Copy(x.debug_count_copy), 10);
+  EXPECT_EQ(Copy(x.bv), 0xFED4u);
+  EXPECT_EQ(Copy(x.marker), 0xD006);
+  EXPECT_EQ(Copy(x.zoom_ratio_x10), 20);
+  EXPECT_EQ(Copy(x.chip_type), GetParam());
+  EXPECT_EQ(Copy(x.camera), 0);
+  EXPECT_EQ(Copy(x.aperture), 24);
+  EXPECT_EQ(Copy(x.shooting_mode), 7);
+  EXPECT_EQ(Copy(x.shooting_mode2), 7);
+  EXPECT_EQ(Copy(x.object_distance_cm), 123);
+  EXPECT_EQ(Copy(x.shift_cal[0]), 1);
+  EXPECT_EQ(Copy(x.paf_cal_data_info), 20190101u);
+  EXPECT_EQ(Copy(x.paf_cal_errcheck), 0x5a5a1234u);
   EXPECT_EQ(host.v.exif[900], 0x5a);
 
   host.v.apex[1] = 0x123;  // Tv
@@ -209,12 +214,12 @@ TEST_P(EngineCore, ExifBlockAfterInitAndFrames) {
   host.v.apex[3] = 512;
   Frames(3);
   x = Exif();
-  EXPECT_EQ(x.debug_count, 12);
-  EXPECT_EQ(x.debug_count_copy, 12);
-  EXPECT_EQ(x.bv, 512u);
-  EXPECT_EQ(x.debug[11].tv, 0x123);
-  EXPECT_EQ(x.debug[11].sv, 0xFFC0);
-  EXPECT_EQ(x.debug[11].lens_and_faces & 0xfff, 150);
+  EXPECT_EQ(Copy(x.debug_count), 12);
+  EXPECT_EQ(Copy(x.debug_count_copy), 12);
+  EXPECT_EQ(Copy(x.bv), 512u);
+  EXPECT_EQ(Copy(x.debug[11].tv), 0x123);
+  EXPECT_EQ(Copy(x.debug[11].sv), 0xFFC0);
+  EXPECT_EQ(Copy(x.debug[11].lens_and_faces & 0xfff), 150);
 }
 
 TEST_P(EngineCore, HostBlockTakesThirtyStepsOfARun) {
@@ -223,9 +228,9 @@ TEST_P(EngineCore, HostBlockTakesThirtyStepsOfARun) {
   Start();
   Frames(40);
   const _AfExifInfo x = Exif();
-  EXPECT_EQ(x.debug_count, 40);
-  EXPECT_EQ(x.magic2[0], 0x4146);  // nothing written past the entries
-  EXPECT_EQ(x.bv, 0u);
+  EXPECT_EQ(Copy(x.debug_count), 40);
+  EXPECT_EQ(Copy(x.magic2[0]), 0x4146);  // nothing written past the entries
+  EXPECT_EQ(Copy(x.bv), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, EngineCore, ::testing::Values(0u, 1u),

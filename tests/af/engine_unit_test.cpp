@@ -15,6 +15,11 @@ using fakehost::AfHost;
 
 namespace {
 
+template <class T>
+T Copy(T v) {  // packed fields are read by value
+  return v;
+}
+
 class ContrastLimit : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(ContrastLimit, LimitSetsErrorPositionAndEntersErrorEnd) {
@@ -75,12 +80,12 @@ TEST_P(ContrastLimit, DebugResetCopiesTheRingOldestFirst) {
   host.ClearCalls();
   ResetDebugData(0);
   const _AfExifInfo x = ExifOf(host);
-  EXPECT_EQ(x.debug_count, 10);
+  EXPECT_EQ(Copy(x.debug_count), 10);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(x.debug[i].packed & 0xffffffffu, 1003u + i) << i;
-    EXPECT_EQ(x.debug[i].tv, 77) << i;
+    EXPECT_EQ(Copy(x.debug[i].packed & 0xffffffffu), 1003u + i) << i;
+    EXPECT_EQ(Copy(x.debug[i].tv), 77) << i;
   }
-  for (int i = 10; i < 40; ++i) EXPECT_EQ(x.debug[i].packed, 0u) << i;
+  for (int i = 10; i < 40; ++i) EXPECT_EQ(Copy(x.debug[i].packed), 0u) << i;
   if (GetParam() == 0) {
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.calls[0].slot, 9);
@@ -117,11 +122,11 @@ TEST_P(ContrastLimit, DebugEntryPacking) {
   const _AfExifInfo x = ExifOf(host);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const _AfDebugInfo& d = x.debug[before + i];
-    EXPECT_EQ(d.packed, cases[i].expected) << i;
-    EXPECT_EQ(d.lens_and_faces, 0x2234) << i;
-    EXPECT_EQ(d.gyro[0], -1500);
-    EXPECT_EQ(d.gyro[1], static_cast<int16_t>(40000 & 0xffff));
-    EXPECT_EQ(d.gyro[2], 1);
+    EXPECT_EQ(Copy(d.packed), cases[i].expected) << i;
+    EXPECT_EQ(Copy(d.lens_and_faces), 0x2234) << i;
+    EXPECT_EQ(Copy(d.gyro[0]), -1500);
+    EXPECT_EQ(Copy(d.gyro[1]), static_cast<int16_t>(40000 & 0xffff));
+    EXPECT_EQ(Copy(d.gyro[2]), 1);
   }
 }
 

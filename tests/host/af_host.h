@@ -56,7 +56,7 @@ struct AfHostValues {
   uint16_t pd_param;        // 42
   uint32_t shooting_mode;   // 43
   TelePdStream tele_pd;     // 44
-  uint8_t exif[1024];       // 45
+  alignas(8) uint8_t exif[1024];       // 45
   int16_t scene_change;     // 62
   uint16_t phase_a[64];     // 63
   uint16_t phase_b[64];     // 64
@@ -67,11 +67,11 @@ struct AfHostValues {
   float object_distance;    // 69
   uint16_t tele_ignore;     // 70
   uint32_t chip_type;       // 72
-  uint8_t stats73[4096];    // 73: QC context / Wrn statistics block
+  alignas(8) uint8_t stats73[4096];    // 73: QC context / Wrn statistics block
   uint8_t tele_state;       // 75
-  uint8_t stats76[4096];    // 76: Wrn factory-binary flag (first word) / QC CDAF block
-  uint8_t block78[4096];    // 78: Wrn capture intent (first word) / QC AP ROI block
-  uint8_t block79[4096];    // 79
+  alignas(8) uint8_t stats76[4096];    // 76: Wrn factory-binary flag (first word) / QC CDAF block
+  alignas(8) uint8_t block78[4096];    // 78: Wrn capture intent (first word) / QC AP ROI block
+  alignas(8) uint8_t block79[4096];    // 79
   uint8_t wide_state;       // 82
   uint32_t qc_factory_binary;  // 84
   uint32_t touch_area[3];   // 86-88
