@@ -246,7 +246,7 @@ void UpdateAfStatus(int cam, uint16_t status) {
     C(cam).exif_update_flag = 1;
     C(cam).debug_update_flag = 1;
   }
-  Write<uint16_t>(cam, 10, status);
+  SetAfStatus(cam, status);
   if (!ValidCam(cam)) return;
   switch (status) {
     case AF_STATE_CAF_SCANNING:
@@ -637,3 +637,11 @@ int CheckFdStability(int cam, uint8_t* out) {
   if (out) *out = h[0] == 1 ? 1 : 0;
   return 1;
 }
+
+// ---- flags consumed by the debug and EXIF output ------------------------------
+
+uint8_t get_g_exif_update_flag(int cam) { return C(cam).exif_update_flag; }
+void set_g_exif_update_flag(int cam, uint8_t flag) { C(cam).exif_update_flag = flag; }
+uint8_t get_g_debug_update_flag(int cam) { return C(cam).debug_update_flag; }
+void set_g_debug_update_flag(int cam, uint8_t flag) { C(cam).debug_update_flag = flag; }
+float get_g_zoom_ratio(int cam) { return C(cam).zoom_ratio; }

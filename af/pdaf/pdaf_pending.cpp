@@ -32,3 +32,11 @@ void RecontstructPdafData(int) {}
 void GetPdafMultiRoiResult(int) {}
 // Pending: phase result to host.
 void UpdatePhaseResultToHal(int) {}
+// Pending: multi-window geometry; every window counts as the centre region.
+int GetPhaseRoiRegion(int, int) { return 0; }
+// Pending: companion-chip registers; the tele phase ROI stays.
+void CalculateTelePhaseRoi(int, const _ApRoiData*, _RoiTelePhase*) {}
+// Pending: companion-chip registers; nothing is programmed.
+void SetRoiWrnPdpTele(int, const _RoiTelePhase*, _CompanionRoiData*) {}
+// Pending: companion-chip registers; nothing is programmed.
+void SetCompanionRoi(int, _CompanionRoiData*, _ApRoiData*) {}

@@ -431,11 +431,11 @@ void AfLib_MoveDefaultPosition(int cam) {
   switch (GetChipType(current_cam)) {
     case CHIP_WRN:
       WrnMoveLens(current_cam, static_cast<int>(far_code * 2));
-      Write<uint16_t>(current_cam, 8, static_cast<uint16_t>(far_code * 2));
+      SetLensPosition(current_cam, static_cast<uint16_t>(far_code * 2));
       break;
     case CHIP_QC:
       QcMoveLens(current_cam, static_cast<int>(far_code));
-      Write<uint16_t>(current_cam, 8, static_cast<uint16_t>(far_code));
+      SetLensPosition(current_cam, static_cast<uint16_t>(far_code));
       break;
     default: break;
   }
@@ -449,7 +449,7 @@ void AfLib_ManualMove(int position, int cam) {
     case CHIP_QC: QcMoveLens(cam, position); break;
     default: return;
   }
-  Write<uint16_t>(cam, 8, static_cast<uint16_t>(position));
+  SetLensPosition(cam, static_cast<uint16_t>(position));
 }
 
 uint32_t AfLib_GetAfVersion() { return g_af_version; }

@@ -39,3 +39,17 @@ AFLIB_EXPORT int GetUniformSceneCount(int cam);
 AFLIB_EXPORT int GetTransitionValidByCropinfo(int cam);
 AFLIB_EXPORT void set_g_flag_contrast_only_mode(int cam);
 AFLIB_EXPORT int CheckFdStability(int cam, uint8_t* out);
+
+// Exported forms of steps the engine's frame performs inline.
+struct _AfLibVariable;
+AFLIB_EXPORT int WaitFactorySingleAfDelay(_AfLibVariable* e);
+AFLIB_EXPORT int WaitFlashAfDelay(_AfLibVariable* e);
+AFLIB_EXPORT int WaitRoiSettingDelay(_AfLibVariable* e);
+AFLIB_EXPORT int CheckAfStageIdle(_AfLibVariable* e);
+AFLIB_EXPORT int DecreaseFdOnOffChangeCountWhileWaiting(_AfLibVariable* e, int flag);
+AFLIB_EXPORT int CheckGyroShakeIgnoreCondition(_AfLibVariable* e);
+AFLIB_EXPORT int CheckTrackingRoiChangeIgnoreCondition(_AfLibVariable* e);
+AFLIB_EXPORT void SaveAfStatsToBuffer(_AfLibVariable* e);
+
+// Object distance (metres) of the lens model; the lens move computes it inline.
+AFLIB_EXPORT float GetObjectDistanceByLensCode(int cam, int code);

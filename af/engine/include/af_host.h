@@ -103,13 +103,22 @@ QV_AF_REF_VALUE(WrnFlashStatus, 92, uint32_t)
 QV_AF_REF_VALUE(AeDone, 93, uint32_t)
 QV_AF_REF_VALUE(MfToAfFlag, 96, uint8_t)
 QV_AF_REF_VALUE(MoonLevel, 98, uint32_t)
+QV_AF_REF_VALUE(FlashAfFlag, 92, uint32_t)       // same entry as the Wrn flash status
 #undef QV_AF_REF_VALUE
+
+// Writers of the entries the library reports through.
+inline void SetLensPosition(int cam, uint16_t code) { Write<uint16_t>(cam, 8, code); }
+inline void SetAfStatus(int cam, uint16_t status) { Write<uint16_t>(cam, 10, status); }
+
+// The camera's reference table is registered (the function table may not be).
+inline bool RefLinked(int cam) { return ValidCam(cam) && g_af_ref_table[cam]; }
 
 // Pointer-valued entries: the entry itself holds the host's pointer.
 inline const _AfVrlCal* CalRecord(int cam) { return static_cast<const _AfVrlCal*>(Entry(cam, 0)); }
 inline const float* GyroRecord(int cam) { return static_cast<const float*>(Entry(cam, 28)); }
 inline const int32_t* TrackingRoi(int cam) { return static_cast<const int32_t*>(Entry(cam, 33)); }
 inline void* ExifBlock(int cam) { return Entry(cam, 45); }
+inline _AfExifInfo* ExifInfo(int cam) { return static_cast<_AfExifInfo*>(Entry(cam, 45)); }
 inline const void* K8Stats(int cam) { return Entry(cam, 46); }
 inline const void* TeleRawPdStream(int cam) { return Entry(cam, 52); }
 inline void* PhaseResultSlotA(int cam) { return Entry(cam, 63); }

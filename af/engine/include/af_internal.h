@@ -140,12 +140,93 @@ void PrintAfRoiToMetaInfo(int cam);
 void SetTrackingCafRoi(int cam);
 void GetTrackingCafRoi(int cam);
 
-// ---- other parts of the engine -------------------------------------------
-void AfInit(_AfLibVariable* e);
-void AfExecute(_AfLibVariable* e);
+uint8_t get_g_exif_update_flag(int cam);
+void set_g_exif_update_flag(int cam, uint8_t flag);
+uint8_t get_g_debug_update_flag(int cam);
+void set_g_debug_update_flag(int cam, uint8_t flag);
+float get_g_zoom_ratio(int cam);
+
+// ---- lens position model ---------------------------------------------------
+void set_g_lens_position(int cam, int position, int line);
+
+int GetSubCameraLensPositionByMainCamera(int cam, int main_position);
+int GetMainCameraLensPositionBySubCamera(int cam, int sub_position);
+int get_g_main_cam_current_lens_position();
+int16_t GetCurrentLensPos9Bit(int cam);
+int GetSensorRatio(int cam);
+int IsValidSubCamAf2UsingMainCamPos(int cam, uint8_t window, int bv_limit);
+
+// ---- debug ring and EXIF AF block ------------------------------------------
+extern _AfDebugInfo g_debug_queue[kAfCameraCount][10];
+extern int32_t g_debug_queue_tail[kAfCameraCount];
 void ResetDebugQueue(int cam);
 void ResetDebugData(int cam);
+void UpdateDebugData(int cam, int16_t lens, uint64_t fv, int32_t goal, int32_t reliability, uint8_t stage,
+                     uint32_t window);
+int push_debug_queue(int cam, _AfDebugInfo entry);
+int32_t get_push_debug_queue_tail_count(int cam);
 void UpdateExifInfo(int cam, uint32_t version);
+void PrintContrastAfLog(_AfLibVariable* e, bool live);
+void PrintAfLog(_AfLibVariable* e, bool live);
+void PrintPhaseAfLog(_AfLibVariable* e, bool live);
+void PrintHybridAfLog(_AfLibVariable* e, bool live);
+void LogPrintAfResult(_AfLibVariable* e);
+
+// ---- engine core -------------------------------------------------------------
+extern uint32_t bAfComplete[kAfCameraCount];
+extern int32_t g_af_refocusing_from_gyro[kAfCameraCount];
+extern int32_t g_af_set_direction_for_pseudo_phase_af[kAfCameraCount];
+void AfInit(_AfLibVariable* e);
+void AfExecute(_AfLibVariable* e);
+void SetAfStage(_AfLibVariable* e, _AfStage stage, int line);
+void InitUserAfVariable(_AfLibVariable* e);
+void InitMethodChangeFlag(_AfLibVariable* e);
+void InitRoiSettingDelay(_AfLibVariable* e);
+bool SetAfRoi(_AfLibVariable* e);
+void SetSlowMotionFlag(_AfLibVariable* e);
+void SetLumoraFlag(_AfLibVariable* e);
+void SetSuperNightFlag(_AfLibVariable* e);
+bool MaintenanceAfMethod(_AfLibVariable* e);
+bool MaintenancePhaseAf(_AfLibVariable* e);
+bool MaintenanceHybridAf(_AfLibVariable* e);
+bool MaintenanceContrastAf(_AfLibVariable* e);
+void RunAfStage(_AfLibVariable* e);
+bool CheckMovieAf(_AfLibVariable* e);
+bool CheckSingleAf(_AfLibVariable* e);
+bool CheckAfFocusingState(_AfLibVariable* e);
+bool CheckAfFocusingStage(_AfLibVariable* e);
+bool CheckFdChangeIgnoreCondition(_AfLibVariable* e);
+bool CheckFaceStable(_AfLibVariable* e);
+bool CheckTrackingRoiStable(_AfLibVariable* e);
+bool CheckGyroShaking(_AfLibVariable* e);
+bool CheckDnpVideoTestCondition(_AfLibVariable* e);
+bool WaitScanDirectionChange(_AfLibVariable* e);
+
+// ---- stage handlers, scan, statistics, lens moves and windows -----------------
+void AfStageContrastCoarseScan(_AfLibVariable* e);
+void AfStageContrastWobbling(_AfLibVariable* e);
+void AfStageHybridFindTentativeGoal(_AfLibVariable* e);
+void AfStageHybridScan(_AfLibVariable* e);
+void AfStagePhaseFindGoal(_AfLibVariable* e);
+void AfStagePhaseReadyToCapture(_AfLibVariable* e);
+void AfStageGyroStableWait(_AfLibVariable* e);
+void AfStageSceneChangeWait(_AfLibVariable* e);
+void AfStageSceneStableWait(_AfLibVariable* e);
+void AfStageComplete(_AfLibVariable* e);
+void AfStageErrorEnd(_AfLibVariable* e);
+void AfStageReadyToAf(_AfLibVariable* e);
+void SetAfStageForFdRoiChange(_AfLibVariable* e);
+int8_t CheckFdRoiChange(_AfLibVariable* e);
+bool CheckSawToothPafGoal(_AfLibVariable* e);
+bool WaitBvStableForQcTouchZeroZeroPoint(_AfLibVariable* e);
+int GetContrastGoalPosition(_AfLibVariable* e);
+int MoveToGoalPositionSmoothly(_AfLibVariable* e, int32_t goal, int32_t current, _AfStage arrival);
+void SaveContrastStatsValueToBuffer(_AfLibVariable* e);
+void UpdateRoiType(_AfLibVariable* e);
+bool CalculateApRoi(_AfLibVariable* e);
+void CalculateK8Roi(_AfLibVariable* e);
+void SetApRoi(int cam, _ApRoiData* roi);
+void SetFilter(int cam);
 void Get1stFitting(int cam, int points, int32_t* pair);
 // Locus tables (table numbers: 1 CDAF, 2 HCAF, 3 RICH).
 inline constexpr int kCdafLocusSlots = 47;
@@ -162,8 +243,6 @@ int MakeRichLocusTable(int cam);
 int GetEflIndex(int cam, int lens_code, int table);
 int GetLensPosFromEflIndex(int cam, int slot, int table);
 int GetEflIndexOfRealDistance(int cam, int distance_cm, int table);
-int get_g_main_cam_current_lens_position();
-int GetSubCameraLensPositionByMainCamera(int cam, int main_position);
 void FactoryAfInit(FactoryAfVariable* f);
 void FactoryAfExecute(FactoryAfVariable* f);
 
@@ -190,6 +269,26 @@ void RecontstructPdafData(int cam);
 void GetPdafMultiRoiResult(int cam);
 void UpdatePhaseResultToHal(int cam);
 extern uint32_t pdaf_stats_null_frame_cnt;
+
+// Multi-window grid size per camera (rows, columns).
+extern const int32_t g_max_multi_row[kAfCameraCount];
+extern const int32_t g_max_multi_col[kAfCameraCount];
+// 2PD parameter record; its first byte is the selected PD window.
+struct _AfPdaf2PdParam {
+  uint8_t selected_window_num_pdaf;
+  uint8_t reserved[15];
+};
+_AfPdaf2PdParam get_g_common_pdaf_2pd_param(int cam);
+void set_g_common_pdaf_2pd_param_selected_window_num_pdaf(int cam, int window);
+extern int32_t g_common_pdaf_FromMFtoAF[kAfCameraCount];
+_AfPdafMainGoalInfoInAf get_g_pdaf_main_goal_info(int cam);
+void set_g_kalman_reset(int32_t value);
+int32_t get_g_kalman_reset();
+int GetPhaseRoiRegion(int cam, int window);
+struct _RoiTelePhase;
+void CalculateTelePhaseRoi(int cam, const _ApRoiData* ap_roi, _RoiTelePhase* phase_roi);
+void SetRoiWrnPdpTele(int cam, const _RoiTelePhase* phase_roi, _CompanionRoiData* k8_roi);
+void SetCompanionRoi(int cam, _CompanionRoiData* k8_roi, _ApRoiData* ap_roi);
 
 // ---- software phase correlation engine -----------------------------------
 struct sPAFConfigData;

@@ -69,4 +69,47 @@ inline int GyroStable(const uint32_t (&buffer)[10], int n) {
   return 2;
 }
 
+// ---- thin-lens model of the lens position ----------------------------------
+
+// Lens extension (metres) at a lens code, linear between two calibration
+// points (code, extension). Equal codes span nothing: the code then maps to
+// the first (far) point.
+inline float LensExtensionAt(int code, int far_code, float far_ext, int ref_code, float ref_ext) {
+  const int span = ref_code - far_code;
+  if (span == 0) return far_ext;
+  return far_ext + (ref_ext - far_ext) * static_cast<float>(code - far_code) / static_cast<float>(span);
+}
+
+// Object distance (metres) focused at an extension, limited to 0.1..10 m.
+inline float ObjectDistanceFromExtension(float extension, double focal_sq, double focal) {
+  const float d = static_cast<float>(focal_sq / extension + focal);
+  if (std::isnan(d) || d >= 10.0f || d < 0.0f) return 10.0f;
+  if (d < 0.1f) return 0.1f;
+  return d;
+}
+
+// Lens code of the peer camera focusing at distance d, from the peer's two
+// fitting codes (first at distance m, second at 0.94 m) and its focal length.
+inline int PeerCodeAtDistance(double d, double m, double focal, int32_t first_fit, int32_t second_fit) {
+  const double ratio = ((0.94 - d) / (d - focal)) / ((0.94 - m) / (m - focal));
+  const double t = second_fit + (static_cast<double>(first_fit) - second_fit) * ratio;
+  const double r = std::round(t);  // half away from zero
+  if (!(r > 0.0)) return 0;
+  return r > 511.0 ? 511 : static_cast<int>(r);
+}
+
+// ---- debug entry ---------------------------------------------------------------
+
+// FV (or window) + (reliability + 4096 x stage) x 2^32 + goal x 2^48, modulo 2^64.
+inline uint64_t PackDebugWord(uint64_t value, int32_t reliability, uint8_t stage, int32_t goal) {
+  const int64_t rel = reliability > 4095 ? 4095 : reliability;
+  const uint64_t mid = static_cast<uint64_t>(rel) + 4096u * static_cast<uint64_t>(stage);
+  return value + (mid << 32) + (static_cast<uint64_t>(static_cast<uint16_t>(goal)) << 48);
+}
+
+// A gyro value x 1000, truncated toward zero, low 16 bits.
+inline int16_t GyroDebugWord(float v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(SaturateToInt<int32_t>(v * 1000.0f)));
+}
+
 }  // namespace afshared

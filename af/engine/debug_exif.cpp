@@ -1,0 +1,226 @@
+// Debug ring, the host's EXIF AF block (reference entry 45) and the AF
+// status log lines.
+#include <cmath>
+#include <cstring>
+
+#include "af_internal.h"
+#include "af_log.h"
+#include "af_shared_logic.h"
+
+using namespace rear_host;
+
+_AfDebugInfo g_debug_queue[kAfCameraCount][10];
+int32_t g_debug_queue_tail[kAfCameraCount];
+
+namespace {
+
+constexpr int kRing = 10;
+constexpr int kDebugBytes = 16;  // first word, three gyro words, packed word
+
+bool FinalStatus(uint16_t s) {
+  return s == AF_STATE_CAF_FOCUSED || s == AF_STATE_CAF_FAILED || s == AF_STATE_SAF_FOCUSED ||
+         s == AF_STATE_SAF_FAILED;
+}
+
+int16_t RoundToI16(float v) {
+  return static_cast<int16_t>(afshared::SaturateToInt<int32_t>(std::round(static_cast<double>(v))));
+}
+
+void PutFace(uint16_t (&out)[5], const _FaceData& f) {
+  if (f.flag == 0) {
+    for (uint16_t& v : out) v = 0;
+    return;
+  }
+  out[0] = f.count;
+  out[1] = static_cast<uint16_t>(f.left);
+  out[2] = static_cast<uint16_t>(f.top);
+  out[3] = static_cast<uint16_t>(f.right);
+  out[4] = static_cast<uint16_t>(f.bottom);
+}
+
+}  // namespace
+
+void ResetDebugQueue(int cam) {
+  if (!ValidCam(cam)) return;
+  std::memset(g_debug_queue[cam], 0, sizeof g_debug_queue[cam]);
+  g_debug_queue_tail[cam] = 0;
+}
+
+int push_debug_queue(int cam, _AfDebugInfo entry) {
+  if (!ValidCam(cam)) return 1;
+  int32_t& tail = g_debug_queue_tail[cam];
+  g_debug_queue[cam][tail] = entry;
+  tail = (tail + 1) % kRing;
+  return 1;
+}
+
+int32_t get_push_debug_queue_tail_count(int cam) { return ValidCam(cam) ? g_debug_queue_tail[cam] : 0; }
+
+void UpdateDebugData(int cam, int16_t lens, uint64_t fv, int32_t goal, int32_t reliability, uint8_t stage,
+                     uint32_t window) {
+  if (!ValidCam(cam)) return;
+  _AfDebugInfo d{};
+  const uint8_t faces = get_g_face_data(cam).count;
+  d.lens_and_faces = static_cast<uint16_t>((static_cast<uint16_t>(lens) & 0x0fffu) | ((faces & 0x0fu) << 12));
+  if (const float* g = GyroRecord(cam))
+    for (int i = 0; i < 3; ++i) d.gyro[i] = afshared::GyroDebugWord(g[i]);
+  const uint64_t value = (stage != 0 && get_g_af_method(cam) == AF_METHOD_PHASE) ? window : fv;
+  d.packed = afshared::PackDebugWord(value, reliability, stage, goal);
+  push_debug_queue(cam, d);
+
+  _AfExifInfo* x = ExifInfo(cam);
+  if (!x) return;
+  const uint16_t n = x->debug_count;
+  if (n >= kExifDebugEntries) return;
+  const _ApexData apex = get_g_apex_data(cam);
+  d.tv = static_cast<uint16_t>(apex.tv);
+  d.sv = static_cast<uint16_t>(apex.sv);
+  x->debug[n] = d;
+  x->debug_count = static_cast<uint16_t>(n + 1);
+
+  if (FinalStatus(AfStatus(cam)) && get_g_debug_update_flag(cam) == 1) {
+    const _AfDebugInfo* e = x->debug;
+    AF_LOG("[FA_EXIF] %d : %d\t%lld\t%d\t%lld\t%d\t%lld\t%d\t%lld\t%d\t%lld\t%d\t%lld\t%d\t%lld\t%d\t%lld\t%d\t%lld\t%d"
+           "\t%lld\t\n",
+           cam, e[0].lens_and_faces, static_cast<long long>(e[0].packed), e[1].lens_and_faces,
+           static_cast<long long>(e[1].packed), e[2].lens_and_faces, static_cast<long long>(e[2].packed),
+           e[3].lens_and_faces, static_cast<long long>(e[3].packed), e[4].lens_and_faces,
+           static_cast<long long>(e[4].packed), e[5].lens_and_faces, static_cast<long long>(e[5].packed),
+           e[6].lens_and_faces, static_cast<long long>(e[6].packed), e[7].lens_and_faces,
+           static_cast<long long>(e[7].packed), e[8].lens_and_faces, static_cast<long long>(e[8].packed),
+           e[9].lens_and_faces, static_cast<long long>(e[9].packed));
+    set_g_debug_update_flag(cam, 0);
+  }
+}
+
+void ResetDebugData(int cam) {
+  if (!ValidCam(cam)) return;
+  if (_AfExifInfo* x = ExifInfo(cam)) {
+    const int tail = g_debug_queue_tail[cam];
+    for (int i = 0; i < kRing; ++i)
+      std::memcpy(&x->debug[i], &g_debug_queue[cam][(tail + i) % kRing], kDebugBytes);
+    x->debug_count = kRing;
+    for (int i = kRing; i < kExifDebugEntries; ++i) std::memset(&x->debug[i], 0, kDebugBytes);
+  }
+  if (GetChipType(cam) == CHIP_WRN) WrnDebugResetHooks(cam);
+}
+
+void UpdateExifInfo(int cam, uint32_t version) {
+  _AfExifInfo* x = ExifInfo(cam);
+  if (!x) return;
+  const _CalData cal = get_g_cal_data(cam);
+  const uint32_t chip = GetChipType(cam);
+  const uint32_t scale = chip == CHIP_WRN ? 2 : 1;
+  const _ApexData apex = get_g_apex_data(cam);
+  const uint16_t status = AfStatus(cam);
+
+  x->magic0[0] = x->magic0[1] = kExifMagic;
+  x->af_mode = static_cast<uint16_t>(get_g_af_mode(cam));
+  x->far_code = static_cast<uint16_t>(cal.far_code * scale);
+  x->near_code = static_cast<uint16_t>(cal.near_code * scale);
+  x->version = static_cast<uint16_t>(version);
+  x->af_status = status;
+  x->lens_position = static_cast<uint16_t>(get_g_lens_position(cam, 2) * static_cast<int32_t>(scale));
+  x->debug_count_copy = x->debug_count;
+  x->shooting_mode = static_cast<uint16_t>(ShootingMode(cam));
+  x->paf_cal_data_info = cal.paf_cal_data_info;
+  x->paf_cal_errcheck = cal.paf_cal_errcheck;
+  x->magic1[0] = x->magic1[1] = kExifMagic;
+  x->bv = static_cast<uint16_t>(apex.bv);
+  x->add_50 = static_cast<uint16_t>(cal.add_50 * scale);
+  x->marker = 0xD006;
+  x->zoom_ratio_x10 = static_cast<int16_t>(afshared::SaturateToInt<int32_t>(get_g_zoom_ratio(cam) * 10.0f));
+  x->chip_type = static_cast<uint16_t>(chip);
+  x->camera = static_cast<uint16_t>(cam);
+  const _AfRoiCoordinatesData roi =
+      get_g_af_method(cam) == AF_METHOD_PHASE ? get_g_af_roi_coordi(cam) : get_g_af_roi_coordi_ap(cam);
+  x->roi[0] = roi.x;
+  x->roi[1] = roi.y;
+  x->roi[2] = roi.x_end;
+  x->roi[3] = roi.y_end;
+  x->aperture = ApertureValue(cam);
+  x->shooting_mode2 = static_cast<uint16_t>(ShootingMode(cam));
+  const float* distance = ObjectDistanceCmPtr(cam);
+  x->object_distance_cm = distance ? static_cast<int16_t>(afshared::SaturateToInt<int32_t>(*distance)) : 0;
+  x->shift_cal[0] = RoundToI16(cal.shift_cal[0]);
+  x->shift_cal[1] = RoundToI16(cal.shift_cal[1]);
+  PutFace(x->face_start, get_g_face_debug_data(cam, FD_DEBUG_AF_START));
+  PutFace(x->face_end, get_g_face_debug_data(cam, FD_DEBUG_AF_END));
+  x->zero886 = 0;
+  x->single_win_idx = get_g_paf_single_win_idx(cam);
+  x->zero890[0] = x->zero890[1] = x->zero890[2] = 0;
+  x->magic2[0] = x->magic2[1] = kExifMagic;
+  if (FinalStatus(status) && get_g_exif_update_flag(cam) == 1) set_g_exif_update_flag(cam, 0);
+}
+
+// ---- status lines ------------------------------------------------------------
+
+namespace {
+
+void ClearPdGoalWithoutPhase(_AfLibVariable* e) {
+  if ((GetPafStatsValidity(e->cam_id) & 0xffff) == 0) {
+    e->curr_pd_goal_info.goal = 0;
+    e->curr_pd_goal_info.reliability = 0;
+  }
+}
+
+int Frame(const _AfLibVariable* e) {
+  const int n = e->total_frame_cnt;
+  return n < 0 ? 0 : (n >= kAfFrameHistory ? kAfFrameHistory - 1 : n);
+}
+
+int GyroMilli(int cam, int axis) {
+  const float* g = GyroRecord(cam);
+  return g ? afshared::SaturateToInt<int32_t>(g[axis] * 1000.0f) : 0;
+}
+
+void StatusLine(_AfLibVariable* e, bool live, bool both_fv) {
+  const int cam = e->cam_id;
+  if (!live) {
+    EmptyPrintf("[cam_id_%d] AF_MODE= %d STAGE= %2d f_Cnt= %3d\n", cam, e->af_mode, e->af_stage, e->total_frame_cnt);
+    return;
+  }
+  const _ApexData apex = get_g_apex_data(cam);
+  const uint8_t window = get_g_common_pdaf_2pd_param(cam).selected_window_num_pdaf;
+  const int f = Frame(e);
+  if (both_fv) {
+    AF_LOG("[cam_id_%d] AF_MODE= %d STAGE= %2d State= 0x%02X Lens_Pos= %3d af_method= %d af_scene_change = %d "
+           "fv_main= %10lld fv_sub= %10lld paf_goal= %3d rel= %4d f_Cnt= %3d gyro( %d %d %d ) backlit= %d "
+           "ROI_Ind= %3d ROI_region= %d bv= %4d gain= %d\n",
+           cam, e->af_mode, e->af_stage, AfStatus(cam), get_g_lens_position(cam, 2), get_g_af_method(cam),
+           SceneChangeFlag(cam), static_cast<long long>(e->contrast.fv_main[f]),
+           static_cast<long long>(e->contrast.fv_sub[f]), e->curr_pd_goal_info.goal, e->curr_pd_goal_info.reliability,
+           e->total_frame_cnt, GyroMilli(cam, 0), GyroMilli(cam, 1), GyroMilli(cam, 2), BacklitValue(cam), window,
+           GetPhaseRoiRegion(cam, window), apex.bv, afshared::SaturateToInt<int32_t>(apex.gain * 1000.0f));
+  } else {
+    AF_LOG("[cam_id_%d] AF_MODE= %d STAGE= %2d State= 0x%02X Lens_Pos= %3d af_method= %d af_scene_change = %d "
+           "fv= %10lld paf_goal= %3d rel= %4d f_Cnt= %3d backlit= %d ROI_Ind= %3d ROI_region= %d bv= %4d gain= %6d "
+           "gyro( %d %d %d ) fd(%d)\n",
+           cam, e->af_mode, e->af_stage, AfStatus(cam), get_g_lens_position(cam, 2), get_g_af_method(cam),
+           SceneChangeFlag(cam), static_cast<long long>(e->contrast.fv_main[f]), e->curr_pd_goal_info.goal,
+           e->curr_pd_goal_info.reliability, e->total_frame_cnt, BacklitValue(cam), window,
+           GetPhaseRoiRegion(cam, window), apex.bv, afshared::SaturateToInt<int32_t>(apex.gain * 1000.0f),
+           GyroMilli(cam, 0), GyroMilli(cam, 1), GyroMilli(cam, 2), get_g_face_data(cam).flag);
+  }
+}
+
+}  // namespace
+
+void PrintContrastAfLog(_AfLibVariable* e, bool live) {
+  ClearPdGoalWithoutPhase(e);
+  StatusLine(e, live, true);
+}
+
+void PrintAfLog(_AfLibVariable* e, bool live) { PrintContrastAfLog(e, live); }
+
+void PrintPhaseAfLog(_AfLibVariable* e, bool live) { StatusLine(e, live, false); }
+
+void PrintHybridAfLog(_AfLibVariable* e, bool live) { StatusLine(e, live, false); }
+
+void LogPrintAfResult(_AfLibVariable* e) {
+  const int cam = e->cam_id;
+  const _AfExifInfo* x = ExifInfo(cam);
+  AF_LOG("[cam_id_%d][VRL_EFL] %s (line %d) : cur_position %d , bv %d , af_method %d , roi_type %d, fd_cnt %d \n", cam,
+         "LogPrintAfResult", 567, x ? x->lens_position : 0, ApexBv(cam), get_g_af_method(cam), get_g_roi_type(cam),
+         get_g_face_data(cam).count);
+}
