@@ -1,0 +1,86 @@
+// The PDAF launcher: a clCommon on one of the two kernel programs (main
+// windows or multi windows), with one launcher method per kernel stage.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cl_common.h"
+
+// The embedded kernel programs.
+extern const unsigned char paf_cl_bin_main_data[];
+extern const uint32_t paf_cl_bin_main_data_size;
+extern const unsigned char paf_cl_bin_multi_data[];
+extern const uint32_t paf_cl_bin_multi_data_size;
+
+class clPAF : public clCommon {
+ public:
+  static constexpr int kKernelCount = 7;
+  static constexpr int kBufferCount = 27;
+  static constexpr int kVectorSize = 4;
+
+  // Buffer slots shared with the driver.
+  enum Slot : int {
+    kSlotSrc = 0,
+    kSlotMpdL = 1,
+    kSlotMpdR = 2,
+    kSlotDfFirst = 3,    // df_buf_L_B0 .. df_buf_R_B2 = 3 .. 8
+    kSlotCorrFirst = 9,  // corr_frame_B0 .. corr_frame_B2 = 9 .. 11
+    kSlotRoi = 12,
+    kSlotStat = 13,
+    kSlotLutA = 14,
+    kSlotLutB = 15,
+  };
+
+  clPAF(const char* source_file, const char* source, const char* binary_file,
+        const unsigned char* binary, size_t binary_size, cl_device_type device_type);
+
+  void init_vector_info();
+  void init_programs(const char* source_file, const char* source, const char* binary_file,
+                     const unsigned char* binary, size_t binary_size);
+  void init_kernels();
+  // Whether the program and all seven kernels exist, so frames can run.
+  bool kernels_ready() const;
+
+  bool binning_multi(int src_image_w, int src_image_h, int src_image_stride, int dst_image_w,
+                     int dst_image_h, int dst_image_stride, int h_bin_no, int i_mpd_hbin,
+                     int v_bin_no, int i_mpd_vbin, int i_mpd_vsft, int wdr_mode,
+                     int i_wdr_coef_long, int i_wdr_shft_long, int i_wdr_coef_short,
+                     int i_wdr_shft_short, int band_cnt, int ms_size, int main_roi_w,
+                     int main_roi_h, int i_alc_lut_type, int i_alc_gap_h, int i_alc_gap_v,
+                     int i_alc_gap_h_inv, int i_alc_gap_v_inv, int i_crop_on, int i_crop_sx,
+                     int i_crop_sy, int i_af_cross, int i_alc_on, int buffer_stride,
+                     int src_slot);
+  bool binning_main(int src_image_w, int src_image_h, int src_image_stride, int dst_image_w,
+                    int dst_image_h, int dst_image_stride, int h_bin_no, int i_mpd_hbin,
+                    int v_bin_no, int i_mpd_vbin, int i_mpd_vsft, int wdr_mode,
+                    int i_wdr_coef_long, int i_wdr_shft_long, int i_wdr_coef_short,
+                    int i_wdr_shft_short, int main_start_x, int main_start_y, int main_end_x,
+                    int main_end_y, int band_cnt, int ms_size, int main_roi_w, int main_roi_h,
+                    int i_alc_lut_type, int i_alc_gap_h, int i_alc_gap_v, int i_alc_gap_h_inv,
+                    int i_alc_gap_v_inv, int i_crop_on, int i_crop_sx, int i_crop_sy,
+                    int i_af_cross, int i_alc_on, int buffer_stride, int src_slot);
+  bool hist_multi(int w, int h, int buffer_stride);
+  bool hist_main(int w, int h, int buffer_stride);
+  bool satu_multi(int ms_size, int buffer_stride);
+  bool satu_main(int ms_size, int buffer_stride);
+  bool alc_multi(int w, int h, int i_alc_lut_type, int i_alc_gap_h, int i_alc_gap_v,
+                 int i_alc_gap_h_inv, int i_alc_gap_v_inv, int i_crop_on, int i_crop_sx,
+                 int i_crop_sy, int i_mpd_hbin, int i_mpd_vbin, int i_alc_on, int buffer_stride);
+  bool alc_main(int h, int i_alc_lut_type, int i_alc_gap_h, int i_alc_gap_v, int i_alc_gap_h_inv,
+                int i_alc_gap_v_inv, int i_crop_on, int i_crop_sx, int i_crop_sy, int i_mpd_hbin,
+                int i_mpd_vbin, int i_alc_on, int end_x, int start_y, int buffer_stride);
+  bool filter_multi(int w, int h, int band_cnt, int buffer_stride);
+  bool filter_main(int end_x, int h, int start_y, int band_cnt, int buffer_stride);
+  bool xcor_multi(int w, int h, int band_cnt, int buffer_stride);
+  bool xcor_main(int w, int h, int start_x, int start_y, int band_cnt, int buffer_height,
+                 int buffer_stride);
+  bool acc_multi(int w, int h, int band_cnt, int ms_size, int buffer_stride);
+  bool acc_main(int band_cnt, int buffer_height, int buffer_stride);
+
+ private:
+  bool divide_binning_width_ = true;
+  bool skip_kernel_[6] = {};
+  int32_t vector_size_ = kVectorSize;
+  uint64_t reserved_[3] = {};
+};

@@ -1,0 +1,138 @@
+#include "cl_counter.h"
+
+#define CL_TARGET_OPENCL_VERSION 200
+#define CL_USE_DEPRECATED_OPENCL_1_2_APIS
+#include <CL/cl.h>
+#include <dlfcn.h>
+
+namespace clcount {
+namespace {
+int g_live[kKinds];
+std::vector<BufferCreation>& BufferLog() {
+  static std::vector<BufferCreation> log;
+  return log;
+}
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+void Count(Kind k, const void* created) {
+  if (created) ++g_live[k];
+}
+void Drop(Kind k, cl_int rc) {
+  if (rc == CL_SUCCESS) --g_live[k];
+}
+}  // namespace
+
+int Live(Kind kind) { return g_live[kind]; }
+int LiveTotal() {
+  int n = 0;
+  for (int v : g_live) n += v;
+  return n;
+}
+const std::vector<BufferCreation>& Buffers() { return BufferLog(); }
+void ClearBuffers() { BufferLog().clear(); }
+
+}  // namespace clcount
+
+using namespace clcount;
+
+extern "C" {
+
+cl_context clCreateContext(const cl_context_properties* p, cl_uint n, const cl_device_id* d,
+                           void(CL_CALLBACK* cb)(const char*, const void*, size_t, void*),
+                           void* user, cl_int* err) {
+  static auto next = Next<decltype(&clCreateContext)>("clCreateContext");
+  cl_context c = next(p, n, d, cb, user, err);
+  Count(kContext, c);
+  return c;
+}
+cl_int clReleaseContext(cl_context c) {
+  static auto next = Next<decltype(&clReleaseContext)>("clReleaseContext");
+  cl_int rc = next(c);
+  Drop(kContext, rc);
+  return rc;
+}
+cl_command_queue clCreateCommandQueue(cl_context c, cl_device_id d,
+                                      cl_command_queue_properties p, cl_int* err) {
+  static auto next = Next<decltype(&clCreateCommandQueue)>("clCreateCommandQueue");
+  cl_command_queue q = next(c, d, p, err);
+  Count(kQueue, q);
+  return q;
+}
+cl_command_queue clCreateCommandQueueWithProperties(cl_context c, cl_device_id d,
+                                                    const cl_queue_properties* p, cl_int* err) {
+  static auto next = Next<decltype(&clCreateCommandQueueWithProperties)>(
+      "clCreateCommandQueueWithProperties");
+  cl_command_queue q = next(c, d, p, err);
+  Count(kQueue, q);
+  return q;
+}
+cl_int clReleaseCommandQueue(cl_command_queue q) {
+  static auto next = Next<decltype(&clReleaseCommandQueue)>("clReleaseCommandQueue");
+  cl_int rc = next(q);
+  Drop(kQueue, rc);
+  return rc;
+}
+cl_program clCreateProgramWithSource(cl_context c, cl_uint n, const char** s, const size_t* l,
+                                     cl_int* err) {
+  static auto next = Next<decltype(&clCreateProgramWithSource)>("clCreateProgramWithSource");
+  cl_program p = next(c, n, s, l, err);
+  Count(kProgram, p);
+  return p;
+}
+cl_program clCreateProgramWithBinary(cl_context c, cl_uint n, const cl_device_id* d,
+                                     const size_t* l, const unsigned char** b, cl_int* status,
+                                     cl_int* err) {
+  static auto next = Next<decltype(&clCreateProgramWithBinary)>("clCreateProgramWithBinary");
+  cl_program p = next(c, n, d, l, b, status, err);
+  Count(kProgram, p);
+  return p;
+}
+cl_int clReleaseProgram(cl_program p) {
+  static auto next = Next<decltype(&clReleaseProgram)>("clReleaseProgram");
+  cl_int rc = next(p);
+  Drop(kProgram, rc);
+  return rc;
+}
+cl_kernel clCreateKernel(cl_program p, const char* name, cl_int* err) {
+  static auto next = Next<decltype(&clCreateKernel)>("clCreateKernel");
+  cl_kernel k = next(p, name, err);
+  Count(kKernel, k);
+  return k;
+}
+cl_int clReleaseKernel(cl_kernel k) {
+  static auto next = Next<decltype(&clReleaseKernel)>("clReleaseKernel");
+  cl_int rc = next(k);
+  Drop(kKernel, rc);
+  return rc;
+}
+cl_mem clCreateBuffer(cl_context c, cl_mem_flags f, size_t size, void* host, cl_int* err) {
+  static auto next = Next<decltype(&clCreateBuffer)>("clCreateBuffer");
+  cl_mem m = next(c, f, size, host, err);
+  Count(kMem, m);
+  if (m) BufferLog().push_back({size, host, static_cast<unsigned long>(f)});
+  return m;
+}
+cl_int clReleaseMemObject(cl_mem m) {
+  static auto next = Next<decltype(&clReleaseMemObject)>("clReleaseMemObject");
+  cl_int rc = next(m);
+  Drop(kMem, rc);
+  return rc;
+}
+cl_int clEnqueueNDRangeKernel(cl_command_queue q, cl_kernel k, cl_uint dims, const size_t* off,
+                              const size_t* global, const size_t* local, cl_uint nwait,
+                              const cl_event* wait, cl_event* event) {
+  static auto next = Next<decltype(&clEnqueueNDRangeKernel)>("clEnqueueNDRangeKernel");
+  cl_int rc = next(q, k, dims, off, global, local, nwait, wait, event);
+  if (rc == CL_SUCCESS && event) Count(kEvent, *event);
+  return rc;
+}
+cl_int clReleaseEvent(cl_event e) {
+  static auto next = Next<decltype(&clReleaseEvent)>("clReleaseEvent");
+  cl_int rc = next(e);
+  Drop(kEvent, rc);
+  return rc;
+}
+
+}  // extern "C"

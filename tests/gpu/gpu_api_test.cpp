@@ -1,0 +1,378 @@
+// The GPU library as the host drives it: loaded with dlopen, tables and ion
+// buffers owned by the test, only the exported entries called.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <ion/test_hooks.h>
+#include <qvlog/capture.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cl_counter.h"
+#include "opencl_device.h"
+#include "paf_types.h"
+
+namespace {
+
+struct HostBuffer {
+  gpu_ion_mem_info mem{0, nullptr, -1, 0};
+  size_t mapped = 0;
+  void Alloc(size_t len) {
+    mapped = len;
+    mem.fd = qvion::HostAlloc(len, &mem.host_ptr);
+    mem.len = len;
+  }
+  void Free() {
+    qvion::HostFree(mem.fd, mem.host_ptr, mapped);
+    mem = {0, nullptr, -1, 0};
+  }
+  unsigned char* bytes() const { return static_cast<unsigned char*>(mem.host_ptr); }
+};
+
+class GpuLibrary : public testing::Test {
+ protected:
+  static constexpr int kCol = 504, kRow = 756;
+
+  void SetUp() override {
+    const char* dir = std::getenv("QV_LIB_DIR");
+    ASSERT_NE(dir, nullptr);
+    std::string path = std::string(dir) + "/N47WU_libQvPdafm.so";
+    lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << dlerror();
+    link_ = reinterpret_cast<int (*)(void*, sPAFRefTable*)>(dlsym(lib_, "PdAfLib_multiAfTableLink"));
+    init_ = reinterpret_cast<void (*)()>(dlsym(lib_, "PdAfLib_multiAlgorithmInit"));
+    exec_ = reinterpret_cast<void (*)()>(dlsym(lib_, "PdAfLib_multiExecuteMain"));
+    deinit_ = reinterpret_cast<void (*)()>(dlsym(lib_, "PdAfLib_multiAlgorithmDeinit"));
+    ASSERT_TRUE(link_ && init_ && exec_ && deinit_);
+
+    pd_.Alloc(static_cast<size_t>(kCol) * kRow * 2);
+    stat_.Alloc(sizeof(sSTAT));
+    lut_a_.Alloc(kPafLutBytes);
+    lut_b_.Alloc(kPafLutBytes);
+    std::memset(&table_, 0, sizeof table_);
+    table_.i_col = kCol;
+    table_.i_row = kRow;
+    table_.i_paf_on = 1;
+    table_.i_mpd_hbin = 1;
+    table_.i_mpd_vbin = 1;
+    table_.i_roi_ex = kCol / 4 - 1;
+    table_.i_roi_ey = kRow - 1;
+    table_.i_mwm_cx = 20;
+    table_.i_mwm_cy = 10;
+    table_.i_mwm_sx = 1;
+    table_.i_mwm_sy = 1;
+    table_.i_mwm_ex = 70;
+    table_.i_mwm_ey = 40;
+    table_.pd = pd_.mem;
+    table_.stat = stat_.mem;
+    table_.LUT_A = lut_a_.mem;
+    table_.LUT_B = lut_b_.mem;
+    table_.ProcessStatus = -1;
+    host_buffers_ = qvion::LiveBuffers();
+    qvlog::StartCapture();
+  }
+
+  void TearDown() override {
+    if (deinit_) deinit_();
+    for (HostBuffer* b : {&pd_, &stat_, &lut_a_, &lut_b_}) b->Free();
+  }
+
+  bool Logged(int priority, const std::string& part) const {
+    for (const auto& l : qvlog::Lines())
+      if (l.tag == "PAF_GPU" && l.priority == priority && l.text.find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+
+  void LinkAndInit() {
+    EXPECT_EQ(link_(nullptr, &table_), 0);
+    init_();
+  }
+
+  // Everything the library allocated is gone: OpenCL objects, its ion buffer
+  // and the ion device.
+  void ExpectNothingHeld() const {
+    for (int k = 0; k < clcount::kKinds; ++k)
+      EXPECT_EQ(clcount::Live(static_cast<clcount::Kind>(k)), 0) << "OpenCL object kind " << k;
+    EXPECT_EQ(qvion::LiveBuffers(), host_buffers_);
+    EXPECT_EQ(qvion::OpenDevices(), 0);
+  }
+
+  // The window table is the library's own 3,592-byte buffer, shared with the
+  // device; find it among the buffers the library created.
+  const int32_t* WindowTable() const {
+    for (const auto& b : clcount::Buffers())
+      if (b.size == sizeof(sROI) && b.host_ptr) return static_cast<const int32_t*>(b.host_ptr);
+    return nullptr;
+  }
+
+  bool StatAllZero() const {
+    for (size_t i = 0; i < sizeof(sSTAT); ++i)
+      if (stat_.bytes()[i] != 0) return false;
+    return true;
+  }
+
+  void* lib_ = nullptr;
+  int (*link_)(void*, sPAFRefTable*) = nullptr;
+  void (*init_)() = nullptr;
+  void (*exec_)() = nullptr;
+  void (*deinit_)() = nullptr;
+  HostBuffer pd_, stat_, lut_a_, lut_b_;
+  sPAFRefTable table_;
+  int host_buffers_ = 0;
+};
+
+TEST_F(GpuLibrary, TableLinkAnswersZero) {
+  int func_table[4] = {};
+  EXPECT_EQ(link_(func_table, &table_), 0);
+  EXPECT_EQ(link_(nullptr, nullptr), 0);
+}
+
+TEST_F(GpuLibrary, FramesBeforeInitOnlyLog) {
+  link_(nullptr, &table_);
+  table_.ProcessStatus = 7;
+  exec_();
+  deinit_();
+  EXPECT_EQ(table_.ProcessStatus, 7);
+  EXPECT_TRUE(Logged(6, "pass excute main for paf_init fail 7"));
+  ExpectNothingHeld();
+}
+
+TEST_F(GpuLibrary, NullReferenceTableFailsInitAndFramesOnlyLog) {
+  link_(nullptr, nullptr);
+  init_();
+  exec_();
+  deinit_();
+  EXPECT_TRUE(Logged(6, "reference table is NULL"));
+  EXPECT_TRUE(Logged(6, "pass excute main for paf_init fail 1"));
+  ExpectNothingHeld();
+}
+
+// Fails before any OpenCL object exists, so it runs without a device too.
+TEST_F(GpuLibrary, InvalidCameraIdFailsInitAndFreesEverything) {
+  table_.cameraID = 2;
+  LinkAndInit();
+  EXPECT_EQ(table_.ProcessStatus, kPafStatusInitFailed);
+  EXPECT_TRUE(Logged(6, "paf_init fail"));
+  ExpectNothingHeld();
+  exec_();
+  EXPECT_EQ(table_.ProcessStatus, kPafStatusInitFailed);
+  EXPECT_TRUE(Logged(6, "pass excute main for paf_init fail 1"));
+}
+
+TEST_F(GpuLibrary, InitsEachCameraAndProgram) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  struct Case {
+    int camera, multi;
+    const char* banner;
+  } cases[] = {{0, 0, "Velkar Rear Main"},
+               {0, 1, "Velkar Rear Multi"},
+               {1, 0, "Velkar Front Main"},
+               {1, 5, "Velkar Front Multi"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.banner);
+    qvlog::StartCapture();
+    table_.cameraID = c.camera;
+    table_.i_MultiUse = c.multi;
+    LinkAndInit();
+    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+    EXPECT_TRUE(Logged(3, c.banner));
+    EXPECT_TRUE(Logged(3, "PDAF stat GPU version : 0.7.6.2.6"));
+    EXPECT_TRUE(Logged(3, "pa_cl allocated"));
+    exec_();
+    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+    deinit_();
+    ExpectNothingHeld();
+  }
+}
+
+TEST_F(GpuLibrary, RepeatedInitRefreshesAndKeepsTheFirstBuffers) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  LinkAndInit();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  const size_t created = clcount::Buffers().size();
+  const int32_t* roi = WindowTable();
+  ASSERT_NE(roi, nullptr);
+  // Planes of 1008 >> 1 by 756 >> 1 samples.
+  EXPECT_EQ(clcount::Buffers()[0].size, 504u * 378 * 2);
+  EXPECT_EQ(roi[1], 1);
+
+  table_.i_mwm_sx = 11;
+  table_.i_mwm_ex = 80;
+  table_.i_mpd_hbin = 2;
+  table_.i_MultiUse = 1;
+  init_();
+  EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+  EXPECT_TRUE(Logged(3, "pa_cl already allocated"));
+  // Only the frame's input buffer is created per frame; the refresh makes none.
+  EXPECT_EQ(clcount::Buffers().size(), created);
+  EXPECT_EQ(roi[1], 11);   // window 0 x0
+  EXPECT_EQ(roi[35], 80);  // window 8 x1
+  exec_();
+  EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+
+  // A new start sizes the planes from the new binning shift.
+  deinit_();
+  ExpectNothingHeld();
+  clcount::ClearBuffers();
+  init_();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  EXPECT_EQ(clcount::Buffers()[0].size, 252u * 378 * 2);
+}
+
+TEST_F(GpuLibrary, WindowTableFollowsTheHostMainWindow) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  table_.i_roi_sx = 100;
+  table_.i_mwm_cx = 40;
+  table_.i_mwm_cy = 20;
+  table_.i_mwm_sx = 202;
+  table_.i_mwm_sy = 70;
+  table_.i_mwm_ex = 261;
+  table_.i_mwm_ey = 99;
+  LinkAndInit();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  const int32_t* roi = WindowTable();
+  ASSERT_NE(roi, nullptr);
+  EXPECT_EQ(roi[1], 102);  // 202 relative to the ROI start 100
+  EXPECT_EQ(roi[2], 70);
+  EXPECT_EQ(roi[35], 161);
+  EXPECT_EQ(roi[36], 99);
+  // The all-zero multi-window grid takes the default 11 x 7 grid at (12, 5).
+  EXPECT_EQ(roi[62], 12 - 100);
+  EXPECT_EQ(roi[63], 5);
+
+  // A refresh with an all-zero main window passes the short check and takes
+  // the defaults; a first init with it fails the long check and is reset.
+  table_.i_mwm_cx = table_.i_mwm_cy = table_.i_mwm_sx = table_.i_mwm_sy = 0;
+  table_.i_mwm_ex = table_.i_mwm_ey = 0;
+  init_();
+  EXPECT_FALSE(Logged(6, "main roi fail and reset"));
+  EXPECT_EQ(roi[1], 102);
+  deinit_();
+  clcount::ClearBuffers();
+  init_();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  EXPECT_TRUE(Logged(6, "main roi fail and reset"));
+  roi = WindowTable();
+  ASSERT_NE(roi, nullptr);
+  EXPECT_EQ(roi[1], 1 - 100);
+  EXPECT_EQ(roi[36], 40);
+}
+
+TEST_F(GpuLibrary, PafOffZeroesTheStatisticsEveryFrame) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  table_.i_paf_on = 0;
+  LinkAndInit();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  for (int frame = 0; frame < 3; ++frame) {
+    std::memset(stat_.bytes(), 0xff, sizeof(sSTAT));
+    table_.ProcessStatus = -1;
+    exec_();
+    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+    EXPECT_TRUE(StatAllZero());
+  }
+  EXPECT_EQ(clcount::Live(clcount::kEvent), 0);
+}
+
+TEST_F(GpuLibrary, UnmappablePdBufferFailsTheFrame) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  LinkAndInit();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  qvion::UnmappableNextAllocs(1);
+  void* unused = nullptr;
+  int sealed = qvion::HostAlloc(pd_.mem.len, &unused);  // cannot be mapped for writing
+  ASSERT_GE(sealed, 0);
+  EXPECT_EQ(unused, nullptr);
+  struct Case {
+    const char* name;
+    gpu_ion_mem_info pd;
+  } cases[] = {
+      {"no descriptor", {pd_.mem.len, pd_.mem.host_ptr, -1, 0}},
+      {"write-sealed", {pd_.mem.len, pd_.mem.host_ptr, sealed, 0}},
+      {"no length", {0, pd_.mem.host_ptr, pd_.mem.fd, 0}},
+      {"no mapping", {pd_.mem.len, nullptr, pd_.mem.fd, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvlog::StartCapture();
+    std::memset(stat_.bytes(), 0xff, sizeof(sSTAT));
+    table_.pd = c.pd;
+    exec_();
+    EXPECT_EQ(table_.ProcessStatus, kPafStatusFrameFailed);
+    EXPECT_TRUE(Logged(6, "invalid pd_mem"));
+    EXPECT_TRUE(StatAllZero());
+  }
+  close(sealed);
+  table_.pd = pd_.mem;
+  exec_();
+  EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+}
+
+// Host buffers smaller than what the frame reads or writes, and grids larger
+// than the records, refuse the frame instead of running past them.
+TEST_F(GpuLibrary, UndersizedBuffersAndOversizedGridsFailTheFrame) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  struct Case {
+    const char* name;
+    void (*change)(sPAFRefTable&);
+  } cases[] = {
+      {"statistics buffer", [](sPAFRefTable& t) { t.stat.len = sizeof(sSTAT) - 4; }},
+      {"PD buffer", [](sPAFRefTable& t) { t.pd.len = static_cast<uint64_t>(kCol) * kRow; }},
+      {"PD plane size", [](sPAFRefTable& t) { t.i_row = kRow * 2; }},
+      {"LUT A", [](sPAFRefTable& t) { t.LUT_A.len = kPafLutBytes - 4; }},
+      {"LUT B", [](sPAFRefTable& t) { t.LUT_B.len = 16; }},
+      {"grid 15 x 15", [](sPAFRefTable& t) {
+         t.i_mws_on = 1;
+         t.i_mws_size_x = t.i_mws_size_y = 2;
+         t.i_mws_no_x = t.i_mws_no_y = 15;
+       }},
+      {"negative grid", [](sPAFRefTable& t) {
+         t.i_mws_on = 1;
+         t.i_mws_no_x = -3;
+         t.i_mws_no_y = 2;
+       }},
+  };
+  link_(nullptr, &table_);
+  const sPAFRefTable good = table_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table_ = good;
+    c.change(table_);
+    std::memset(stat_.bytes(), 0xab, sizeof(sSTAT));
+    init_();
+    ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+    exec_();
+    EXPECT_EQ(table_.ProcessStatus, kPafStatusFrameFailed);
+    // The short statistics buffer is not written at all, not even zeroed.
+    if (table_.stat.len < sizeof(sSTAT)) {
+      EXPECT_EQ(stat_.bytes()[sizeof(sSTAT) - 1], 0xab);
+    }
+    deinit_();
+    ExpectNothingHeld();
+  }
+  table_ = good;
+  init_();
+  exec_();
+  EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+}
+
+TEST_F(GpuLibrary, DeinitReleasesEveryObjectAndBuffer) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  LinkAndInit();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  EXPECT_EQ(qvion::LiveBuffers(), host_buffers_ + 1);
+  EXPECT_EQ(qvion::OpenDevices(), 1);
+  EXPECT_GT(clcount::Live(clcount::kContext), 0);
+  EXPECT_EQ(clcount::Live(clcount::kMem), 2 * 15);
+  for (int frame = 0; frame < 4; ++frame) exec_();
+  EXPECT_EQ(clcount::Live(clcount::kMem), 2 * 15);  // the frame's input is released
+  deinit_();
+  ExpectNothingHeld();
+  deinit_();
+  ExpectNothingHeld();
+}
+
+}  // namespace
