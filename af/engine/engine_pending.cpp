@@ -12,8 +12,8 @@ void ResetDebugQueue(int) {}
 void ResetDebugData(int) {}
 // Pending: debug ring and EXIF AF block.
 void UpdateExifInfo(int, uint32_t) {}
-// Pending: focus-value curve fitting; the pair stays as given.
-void Get1stFitting(int, int, int32_t*) {}
+// Pending: lens position model (clamp, host move, object distance, peer hints).
+void set_g_lens_position(int, int, int) {}
 // Pending: lens position model.
 int get_g_main_cam_current_lens_position() { return get_g_lens_position(0, 2); }
 // Pending: lens position model (wide-to-tele mapping); 0 asks for the far code.

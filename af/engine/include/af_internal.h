@@ -146,7 +146,6 @@ void AfExecute(_AfLibVariable* e);
 void ResetDebugQueue(int cam);
 void ResetDebugData(int cam);
 void UpdateExifInfo(int cam, uint32_t version);
-void Get1stFitting(int cam, int points, int32_t* pair);
 // Locus tables (table numbers: 1 CDAF, 2 HCAF, 3 RICH).
 inline constexpr int kCdafLocusSlots = 47;
 inline constexpr int kRichLocusSlots = 59;
@@ -166,6 +165,12 @@ int get_g_main_cam_current_lens_position();
 int GetSubCameraLensPositionByMainCamera(int cam, int main_position);
 void FactoryAfInit(FactoryAfVariable* f);
 void FactoryAfExecute(FactoryAfVariable* f);
+
+// ---- lens position model ------------------------------------------------
+void set_g_lens_position(int cam, int position, int line);
+
+// ---- focus-value curve analysis and fitting -------------------------------
+#include "af_fv_curve.h"
 
 // ---- PDAF module ---------------------------------------------------------
 int CheckSwPafEnable(int cam);
