@@ -258,10 +258,10 @@ bool Get3rdPolyLSM(int16_t first, int16_t last, double* k, const int32_t* positi
 
 int32_t EstimatePosition(int16_t order, int16_t first, int16_t last, int32_t r, uint16_t n, const int32_t* positions,
                          const uint64_t* fv) {
-  const int32_t fallback = positions[r];
+  // positions[r] is read only when the estimate falls back to it.
   double k[4] = {};
   if (order == 3) {
-    if (first < 0 || last < 0 || !Get3rdPolyLSM(first, last, k, positions, fv)) return fallback;
+    if (first < 0 || last < 0 || !Get3rdPolyLSM(first, last, k, positions, fv)) return positions[r];
   } else if (order == 2) {
     if (first < 0 || last < 0) {
       int j = -1;
@@ -269,11 +269,11 @@ int32_t EstimatePosition(int16_t order, int16_t first, int16_t last, int32_t r, 
         if (positions[i] == r) j = i;
       last = static_cast<int16_t>(j + 1 < n ? j + 1 : n);
       first = static_cast<int16_t>(j - 1 > 0 ? j - 1 : 0);
-      if (last - first + 1 < 2) return fallback;
+      if (last - first + 1 < 2) return positions[r];
     }
-    if (!Get2ndPolyLSM(first, last, k, positions, fv) || k[2] > 0) return fallback;
+    if (!Get2ndPolyLSM(first, last, k, positions, fv) || k[2] > 0) return positions[r];
   } else {
-    return fallback;
+    return positions[r];
   }
   const int fi = first > kFvFrameBuffer - 1 ? kFvFrameBuffer - 1 : first;
   const int li = last > kFvFrameBuffer - 1 ? kFvFrameBuffer - 1 : last;
@@ -298,7 +298,7 @@ int32_t EstimatePosition(int16_t order, int16_t first, int16_t last, int32_t r, 
       have_prev = true;
     }
   }
-  if (best < 0) return fallback;
+  if (best < 0) return positions[r];
   return std::clamp(best, lo, hi);
 }
 
