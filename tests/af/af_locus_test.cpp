@@ -15,14 +15,16 @@ class Locus : public ::testing::TestWithParam<uint32_t> {
  protected:
   // Boots `cam` with 9-bit calibration codes (doubled for Wrn).
   void Boot(int cam, uint32_t far_code, uint32_t middle, uint32_t near_code) {
-    host = std::make_unique<AfHost>(cam, GetParam());
+    // The library keeps every linked table: the camera's host lives to the end of the test.
+    hosts[cam] = std::make_unique<AfHost>(cam, GetParam());
+    AfHost* host = hosts[cam].get();
     const uint32_t k = GetParam() == 0 ? 2 : 1;
     host->SetCalibration(far_code * k, middle * k, near_code * k);
     if (cam == 1 && GetParam() == 1) host->cal.near_code = middle;  // QC tele: 50 cm code at offset 16
     ASSERT_EQ(AfLib_AfTableLink(host->func(), host->ref(), cam), 1);
     ASSERT_EQ(AfLib_BootingInit(cam), 1);
   }
-  std::unique_ptr<AfHost> host;
+  std::unique_ptr<AfHost> hosts[2];
 };
 
 INSTANTIATE_TEST_SUITE_P(Platforms, Locus, ::testing::Values(0u, 1u),
