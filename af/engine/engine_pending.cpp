@@ -2,8 +2,6 @@
 // neutral behaviour (no phase data, nothing to do).
 #include "af_internal.h"
 
-// Pending: focus-value curve fitting; the pair stays as given.
-void Get1stFitting(int, int, int32_t*) {}
 // Pending: factory AF.
 void FactoryAfInit(FactoryAfVariable*) {}
 // Pending: factory AF.

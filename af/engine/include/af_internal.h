@@ -227,7 +227,6 @@ bool CalculateApRoi(_AfLibVariable* e);
 void CalculateK8Roi(_AfLibVariable* e);
 void SetApRoi(int cam, _ApRoiData* roi);
 void SetFilter(int cam);
-void Get1stFitting(int cam, int points, int32_t* pair);
 // Locus tables (table numbers: 1 CDAF, 2 HCAF, 3 RICH).
 inline constexpr int kCdafLocusSlots = 47;
 inline constexpr int kRichLocusSlots = 59;
@@ -245,6 +244,10 @@ int GetLensPosFromEflIndex(int cam, int slot, int table);
 int GetEflIndexOfRealDistance(int cam, int distance_cm, int table);
 void FactoryAfInit(FactoryAfVariable* f);
 void FactoryAfExecute(FactoryAfVariable* f);
+
+
+// ---- focus-value curve analysis and fitting -------------------------------
+#include "af_fv_curve.h"
 
 // ---- PDAF module ---------------------------------------------------------
 int CheckSwPafEnable(int cam);

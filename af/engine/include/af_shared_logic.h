@@ -112,4 +112,222 @@ inline int16_t GyroDebugWord(float v) {
   return static_cast<int16_t>(static_cast<uint16_t>(SaturateToInt<int32_t>(v * 1000.0f)));
 }
 
+// ---- focus-value curve helpers -------------------------------------------
+// The record types are template parameters so that each library passes its own
+// `_PeakInfo` / `_MovingLensCompParam` layout.
+
+// Three-point equiangular (V-line) peak estimate over samples n-2, n-1, n.
+// Returns false on a frame-count error (n < 2 or n >= size), with (-4, 1).
+template <class Peak>
+bool EstimatePeakEquiangular(const int32_t* pos, const uint64_t* fv, int32_t size, uint16_t n, Peak* out) {
+  out->fv = 1;
+  if (n < 2 || n >= size) {
+    out->position = -4;
+    return false;
+  }
+  const int64_t a = static_cast<int64_t>(fv[n - 2]);
+  const int64_t b = static_cast<int64_t>(fv[n - 1]);
+  const int64_t c = static_cast<int64_t>(fv[n]);
+  if (a > b) {
+    out->position = b < c ? -2 : -1;
+    return true;
+  }
+  if (b <= c) {
+    out->position = 0;
+    return true;
+  }
+  // Peak bracketed: order the outer points by code.
+  int64_t xl = pos[n - 2], xr = pos[n];
+  double yl = static_cast<double>(a), yr = static_cast<double>(c);
+  if (pos[n - 2] > pos[n - 1]) {
+    xl = pos[n];
+    yl = static_cast<double>(c);
+    xr = pos[n - 2];
+    yr = static_cast<double>(a);
+  }
+  const int64_t xm = pos[n - 1];
+  const double ym = static_cast<double>(b);
+  if (xl == xm || xm == xr) {
+    out->position = 0;
+    return true;
+  }
+  const double sl = (ym - yl) / static_cast<double>(xm - xl);
+  const double sr = (yr - ym) / static_cast<double>(xr - xm);
+  int64_t x;
+  double peak;
+  // One of the slopes is non-zero because b > c; the steeper one divides.
+  if (std::fabs(sl) >= std::fabs(sr)) {
+    x = (xr + SaturateToInt<int32_t>(static_cast<double>(xl) - (yl - yr) / sl)) / 2;
+    peak = sl * static_cast<double>(x - xl) + yl;
+  } else {
+    x = (xr + SaturateToInt<int32_t>(static_cast<double>(xl) + (yl - yr) / sr)) / 2;
+    peak = yl - sr * static_cast<double>(x - xl);
+  }
+  out->position = static_cast<int32_t>(x);  // the mean of two int32 values
+  out->fv = static_cast<uint64_t>(SaturateToInt<int64_t>(peak));
+  return true;
+}
+
+// Consecutive rising (falling) pairs walking back from `last`; 1 for windows
+// shorter than three samples.
+inline int FvIncreaseCount(const uint64_t* fv, uint8_t first, uint8_t last) {
+  if (last - first < 2) return 1;
+  int count = 0;
+  for (int i = last; i > first && fv[i - 1] < fv[i]; --i) ++count;
+  return count;
+}
+inline int FvDecreaseCount(const uint64_t* fv, uint8_t first, uint8_t last) {
+  if (last - first < 2) return 1;
+  int count = 0;
+  for (int i = last; i > first && fv[i - 1] > fv[i]; --i) ++count;
+  return count;
+}
+
+// True when the FV at max(first, 0) is above the FV at `last` (last >= 4).
+inline bool FvDecreases(const uint64_t* fv, int16_t first, uint16_t last) {
+  const int f = first < 0 ? 0 : first;
+  if (static_cast<int16_t>(last) < 4 || static_cast<int>(last) - f < 1) return false;
+  return fv[f] > fv[last];
+}
+
+// 1: every two-step window from max(first, 0) to the end decreases; 2: none
+// does; 0: mixed or too few samples.
+inline int FvContinuousTrend(const uint64_t* fv, int16_t first, int16_t last) {
+  const int s = first < 0 ? 0 : first;
+  if (last < 3 || last <= s || last - s < 2) return 0;
+  int decreasing = 0, windows = 0;
+  for (int i = s; i <= last - 2; ++i) {
+    ++windows;
+    if (FvDecreases(fv, static_cast<int16_t>(i), static_cast<uint16_t>(i + 2))) ++decreasing;
+  }
+  if (decreasing == 0) return 2;
+  return decreasing == windows ? 1 : 0;
+}
+
+inline uint8_t NextScanDirection(uint8_t direction) { return direction == 1 ? 2 : 1; }
+
+// Next lens code of a sweep over `table` (size entries), or -1. `slot` is the
+// locus slot of `cur` (used for step 0 only); `bv` the scene brightness.
+inline int32_t NextLensPosition(const int32_t* table, int32_t step, uint8_t direction, uint16_t size, int32_t cur,
+                                int32_t bv, int32_t slot) {
+  if (size == 0) return -1;
+  const int top = size - 1;
+  if (step == 0) {
+    const int k = slot;
+    if (k < 0) return -1;
+    int j;
+    if (direction == 1) {
+      if (k >= top) {
+        j = top;
+      } else {
+        j = table[k + 1] == table[k] ? k + 2 : k + 1;
+        if (bv < -700) j = j + 1 < 46 ? j + 1 : 46;
+        if (j > top) j = top;
+      }
+    } else if (direction == 2) {
+      if (k < 1) return -1;
+      j = table[k - 1] == table[k] ? k - 2 : k - 1;
+      if (bv < -700 && --j < 0) return -1;
+      if (j < 1) return -1;
+    } else {
+      j = k;
+    }
+    const int32_t candidate = table[j];
+    return candidate < 1 || candidate > 511 ? -1 : candidate;
+  }
+  int64_t s = step;
+  if (step == -1) s = cur > 400 ? 15 : cur > 300 ? 10 : cur > 200 ? 7 : 5;
+  int64_t next;
+  if (direction == 1) {
+    next = cur + s;
+    if (next > table[top]) next = table[top];
+  } else if (direction == 2) {
+    next = cur - s;
+    if (next < table[0]) next = table[0];
+  } else {
+    return -1;
+  }
+  if (next < 1) return -1;
+  return static_cast<int32_t>(next > 511 ? 511 : next);
+}
+
+// Line time, lens-move delay and frame duration of one frame.
+struct CafMvTiming {
+  double line_time_ms;
+  double move_delay_ms;
+  double frame_duration_us;
+};
+
+// Lens code the AF window rows saw, averaged over their exposure, while the
+// lens moved during the frame. `fixed` is set when the result comes from the
+// equal-codes or zero-window shortcuts (they take precedence over overrides).
+template <class Param>
+int32_t CafMvExpoPosition(const Param& p, const CafMvTiming& t, bool* fixed) {
+  *fixed = false;
+  if (p.earlier_code == p.middle_code && p.middle_code == p.latest_code) {
+    *fixed = true;
+    return p.earlier_code;
+  }
+  const double e = p.exposure_time_us / 1000.0;
+  const double tr = e >= 33.332 ? t.line_time_ms : p.line_time_ms;
+  const double t0 = tr * p.win_start_row, t1 = tr * p.win_end_row;
+  const double s = t0 - e;
+  const double mend = t.move_delay_ms + 4.5 + t.line_time_ms * p.move_row;
+  const double mstart = mend - t.frame_duration_us / 1000.0;
+  const int32_t old_code = p.earlier_code == 0 ? p.middle_code : p.earlier_code;
+  int32_t a, b;
+  double x;
+  if (mstart < s) {
+    if (mend < s) return p.latest_code;
+    if (mend >= t1) return p.middle_code;
+    a = p.middle_code;
+    b = p.latest_code;
+    x = mend;
+  } else {
+    if (t1 < mstart) return old_code;
+    if (t1 >= mend) return p.middle_code;
+    a = old_code;
+    b = p.middle_code;
+    x = mstart;
+  }
+  const double r = t1 - t0;
+  if (r == 0.0) {
+    *fixed = true;
+    return b;
+  }
+  double wa;
+  if (e <= r) {
+    if (x < t0) {
+      wa = (x - s) * (x - s) / (2 * r);
+    } else if (x < t1 - e) {
+      const double q = x == s ? 0.0 : (x - t0) / (x - s);
+      wa = x == s ? 0.0 : (x - s) * (x - s) / (2 * r) * (1 - q * q);
+    } else {
+      wa = e - (t1 - x) * (t1 - x) / (2 * r);
+    }
+  } else {
+    if (x < t1 - e) wa = (x - s) * (x - s) / (2 * r);
+    else if (x >= t0) wa = e - (t1 - x) * (t1 - x) / (2 * r);
+    else wa = x - s - r / 2;
+  }
+  if (e == 0.0) return b;
+  const double wb = e - wa;
+  return SaturateToInt<int32_t>(std::round((wa * a + wb * b) / e));
+}
+
+// Step width of a gradual move between two codes.
+inline uint16_t MovingStepWidth(uint16_t a, uint16_t b) {
+  const int d = a > b ? a - b : b - a;
+  if (d > 150) return 40;
+  if (d > 100) return 32;
+  if (d > 60) return 22;
+  if (d > 40) return 16;
+  if (d > 20) return 12;
+  if (d > 10) return 6;
+  if (d >= 7) return 4;
+  return 2;
+}
+
+inline uint32_t ClearBit0(uint32_t v) { return v & ~1u; }
+
 }  // namespace afshared

@@ -152,11 +152,16 @@ struct _AfLastCafInfo {
   uint32_t extra2;
 };
 
-// Kalman filter state used by the focus-value curve fitting.
-struct _AfKalmanState {
-  float x, p, q, r;
-  uint8_t reset;
+// One scalar Kalman filter of the shared state's bank.
+struct _AfKalmanFilter {
+  double q;  // process noise
+  double r;  // measurement noise
+  double x;  // estimate
+  double p;  // error covariance
+  double k;  // gain
 };
+static_assert(sizeof(_AfKalmanFilter) == 40);
+inline constexpr int kAfKalmanFilters = 11;
 
 struct _AfCommonVariable {
   _AfMode af_mode;
@@ -182,7 +187,7 @@ struct _AfCommonVariable {
   uint8_t flag_contrast_only_mode;
   uint8_t binning_mode;
   uint8_t enforce_af_gyro_stable_after_move;
-  _AfKalmanState kalman;
+  _AfKalmanFilter kalman[kAfKalmanFilters];
   uint8_t exif_update_flag;
   uint8_t debug_update_flag;
   uint32_t hybrid_total_frame_count_for_fps;
