@@ -1,15 +1,16 @@
 // Enumerations the AE API passes (global scope, as the host sees them) and the
-// internal sensor selector. Shared by the rear and front AE libraries.
+// internal sensor selector. They have a fixed 32-bit type: the host may pass
+// any value, and out-of-range ones get the documented fallback.
 #pragma once
 
 #include <cstdint>
 
 // Host camera id of the rear sensors.
-enum EDualCamID { kCamWide = 0, kCamTele = 1, kCamSuperWide = 2 };
+enum EDualCamID : int32_t { kCamWide = 0, kCamTele = 1, kCamSuperWide = 2 };
 
-enum EAeValueType { kValueLiveview = 0, kValueStill = 1, kValuePreFlash = 2, kValueNoFlash = 3 };
+enum EAeValueType : int32_t { kValueLiveview = 0, kValueStill = 1, kValuePreFlash = 2, kValueNoFlash = 3 };
 
-enum EDualBufferSync {
+enum EDualBufferSync : int32_t {
   kSyncWideToTele = 0,
   kSyncTeleToWide = 1,
   kSyncWideToSuperWide = 2,
@@ -18,23 +19,23 @@ enum EDualBufferSync {
   kSyncSuperWideToTele = 5,
 };
 
-enum EFlashSeq { kFlashSeqPreFlashStart = 0, kFlashSeqMainFlash = 1, kFlashSeqEnd = 2 };
+enum EFlashSeq : int32_t { kFlashSeqPreFlashStart = 0, kFlashSeqMainFlash = 1, kFlashSeqEnd = 2 };
 
-enum EFlashState {
+enum EFlashState : int32_t {
   kFlashIdle = 0,
   kFlashNoFlashLatched = 1,
   kFlashPreFlashLatched = 2,
   kFlashMainReady = 3,
 };
 
-enum EExposureMode {
+enum EExposureMode : int32_t {
   kExposureProgram = 0,
   kExposureAperturePriority = 1,
   kExposureShutterPriority = 2,
   kExposureManual = 3,
 };
 
-enum EMeteringMode {
+enum EMeteringMode : int32_t {
   kMeteringCentre = 0,
   kMeteringSpot = 1,
   kMeteringAverage = 2,
