@@ -1,0 +1,533 @@
+// Exported entries: lifecycle, resources, state machine, exposure values,
+// camera selection, host hints and queries.
+#include <new>
+
+#include "ae_core/apex.h"
+#include "ae_framework.h"
+#include "build_info.h"
+#include "qvae_api.h"
+
+using namespace QvAe;
+
+namespace {
+
+// Every entry goes through these: before init, after a failed init (no
+// sensor blocks) and after destroy they give null, and the entry answers
+// neutrally.
+CContext* Ctx() {
+  CContext* c = CContext::GetInstance();
+  return c && c->Current() ? c : nullptr;
+}
+
+CState* StateOf(eDualSensor s) {
+  CContext* c = Ctx();
+  return c ? c->m_pcState[s] : nullptr;
+}
+
+SStateValues* Values(eDualSensor s = kCurrent) {
+  CState* st = StateOf(s);
+  return st ? &st->m_values : nullptr;
+}
+
+SAeDebugInfo* Debug() {
+  CContext* c = Ctx();
+  return c ? c->CurrentDebugInfo() : nullptr;
+}
+
+SAeProperty* Property(eDualSensor s = kCurrent) {
+  CParamKeeper* pk = CParamKeeper::GetInstance();
+  return pk ? pk->GetAeProperty(s) : nullptr;
+}
+
+CSceneKeeper* Scenes() { return CSceneKeeper::GetInstance(); }
+
+SExposureFactors* Factors(CExposure::eClassType role, eDualSensor s = kCurrent) {
+  SStateValues* v = Values(s);
+  return v ? &v->exposure[role].m_factors : nullptr;
+}
+
+void DeleteSingletons() {
+  CResourceManager::DeleteInstance();
+  CSceneKeeper::DeleteInstance();
+  CParamKeeper::DeleteInstance();
+  CContext::DeleteInstance();
+}
+
+uint64_t PackCoeff(uint16_t a, uint16_t b, uint16_t c) {
+  return uint64_t{a} | (uint64_t{b} << 16) | (uint64_t{c} << 32);
+}
+
+// Coefficients of a sensor scaled to a sum of 256, packed.
+uint64_t Scaled256Coeff(eDualSensor s) {
+  const uint16_t* c = Scenes() ? Scenes()->GetRgbCoeff(s) : nullptr;
+  if (c == nullptr) return 0;
+  const uint16_t r = c[0] / 8, b = c[2] / 8;
+  return PackCoeff(r, static_cast<uint16_t>(256 - r - b), b);
+}
+
+}  // namespace
+
+// ---- Lifecycle, resources and tuning ----
+
+int32_t QvAeResource_Init(uint64_t bufferAddress, uint64_t bufferSize) {
+  // A repeated init replaces the objects of the earlier one.
+  DeleteSingletons();
+  CContext::SetInstance(new (std::nothrow) CContext());
+  CParamKeeper::SetInstance(new (std::nothrow) CParamKeeper());
+  CSceneKeeper::SetInstance(new (std::nothrow) CSceneKeeper());
+  CResourceManager::SetInstance(new (std::nothrow) CResourceManager());
+  if (!CContext::GetInstance() || !CParamKeeper::GetInstance() || !CSceneKeeper::GetInstance() ||
+      !CResourceManager::GetInstance()) {
+    DeleteSingletons();
+    return 1;
+  }
+  if (CResourceManager::GetInstance()->Initialize(bufferAddress, bufferSize) != 0) return 1;
+  // Pending: built-in tuning (binding the built-in configurations and properties per sensor).
+  return 0;
+}
+
+int32_t QvAeResource_Destory() {
+  DeleteSingletons();
+  return 0;
+}
+
+int32_t QvAeResourceSetTuningData(int32_t id) {
+  // Pending: built-in tuning (rebinding the built-in configuration and property).
+  (void)id;
+  return 0;
+}
+
+int32_t QvAeResource_SetConfigData(uint64_t config) {
+  if (!Ctx()) return CSceneKeeper::kStatusNoScene;
+  return Scenes()->SetDataAddress(reinterpret_cast<const SAeConfigData*>(config), kCurrent);
+}
+
+int32_t QvAe_SetAeTuningData(SAeTuningData* data) {
+  // Pending: host tuning images (relocating and binding a tuning image).
+  (void)data;
+  return CSceneKeeper::kStatusNoScene;
+}
+
+void QvAe_SetWrapperAeConfig(SWrapperAeConfig* image) {
+  // Pending: host tuning images (relocating a configuration image).
+  (void)image;
+}
+
+SAeProperty QvAe_GetWrapperAeProperty(SAeTuningData* image) {
+  // Pending: host tuning images (property image with its tables fixed).
+  (void)image;
+  return SAeProperty{};
+}
+
+int32_t QvAe_GenerateAeTuningFile() { return 4; }
+
+uint32_t QvAeResource_GetConfigDataVersion() { return Ctx() ? Scenes()->GetDataVersion() : 0; }
+
+uint32_t QvAeLibGetVersion() { return kLibVersion; }
+
+uint32_t QvAeResouce_GetCurrentSceneNumber() { return Ctx() ? Scenes()->GetSceneNumber() : 0; }
+
+int32_t QvAeResource_GetSceneQty() { return Ctx() ? Scenes()->GetSceneQty() : 0; }
+
+SAeEntry* QvAeResource_GetAeEntry() {
+  return Ctx() ? CParamKeeper::GetInstance()->GetAeEntry() : nullptr;
+}
+
+SAeProperty* QvAeResource_GetAeProperty() { return Ctx() ? Property() : nullptr; }
+
+SAeProperty* QvAeResource_GetAeProperty_SpecificCamID(EDualCamID id) {
+  return Ctx() ? Property(ToSensor(id)) : nullptr;
+}
+
+SAeDebugInfo* QvAe_Get_DebugInfo() { return Debug(); }
+
+void QvAeCalibration_Initailze(const void* calibration) {
+  // Pending: dual-camera calibration (sensitivity ratios from the module records).
+  (void)calibration;
+}
+
+void QvAeUpdate_DualSensitivity() {
+  // Pending: dual-camera calibration (Sv offset from the sensitivity ratio).
+}
+
+// ---- State machine and flash ----
+
+int32_t QvAeState_Init() {
+  if (QvAeResource_GetSceneQty() <= 0) return 3;
+  Ctx()->Initialize();
+  return 0;
+}
+
+int32_t QvAeState_ReInit() {
+  if (QvAeResource_GetSceneQty() <= 0) return 3;
+  Ctx()->ReInitialize();
+  return 0;
+}
+
+int32_t QvAeState_Main() { return Ctx() ? Ctx()->Process() : 0; }
+
+void QvAE_start() {
+  if (CContext* c = Ctx()) c->Start();
+}
+
+void QvAE_stop() {
+  if (CContext* c = Ctx()) c->Stop();
+}
+
+void QvAeFlashState_Change(EFlashSeq seq) {
+  if (CContext* c = Ctx()) c->ChangeFlashState(seq);
+}
+
+EFlashState QvAeFlash_GetState() { return Ctx() ? Ctx()->GetZornaFlashState() : kFlashIdle; }
+
+void QvAeFlash_SetState(EFlashState state) {
+  if (CContext* c = Ctx()) c->SetZornaFlashState(state);
+}
+
+int32_t QvAeGet_AeState() { return Ctx() ? Ctx()->GetCurrentState() : CState::kNone; }
+
+// ---- Exposure values ----
+
+SExposureFactors* QvAeResource_GetValue(uint16_t type, uint16_t evpType) {
+  // Pending: context exposure factors (the factors of the EV along the program).
+  (void)evpType;
+  switch (type) {
+    case kValueStill: return Factors(CExposure::kStill);
+    case kValuePreFlash: return Factors(CExposure::kPreFlash);
+    case kValueNoFlash: return Factors(CExposure::kNoFlash);
+    default: return Factors(CExposure::kLiveview);
+  }
+}
+
+SExposureFactors* QvAeResource_GetValue_SpecificCamID(uint16_t evpType, EDualCamID id) {
+  // Pending: context exposure factors (live-view factors of one sensor).
+  (void)evpType;
+  return Factors(CExposure::kLiveview, ToSensor(id));
+}
+
+SExposureFactors* QvAeResource_GetValue_Still_SpecificCamID(uint16_t evpType, EDualCamID id) {
+  // Pending: context exposure factors (still factors of one sensor).
+  (void)evpType;
+  return Factors(CExposure::kStill, ToSensor(id));
+}
+
+SExposureFactors* QvAeResource_GetValueDbgOnly(int32_t evpType, int32_t mode) {
+  // Pending: context exposure factors (debug factors).
+  (void)evpType;
+  (void)mode;
+  return Factors(CExposure::kLiveview);
+}
+
+SExposureFactors* QvAeResource_GetValueDbgOnlyByExternalTargetEv(int32_t evpType,
+                                                                 int32_t targetEv) {
+  // Pending: context exposure factors (debug factors of a given target EV).
+  (void)evpType;
+  (void)targetEv;
+  return Factors(CExposure::kLiveview);
+}
+
+SExposureFactors* QvAeResource_FlashGetValue(int32_t type) {
+  switch (type) {
+    case kValueStill: return Factors(CExposure::kStill);
+    case kValuePreFlash: return Factors(CExposure::kPreFlash);
+    case kValueNoFlash:
+      // Pending: context exposure factors (no-flash recomputation after a compensation change).
+      return Factors(CExposure::kNoFlash);
+    default: return Factors(CExposure::kLiveview);
+  }
+}
+
+SFlashCondition QvAeResource_GetFlashCon_MainFlash() {
+  // Pending: flash algorithm (main-flash condition recomputed under compensation).
+  SStateValues* v = Values();
+  return v ? v->exposure[CExposure::kStill].m_flashCondition : SFlashCondition{};
+}
+
+uint32_t QvAeResource_Sv2stdISO(int32_t sv, int32_t clip) {
+  // Pending: EXIF and units (ISO of an Sv).
+  (void)sv;
+  (void)clip;
+  return 0;
+}
+
+uint32_t QvAeResource_Sv2stdISO_SpecificCamID(int16_t sv, uint32_t clip, EDualCamID id) {
+  // Pending: EXIF and units (ISO of an Sv on one sensor).
+  (void)sv;
+  (void)clip;
+  (void)id;
+  return 0;
+}
+
+uint32_t QvAeResource_Tv2microSec(int16_t tv) { return Fix::TvToXsec(tv, Fix::kMicroSec); }
+
+EExpDiagram QvAeResource_GetExposureDiagram() {
+  SStateValues* v = Values();
+  return static_cast<EExpDiagram>(v ? v->expDiagram : 0);
+}
+
+int16_t QvAeGet_MinEv() {
+  // Pending: scene services (EV of the first point of the current program).
+  return 0;
+}
+
+// ---- Camera, buffers and services ----
+
+void QvAeCamera_Select(uint32_t id) {
+  if (Ctx()) CResourceManager::GetInstance()->Select(id);
+}
+
+void QvAeCamera_BufferSync(EDualBufferSync direction) {
+  // Pending: scene services (frame-buffer synchronisation between sensors).
+  (void)direction;
+}
+
+void QvAeFrameBuffer_Reset(int16_t a, int16_t b, int16_t c, int32_t seed) {
+  // Pending: scene services (frame-buffer reset at a camera switch).
+  (void)a;
+  (void)b;
+  (void)c;
+  (void)seed;
+}
+
+void QvAeFrameBuffer_Reset_SpecificCamID(int16_t a, int16_t b, int16_t c, int32_t seed,
+                                         EDualCamID id) {
+  // Pending: scene services (frame-buffer reset of one sensor).
+  (void)a;
+  (void)b;
+  (void)c;
+  (void)seed;
+  (void)id;
+}
+
+void QvAeFrameBuffer_TAE_Reset() {
+  // Pending: scene services (frame-buffer reset after touch AE).
+}
+
+void QvAeMetadataModeChangeReset() {
+  // Pending: scene services (mode-change reset of rings, flags and capture info).
+}
+
+void QvAE_UpdateCaptureInfo() {
+  // Pending: scene services (capture-information slots).
+}
+
+int32_t QvAeFlickerDetectionUpdate(uint16_t type, uint32_t kind, int16_t hz) {
+  // Pending: scene services (flicker detection words).
+  (void)type;
+  (void)kind;
+  (void)hz;
+  return 0;
+}
+
+void QvAeSet_previousFlickerData_SpecificCamID(uint16_t type, EDualCamID id) {
+  // Pending: scene services (previous flicker word).
+  (void)type;
+  (void)id;
+}
+
+void QvAeSet_DZoomSkipPatch(uint32_t value) {
+  // Pending: scene services (zoom clamp and patch skipping).
+  (void)value;
+}
+
+SExposureFactors* QvAeSet_FlashInfo(int16_t a, int32_t value) {
+  // Pending: context exposure factors (no-flash factors and capture-info words).
+  (void)a;
+  (void)value;
+  return Factors(CExposure::kNoFlash);
+}
+
+void QvAeSet_Ext_FlickerComp(int16_t* tv, int16_t* sv) {
+  // Pending: exposure decisions (external flicker reduction).
+  (void)tv;
+  (void)sv;
+}
+
+void QvAeSet_Ext_SuperNightExpDiagram(int16_t* tv, int16_t* sv) {
+  // Pending: exposure decisions (super-night exposure).
+  (void)tv;
+  (void)sv;
+}
+
+void QvAeSet_Ext_SuperNightExpDiagram_Tripod(int16_t* tv, int16_t* sv) {
+  // Pending: exposure decisions (super-night exposure on a tripod).
+  (void)tv;
+  (void)sv;
+}
+
+void QVAESet_SetBinChangerIndex(int32_t) {}
+
+void QvAeTouchAeResult(int32_t flag) {
+  if (SStateValues* v = Values()) v->touchAeResult = flag != 0;
+}
+
+// ---- Host hints ----
+
+void QvAe_SetHdrModeUI(int32_t mode) {
+  if (SStateValues* v = Values()) v->hdrModeUi = mode;
+}
+
+void QvAe_SetCaptureIntentValue(int16_t intent) {
+  if (SStateValues* v = Values()) v->captureIntent = intent;
+}
+
+void QvAe_SetSuperNightEnable(int32_t enable) {
+  if (SStateValues* v = Values()) v->superNightEnable = enable;
+}
+
+void QvAe_SetSdkAppInfo(int32_t info) {
+  if (SStateValues* v = Values()) v->sdkAppInfo = info;
+}
+
+void QvAe_SetCameraClientAppInfo(int32_t id, int32_t value) {
+  SStateValues* v = Values();
+  if (v == nullptr) return;
+  v->clientAppId = id;
+  v->clientAppValue = value;
+  Debug()->cameraClientAppValue = value;
+}
+
+void QvAe_SetVideoOpimizerEnable(int32_t enable) {
+  if (SStateValues* v = Values()) v->videoOptimizerEnable = enable;
+}
+
+void QvAe_SetHighResCaptureMode(int32_t mode) {
+  if (SStateValues* v = Values()) v->highResCaptureMode = mode;
+}
+
+void QvAe_SetHighResCaptureMode_SpecificCamID(int32_t mode, EDualCamID id) {
+  if (SStateValues* v = Values(ToSensor(id))) v->highResCaptureMode = mode;
+}
+
+void QvAe_SetBelvaneCaptureHint(int32_t hint) {
+  if (SStateValues* v = Values()) v->captureHint = hint;
+}
+
+void QvAe_SetMoonInfo(uint64_t first, uint64_t second) {
+  if (SStateValues* v = Values()) {
+    v->moonInfo[0] = first;
+    v->moonInfo[1] = second;
+  }
+}
+
+// ---- Queries ----
+
+int32_t QvAeGet_BvChanged() {
+  // Pending: scene services (brightness-change detection).
+  return 0;
+}
+
+int32_t* QvAeGet_ExposureMode() {
+  SAeProperty* p = Ctx() ? Property() : nullptr;
+  return p ? &p->exposure.exposureMode : nullptr;
+}
+
+int32_t* QvAeGet_FlickerCompensationMode() {
+  SAeProperty* p = Ctx() ? Property() : nullptr;
+  return p ? &p->exposure.flickerMode : nullptr;
+}
+
+int32_t* QvAeGet_ColorChartData() {
+  SStateValues* v = Values();
+  return v ? &v->colorChartData : nullptr;
+}
+
+int32_t* QvAeGet_IsDynamicRangeChart() {
+  SStateValues* v = Values();
+  return v ? &v->dynamicRangeChartData : nullptr;
+}
+
+uint16_t QvAeGet_IsLowContrastCondition() {
+  SStateValues* v = Values();
+  return v ? v->lowContrast : 0;
+}
+
+int32_t QvAeGet_IsNeedDualFusion() {
+  SStateValues* v = Values();
+  if (v == nullptr) return 0;
+  Debug()->dualFusionNeeded = v->dualFusion;
+  return v->dualFusion;
+}
+
+uint8_t QvAeGet_MotionDet() {
+  SStateValues* v = Values();
+  return v ? v->motionFlag : 0;
+}
+
+int32_t QvAeGet_IsSeamlessHdr() {
+  SStateValues* v = Values();
+  return v && v->seamlessHdr == 1 ? 1 : 0;
+}
+
+int32_t QvAeGet_IsRealLLHDR() {
+  SStateValues* v = Values();
+  return v && v->realLlHdr ? 1 : 0;
+}
+
+#define QVAE_VALUE_QUERY(name, type, field) \
+  type name() {                             \
+    SStateValues* v = Values();             \
+    return v ? v->field : type{};           \
+  }
+
+QVAE_VALUE_QUERY(QvAeGet_LLHDR_EvCompensation, uint16_t, llHdrEvComp)
+QVAE_VALUE_QUERY(QvAeGet_LLHDR_Base_EvCompensation, uint16_t, llHdrBaseEvComp)
+QVAE_VALUE_QUERY(QvAeGet_MFHDR_PLUS_EvCompensation, uint16_t, mfHdrPlusEvComp)
+QVAE_VALUE_QUERY(QvAeGet_MFHDR_MINUS_EvCompensation, uint16_t, mfHdrMinusEvComp)
+QVAE_VALUE_QUERY(QvAeGet_MFHDR_Base_EvCompensation, uint16_t, mfHdrBaseEvComp)
+QVAE_VALUE_QUERY(QvAeGet_FaceToneWeight, uint16_t, faceToneWeight)
+QVAE_VALUE_QUERY(QvAeGet_DarkSceneWeight, uint16_t, darkSceneWeight)
+QVAE_VALUE_QUERY(QvAeGet_BrightObjCaptureWeight, uint16_t, brightObjCaptureWeight)
+QVAE_VALUE_QUERY(QvAe_GetVideoOpimizerEnable, int32_t, videoOptimizerEnable)
+QVAE_VALUE_QUERY(QvAe_GetVideoOptimizerDeltaEv, int16_t, videoOptimizerDeltaEv)
+
+float QvAeGet_fdPreGammaFactor() {
+  SStateValues* v = Values();
+  return v ? static_cast<float>(v->fdPreGamma) / 256.0f : 0.0f;
+}
+
+float QvAeGet_fdPreGainFactor() {
+  SStateValues* v = Values();
+  return v ? static_cast<float>(v->fdPreGain) / 256.0f : 0.0f;
+}
+
+uint32_t QvAeGet_faceLuminanceInfo() { return Ctx() ? Ctx()->GetFaceDetectionInfo() : 0; }
+
+uint32_t QvAeGet_DZoomReg() {
+  SAeProperty* p = Ctx() ? Property() : nullptr;
+  const uint32_t zoom = p ? p->exposure.zoom : 0;
+  return zoom == 0 ? 0x4000 : 0x190000 / zoom;
+}
+
+void QvAeGet_AverageY(uint16_t* out) {
+  SInternalStats* st = Ctx() ? CParamKeeper::GetInstance()->GetInternalStats() : nullptr;
+  if (out == nullptr || st == nullptr) return;
+  auto band = [](int i) { return i <= 4 ? 0 : (i <= 10 ? 1 : 2); };
+  uint32_t sum[9] = {}, count[9] = {};
+  for (int row = 0; row < 16; ++row) {
+    for (int col = 0; col < 16; ++col) {
+      const int region = band(col) + 3 * band(row);
+      sum[region] += st->y[row * 16 + col];
+      ++count[region];
+    }
+  }
+  for (int r = 0; r < 9; ++r)
+    if (count[r]) out[r] = static_cast<uint16_t>(((sum[r] / count[r]) + 8) >> 4);
+}
+
+const uint16_t* QvAeGetRGB_Coeff() { return Ctx() ? Scenes()->GetRgbCoeff(kCurrent) : nullptr; }
+
+uint64_t QvAe_Change_RGBcoef_Target_BaseISO() {
+  const uint16_t* c = QvAeGetRGB_Coeff();
+  return c ? PackCoeff(c[0], c[1], c[2]) : 0;
+}
+
+uint64_t QvAeGet_TeleRGBcoeff() { return Ctx() ? Scaled256Coeff(kTele) : 0; }
+
+uint64_t QvAeGet_UWRGBcoeff() { return Ctx() ? Scaled256Coeff(kSuperWide) : 0; }
+
+uint16_t QvAeConvert_RGB2Y(uint16_t r, uint16_t g, uint16_t b) {
+  const uint16_t* c = QvAeGetRGB_Coeff();
+  if (c == nullptr) return 0;
+  return static_cast<uint16_t>((uint32_t{r} * c[0] + uint32_t{g} * c[1] + uint32_t{b} * c[2]) >> 11);
+}

@@ -1,0 +1,90 @@
+#include "ae_core/apex.h"
+
+namespace QvAe {
+
+namespace Fix {
+
+uint32_t TvToXsec(int16_t tv, eUnit unit) {
+  if (unit != kSec && unit != kMilliSec && unit != kMicroSec) return 0;
+  const int32_t d = tv < 4096 ? tv : 4096;
+  // Each range computes 2^(d / 256) at a scale that keeps the divisor's
+  // precision: 2^19 from 2816 on, 2^15 from 1792 on, 2^8 below.
+  uint32_t e;
+  if (d >= 2816) {
+    const int32_t k = (d - 2816) >> 8;
+    const int32_t v = ClampProduct((int64_t{256} << k) * kPow2Table[(d - 2816) & 0xFF]);
+    e = static_cast<uint32_t>(v << 3) & ~0x7FFu;
+  } else if (d >= 1792) {
+    const int32_t k = (d - 1792) >> 8;
+    const int32_t v = ClampProduct((int64_t{256} << k) * kPow2Table[(d - 1792) & 0xFF]);
+    e = static_cast<uint32_t>(v >> 8) << 7;
+  } else if (d >= 0) {
+    e = static_cast<uint32_t>(
+            ClampProduct(int64_t{kPow2Table[d & 0xFF]} * (int64_t{256} << (d >> 8)))) >> 8;
+  } else {
+    const int32_t g = (-d) & 0xFF;
+    const int32_t shift = ((-d) >> 8) + (g != 0 ? 1 : 0);
+    const int64_t scale = shift < 9 ? (256 >> shift) : 0;
+    e = static_cast<uint32_t>(ClampProduct(kPow2Table[g == 0 ? 0 : 256 - g] * scale)) >> 8;
+  }
+  if (e == 0) return 0;
+  return (static_cast<uint32_t>(unit) * 256u) / e;
+}
+
+int16_t UsecToTv(uint32_t us) {
+  if (us < 128000) {
+    if (us < 1) us = 1;
+    uint32_t b;
+    int32_t c;
+    if (us < 4000) {
+      b = 1000000 / us;
+      c = 0;
+    } else {
+      b = 32000000 / us;
+      c = -1280;
+      if (b == 0) b = 1;
+    }
+    while (b > 1023) {
+      b >>= 1;
+      c += 256;
+    }
+    return static_cast<int16_t>(c + kLog2Table[b]);
+  }
+  uint32_t b = 1000000 / (us >> 8);
+  if (b < 2) return 0;
+  int32_t c = 0;
+  while (b < 8129) {
+    b *= 2;
+    c -= 256;
+  }
+  // Table index b / 128 to the nearest integer.
+  return static_cast<int16_t>(c + kLog2Table[(((b >> 6) & 0x1FF) + 1) >> 1] - 256);
+}
+
+uint32_t ReCalProperEvToPseudoLux(int16_t ev) {
+  // Computed in int: an EV far below the scale must not wrap to a bright one.
+  int32_t x = int32_t{ev} - 1902;
+  if (x > 3328) x = 3328;
+  if (x <= -3073) return 43;
+  // Each range evaluates 179200 x 2^(x / 256) inside 32 bits.
+  if (x >= 2560) return Pow2(x - 2560) * 716800u;
+  if (x >= 1536) return Pow2(x - 1536) * 44800u;
+  if (x >= 0) return static_cast<uint32_t>((uint64_t{Pow2(x)} * 179200u) >> 8);
+  if (x > -1537) return static_cast<uint32_t>((uint64_t{Pow2(x + 1536)} * 179200u) >> 14);
+  return static_cast<uint32_t>((uint64_t{Pow2(x + 3072)} * 179200u) >> 20);
+}
+
+}  // namespace Fix
+
+namespace Utility {
+
+int16_t LinearInterpolationVar(int16_t x, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+  if (x < x0) return y0;
+  if (x > x1) return y1;
+  if (x1 == x0) return y0;
+  return static_cast<int16_t>(y0 + (int32_t{y1} - y0) * (int32_t{x} - x0) / (int32_t{x1} - x0));
+}
+
+}  // namespace Utility
+
+}  // namespace QvAe

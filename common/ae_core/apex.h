@@ -1,0 +1,60 @@
+// APEX fixed point of the AE libraries: exposure values are s16 in 1/256 EV,
+// linear luminance is 12-bit. Layout-free; shared by the rear and front AE.
+#pragma once
+
+#include <cstdint>
+
+namespace QvAe {
+
+namespace Fix {
+
+extern const uint16_t kLog2Table[1024];
+extern const uint16_t kPow2Table[256];
+
+enum eUnit : uint32_t { kSec = 1, kMilliSec = 1000, kMicroSec = 1000000 };
+
+// A product of an 8-fraction-bit factor and a value, clamped before the
+// caller shifts it right by 8.
+inline int32_t ClampProduct(int64_t p) {
+  if (p < -0x7FFFFF) return -0x7FFFFF;
+  if (p > 0x7FFF00) return 0x7FFF00;
+  return static_cast<int32_t>(p);
+}
+
+// About 256 x 2^(y / 256) for y >= 0.
+inline uint32_t Pow2(int32_t y) {
+  if (y < 0) y = 0;
+  const int32_t k = y >> 8;
+  if (k > 22) return static_cast<uint32_t>(ClampProduct(int64_t{0x7FFF00})) >> 8;
+  return static_cast<uint32_t>(
+             ClampProduct(int64_t{kPow2Table[y & 0xFF]} * (int64_t{256} << k))) >> 8;
+}
+
+// 256 x log2(v) for v >= 1, from the table after halving v below 1024.
+inline int32_t Log2(uint32_t v) {
+  int32_t c = 0;
+  while (v > 1023) {
+    v >>= 1;
+    c += 256;
+  }
+  return c + kLog2Table[v];
+}
+
+// Exposure time of tv in the given unit: unit / 2^(tv / 256); 0 for other units.
+uint32_t TvToXsec(int16_t tv, eUnit unit);
+// Tv of an exposure time: 256 x log2(1000000 / us).
+int16_t UsecToTv(uint32_t us);
+// Pseudo lux of a proper EV: 179200 x 2^((ev - 1902) / 256).
+uint32_t ReCalProperEvToPseudoLux(int16_t ev);
+
+}  // namespace Fix
+
+namespace Utility {
+
+// y on the segment (x0, y0)-(x1, y1), held at its ends; the quotient
+// truncates toward zero.
+int16_t LinearInterpolationVar(int16_t x, int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+
+}  // namespace Utility
+
+}  // namespace QvAe
