@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/Exports.cmake)
+
 # qv_deliverable(<target> OUTPUT <file name without lib/.so> EXPORTS <list file>
 #                OBJECTS <object libraries...> [LIBS <link libraries...>])
 #
@@ -7,14 +9,10 @@
 # exports are one file.
 function(qv_deliverable target)
   cmake_parse_arguments(D "" "OUTPUT;EXPORTS" "OBJECTS;LIBS" ${ARGN})
-  file(STRINGS ${D_EXPORTS} lines)
+  qv_read_exports(${D_EXPORTS} names)
   set(globals "")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "#.*" "" line "${line}")
-    string(STRIP "${line}" line)
-    if(line)
-      string(APPEND globals "    ${line};\n")
-    endif()
+  foreach(name IN LISTS names)
+    string(APPEND globals "    ${name};\n")
   endforeach()
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   if(globals)

@@ -43,22 +43,35 @@ bool ChipKnown(uint32_t chip) { return chip == CHIP_WRN || chip == CHIP_QC; }
 
 float GetObjectDistanceByLensCode(int cam, int code) { return ModelDistance(cam, code); }
 
-int GetSubCameraLensPositionByMainCamera(int cam, int main_position) {
+namespace {
+
+// Thin-lens model of one camera: focal length and the extension at infinity.
+struct Optics {
+  double focal, focal_sq;
+  float far_ext;
+};
+constexpr Optics kWideOptics{kWideFocal, kWideFocalSq, kWideFarExt};
+constexpr Optics kTeleOptics{kTeleFocal, kTeleFocalSq, kTeleFarExt};
+
+// The peer camera's code focusing the distance that `code` focuses on this
+// camera, both through their two fitting codes (middle distance m, 0.94 m).
+int MapAcross(int cam, int code, const Optics& from, const _CalData& from_cal, const Optics& to,
+              const _CalData& to_cal) {
   const double m = MappingMiddle(cam);
-  const _CalData wide = get_g_cal_data(0), tele = get_g_cal_data(1);
-  const float m_ext = static_cast<float>(kWideFocalSq / (m - kWideFocal));
-  const float x = afshared::LensExtensionAt(main_position, wide.fitting[1], kWideFarExt, wide.fitting[0], m_ext);
-  const double d = afshared::ObjectDistanceFromExtension(x, kWideFocalSq, kWideFocal);
-  return afshared::PeerCodeAtDistance(d, m, kTeleFocal, tele.fitting[0], tele.fitting[1]);
+  const float m_ext = static_cast<float>(from.focal_sq / (m - from.focal));
+  const float x = afshared::LensExtensionAt(code, from_cal.fitting[1], from.far_ext, from_cal.fitting[0], m_ext);
+  const double d = afshared::ObjectDistanceFromExtension(x, from.focal_sq, from.focal);
+  return afshared::PeerCodeAtDistance(d, m, to.focal, to_cal.fitting[0], to_cal.fitting[1]);
+}
+
+}  // namespace
+
+int GetSubCameraLensPositionByMainCamera(int cam, int main_position) {
+  return MapAcross(cam, main_position, kWideOptics, get_g_cal_data(0), kTeleOptics, get_g_cal_data(1));
 }
 
 int GetMainCameraLensPositionBySubCamera(int cam, int sub_position) {
-  const double m = MappingMiddle(cam);
-  const _CalData wide = get_g_cal_data(0), tele = get_g_cal_data(1);
-  const float m_ext = static_cast<float>(kTeleFocalSq / (m - kTeleFocal));
-  const float x = afshared::LensExtensionAt(sub_position, tele.fitting[1], kTeleFarExt, tele.fitting[0], m_ext);
-  const double d = afshared::ObjectDistanceFromExtension(x, kTeleFocalSq, kTeleFocal);
-  return afshared::PeerCodeAtDistance(d, m, kWideFocal, wide.fitting[0], wide.fitting[1]);
+  return MapAcross(cam, sub_position, kTeleOptics, get_g_cal_data(1), kWideOptics, get_g_cal_data(0));
 }
 
 int get_g_main_cam_current_lens_position() { return get_g_lens_position(0, 2); }
