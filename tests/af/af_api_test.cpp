@@ -97,9 +97,13 @@ TEST_P(AfApi, BootLogsVersionAndCalibration) {
   EXPECT_EQ(lib.CheckBootingInitDone(), 1);
 }
 
-TEST_P(AfApi, HostZoomRateConvertsSafely) {
-  if (!wrn()) GTEST_SKIP() << "the zoom rate is read on Wrn only";
-  ASSERT_EQ(Link(*wide), 1);
+// The zoom rate is read from the calibration record on Wrn only.
+TEST(AfApiWrn, HostZoomRateConvertsSafely) {
+  AfLibrary lib;
+  AfHost wide_host(0, 0);
+  AfHost* wide = &wide_host;
+  qvlog::StartCapture();
+  ASSERT_EQ(lib.AfTableLink(wide->func(), wide->ref(), 0), 1);
   struct Case {
     float zoom;
     const char* printed;
