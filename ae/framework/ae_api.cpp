@@ -1,11 +1,13 @@
 // Exported entries: lifecycle, resources, state machine, exposure values,
 // camera selection, host hints and queries.
+#include <cstring>
 #include <new>
 
 #include "ae_core/apex.h"
 #include "ae_framework.h"
 #include "build_info.h"
 #include "qvae_api.h"
+#include "tuning/tuning.h"
 
 using namespace QvAe;
 
@@ -53,6 +55,24 @@ void DeleteSingletons() {
   CContext::DeleteInstance();
 }
 
+// Binds the built-in configuration and property of a camera to its sensor.
+int32_t BindBuiltIn(EDualCamID id) {
+  const eDualSensor s = ToSensor(id);
+  *Property(s) = GetAeProperty(id);
+  return Scenes()->SetDataAddress(GetAeConfigData(id), s);
+}
+
+// Points the property image's metering table slots 1..6 and 8 at the
+// image's seven embedded tables.
+void FixPropertyTables(SAeTuningData* data) {
+  static constexpr int kSlots[7] = {0, 1, 2, 3, 4, 5, 7};
+  for (int i = 0; i < 7; ++i) {
+    SS16Table& slot = data->property.metering.tables[kSlots[i]];
+    slot.count = data->tables[i].count;
+    slot.data = data->tables[i].values;
+  }
+}
+
 uint64_t PackCoeff(uint16_t a, uint16_t b, uint16_t c) {
   return uint64_t{a} | (uint64_t{b} << 16) | (uint64_t{c} << 32);
 }
@@ -82,8 +102,9 @@ int32_t QvAeResource_Init(uint64_t bufferAddress, uint64_t bufferSize) {
     return 1;
   }
   if (CResourceManager::GetInstance()->Initialize(bufferAddress, bufferSize) != 0) return 1;
-  // Pending: built-in tuning (binding the built-in configurations and properties per sensor).
-  return 0;
+  int32_t status = 0;
+  for (EDualCamID id : {kCamWide, kCamTele, kCamSuperWide}) status = BindBuiltIn(id);
+  return status;
 }
 
 int32_t QvAeResource_Destory() {
@@ -92,9 +113,8 @@ int32_t QvAeResource_Destory() {
 }
 
 int32_t QvAeResourceSetTuningData(int32_t id) {
-  // Pending: built-in tuning (rebinding the built-in configuration and property).
-  (void)id;
-  return 0;
+  if (!Ctx()) return CSceneKeeper::kStatusNoScene;
+  return BindBuiltIn(id == kCamTele || id == kCamSuperWide ? static_cast<EDualCamID>(id) : kCamWide);
 }
 
 int32_t QvAeResource_SetConfigData(uint64_t config) {
@@ -103,20 +123,31 @@ int32_t QvAeResource_SetConfigData(uint64_t config) {
 }
 
 int32_t QvAe_SetAeTuningData(SAeTuningData* data) {
-  // Pending: host tuning images (relocating and binding a tuning image).
-  (void)data;
-  return CSceneKeeper::kStatusNoScene;
+  if (!Ctx() || data == nullptr) return CSceneKeeper::kStatusNoScene;
+  QvAe_SetWrapperAeConfig(&data->wrapper);
+  const int32_t status = Scenes()->SetDataAddress(&data->wrapper.config, kCurrent);
+  // Refused data leaves the sensor's tuning as it was, property included.
+  if (status != 0) return status;
+  FixPropertyTables(data);
+  *Property() = data->property;
+  return status;
 }
 
 void QvAe_SetWrapperAeConfig(SWrapperAeConfig* image) {
-  // Pending: host tuning images (relocating a configuration image).
-  (void)image;
+  if (image == nullptr) return;
+  uint8_t* base = reinterpret_cast<uint8_t*>(image);
+  for (const SWrapperSlot& w : kWrapperSlots) {
+    SS16Table* slot = reinterpret_cast<SS16Table*>(base + w.slot);
+    std::memcpy(&slot->count, base + w.at, sizeof slot->count);
+    slot->data = reinterpret_cast<const int16_t*>(base + w.at + 2);
+  }
 }
 
 SAeProperty QvAe_GetWrapperAeProperty(SAeTuningData* image) {
-  // Pending: host tuning images (property image with its tables fixed).
-  (void)image;
-  return SAeProperty{};
+  if (image == nullptr) return SAeProperty{};
+  QvAe_SetWrapperAeConfig(&image->wrapper);
+  FixPropertyTables(image);
+  return image->property;
 }
 
 int32_t QvAe_GenerateAeTuningFile() { return 4; }
@@ -220,10 +251,9 @@ SExposureFactors* QvAeResource_GetValueDbgOnly(int32_t evpType, int32_t mode) {
 
 SExposureFactors* QvAeResource_GetValueDbgOnlyByExternalTargetEv(int32_t evpType,
                                                                  int32_t targetEv) {
-  // Pending: context exposure factors (debug factors of a given target EV).
-  (void)evpType;
-  (void)targetEv;
-  return Factors(CExposure::kLiveview);
+  CContext* c = Ctx();
+  return c ? c->GetDebugExposureFactorsByExternalTargetEv(static_cast<int16_t>(targetEv), evpType)
+           : nullptr;
 }
 
 SExposureFactors* QvAeResource_FlashGetValue(int32_t type) {

@@ -60,11 +60,29 @@ class CParamKeeper : public CSingleton<CParamKeeper> {
   SAeParamArea* m_psArea[4];
 };
 
+// The sensor's calibration exposure-time function, one per sensor model.
+using CalcExpTimeFunc = float (*)(const void* record, int32_t a, int32_t b);
+
+// Header and points of one EV program (176 bytes).
+struct SEvpBody {
+  SEvpTableHeader header;
+  SEvpPoint points[CEvProgram::kMaxPoints];
+};
+static_assert(sizeof(SEvpBody) == 176);
+
 class CSceneKeeper : public CSingleton<CSceneKeeper> {
  public:
   static constexpr int32_t kStatusNoScene = 4;
+  static const SEvpSceneHeader tempEvpDataHeader;
+
+  // The seven tables of a scene record, resolved.
+  struct SUnpackedEvp {
+    const uint16_t* tables[CEvProgram::kTables];
+  };
 
   void Initialize();
+  // Binds a configuration after checking its scene records; refused data
+  // (status 4) leaves the sensor's binding as it was.
   int32_t SetDataAddress(const SAeConfigData* config, eDualSensor s);
   int32_t SetScene(uint32_t scene, eDualSensor s);
   int32_t GetSceneQty() const;
@@ -72,7 +90,20 @@ class CSceneKeeper : public CSingleton<CSceneKeeper> {
   uint32_t GetSceneNumber() const;
   const uint16_t* GetRgbCoeff(eDualSensor s) const;
   const int16_t* GetWBnormalizedTargetDiff_Y(eDualSensor s) const;
+  // Chosen by the sensor inside the library, never read from the record.
+  CalcExpTimeFunc GetcalcExpTimefunc(eDualSensor s) const;
   const SAeConfigData* GetConfigfunc(eDualSensor s) const;
+  CEvProgram* MakeEvProgram(uint32_t type, eDualSensor s);
+  SEvpBody GetCurrentEvpBody(uint32_t type, eDualSensor s) const;
+  // Record walk: {length, pointer} of scene record index of an EV-program
+  // table; false when the data holds no such record.
+  static bool getSceneEvp(SS16Table* out, const SS16Table& table, uint32_t index);
+  // Table resolution of one scene record.
+  static void unpackEvp(SUnpackedEvp* evp, const SS16Table& record);
+  // Whether EV-program data is safe to walk: scenes present, every record
+  // inside the data, every table inside its record with at most 20 points and
+  // a first table present.
+  static bool IsValidEvpData(const SS16Table& table);
 
   SAeSceneArea* m_psArea[4];
 };
@@ -80,18 +111,33 @@ class CSceneKeeper : public CSingleton<CSceneKeeper> {
 class CContext : public CSingleton<CContext> {
  public:
   void Constructor();
+  void SensorConstructor(eDualSensor s);
   void ChangeCurrent();
   void UpdateParameter();
   void Initialize();
+  void SensorInitialize(eDualSensor s);
   void ReInitialize();
+  void InitialFlashStaticsInfo(eDualSensor s);
   CState::EId GetCurrentState() const;
+  void ChangeState(CState::EId id);
   int32_t Process();
   void Start();
   void Stop();
+  void Flash(EFlashSeq seq);
   void ChangeFlashState(EFlashSeq seq);
   EFlashState GetZornaFlashState() const;
   void SetZornaFlashState(EFlashState f);
+  void SetExposureDiagram(EExpDiagram d, eDualSensor s);
+  EExpDiagram GetExposureDiagram(eDualSensor s) const;
+  void SetShootingMode(int32_t m, eDualSensor s);
+  uint16_t GetShootingMode(eDualSensor s) const;
+  int32_t* GetColorChartData() const;
+  int32_t* GetDynamicRangeChartData() const;
+  uint16_t GetLowContrastDetectionData() const;
+  bool IsSeamlessHdr() const;
+  bool IsRealLLHDR() const;
   uint32_t GetFaceDetectionInfo() const;
+  SExposureFactors* GetDebugExposureFactorsByExternalTargetEv(int16_t target, int32_t evpType);
 
   CState* Current() const { return m_pcState[kCurrent]; }
   SAeDebugInfo* CurrentDebugInfo() const { return m_psDebugInfo[kCurrent]; }
@@ -104,5 +150,22 @@ class CContext : public CSingleton<CContext> {
   SControlProperty* m_psControlProperty;
   SAeDebugInfo* m_psCurrentDebugInfo;
 };
+
+namespace State {
+
+// Handler set of one state.
+struct SConfig {
+  int32_t (*process)(CState* state);
+  void (*start)(CState* state);
+  void (*stop)(CState* state);
+  void (*flash)(CState* state, EFlashSeq seq);
+  void (*enter)(CState* state);
+  void (*leave)(CState* state, CState::EId next);
+};
+
+// Builds the five handler sets once: defaults first, then each state's own.
+const SConfig* InitFuncTable();
+
+}  // namespace State
 
 }  // namespace QvAe

@@ -3,30 +3,65 @@
 #include <cstring>
 
 #include "ae_framework.h"
+#include "build_info.h"
 
 namespace QvAe {
+
+const State::SConfig* CState::m_psState = nullptr;
 
 namespace {
 
 constexpr eDualSensor kRearSensors[] = {kWide, kTele, kSuperWide};
 
+void WireSet(SFrameBuffers* set) {
+  FrameBuffer::SelfConstructorForFilterdBuffer(&set->filter, &set->video);
+  FrameBuffer::SelfConstructorForEvLvBuffer(&set->evRing, &set->lvRing);
+  FrameBuffer::SelfConstructorForDelayEvBuffer(&set->delayRing);
+  for (auto& ring : set->rtHdr) FrameBuffer::Attach(&ring, nullptr);
+}
+
+// The state constructor: no state yet, every buffer on its policy table, the
+// handler table built once.
 void ConstructState(CState* st, int32_t sensorNumber) {
-  // Pending: frame-buffer policy wiring and the state handler table.
   st->m_eId = CState::kNone;
+  WireSet(&st->m_main);
+  WireSet(&st->m_short.buffers);
+  WireSet(&st->m_long.buffers);
+  FrameBuffer::Attach(&st->m_nightEv, &FrameBuffer::sNightEvBufferFunc);
+  FrameBuffer::Attach(&st->m_llHdrRatio, &FrameBuffer::sLLHdrRatioBufferFunc);
+  FrameBuffer::Attach(&st->m_sceneDetRatio, &FrameBuffer::sSceneDetRatioBufferFunc);
+  FrameBuffer::SelfConstructorForOffsetEvBuffer(&st->m_rings.offsetEv);
+  FrameBuffer::SelfConstructorForHdrAutoDetectionBuffer(&st->m_rings.hdrAutoDetection);
   st->m_values.sensorNumber = sensorNumber;
+  if (CState::m_psState == nullptr) CState::m_psState = State::InitFuncTable();
+}
+
+bool ValidId(int32_t id) { return id >= CState::kInitial && id <= CState::kStop; }
+
+// The handler set of a state block's current state; null outside 0..4.
+const State::SConfig* HandlersOf(const CState* st) {
+  return st && CState::m_psState && ValidId(st->m_eId) ? &CState::m_psState[st->m_eId] : nullptr;
+}
+
+void StoreProcessResult(CState* st, int32_t result) {
+  st->m_values.returnedEv = static_cast<int16_t>(result & 0xFFFF);
+  st->m_values.previousRawEv = st->m_values.rawEv;
 }
 
 }  // namespace
 
 void CContext::Constructor() {
-  const CResourceManager* rm = CResourceManager::GetInstance();
-  for (eDualSensor s : kRearSensors) {
-    CState* st = rm->GetContextInstance(s);
-    m_pcState[s] = st;
-    if (st) ConstructState(st, s - 1);
-    m_psDebugInfo[s] = &m_sDebugInfo[s - 1];
-  }
+  for (eDualSensor s : kRearSensors) SensorConstructor(s);
   ChangeCurrent();
+}
+
+void CContext::SensorConstructor(eDualSensor s) {
+  const CResourceManager* rm = CResourceManager::GetInstance();
+  CState* st = rm ? rm->GetContextInstance(s) : nullptr;
+  m_pcState[s] = st;
+  const int32_t number = s == kSuperWide ? 2 : (s == kTele ? 1 : 0);
+  if (st) ConstructState(st, number);
+  m_psDebugInfo[s] = &m_sDebugInfo[number];
 }
 
 void CContext::ChangeCurrent() {
@@ -47,39 +82,89 @@ void CContext::UpdateParameter() {
   m_psExposureProperty = pk ? pk->GetExposureProperty(kCurrent) : nullptr;
   m_psControlProperty = pk ? pk->GetControlProperty(kCurrent) : nullptr;
   m_psCurrentDebugInfo = m_psDebugInfo[kCurrent];
-  // Pending: metering dispatcher (rebinding the metering's cached pointers).
+  CMetering::UpdateParameter();
 }
 
 void CContext::Initialize() {
   if (!m_pcState[kCurrent] || !m_pcState[kWide] || !m_pcState[kTele] || !m_pcState[kSuperWide])
     return;
-  // Pending: AE state machine (initial state and entry into live view).
+  CResourceManager* rm = CResourceManager::GetInstance();
+  for (eDualSensor s : kRearSensors) {
+    rm->Select(static_cast<uint32_t>(s - 1));
+    SensorInitialize(s);
+    // Pending: control setters (the scene of diagram 32 selected with it).
+    SetExposureDiagram(static_cast<EExpDiagram>(32), s);
+  }
+  rm->Select(0);
 }
 
-void CContext::ReInitialize() {
-  // Pending: AE state machine (initial state of the current sensor).
+void CContext::SensorInitialize(eDualSensor s) {
+  CState* st = m_pcState[s];
+  if (st == nullptr || CState::m_psState == nullptr) return;
+  st->m_eId = CState::kInitial;
+  const State::SConfig& initial = CState::m_psState[CState::kInitial];
+  initial.enter(st);
+  StoreProcessResult(st, initial.process(st));
+  for (int role = 1; role <= 3; ++role) st->m_values.exposure[role].SetExposureType(role);
+  InitialFlashStaticsInfo(s);
+}
+
+void CContext::ReInitialize() { SensorInitialize(kCurrent); }
+
+void CContext::InitialFlashStaticsInfo(eDualSensor s) {
+  if (CState* st = m_pcState[s]) std::memset(&st->m_values.flashStats, 0, sizeof(SFlashStatisticsInfo));
 }
 
 CState::EId CContext::GetCurrentState() const {
   return m_pcState[kCurrent] ? m_pcState[kCurrent]->m_eId : CState::kNone;
 }
 
+void CContext::ChangeState(CState::EId id) {
+  CState* st = m_pcState[kCurrent];
+  if (st == nullptr || !ValidId(id) || id == st->m_eId || CState::m_psState == nullptr) return;
+  // Leaving the construction state (-1) has no handler.
+  if (const State::SConfig* old = HandlersOf(st)) old->leave(st, id);
+  st->m_eId = id;
+  CState::m_psState[id].enter(st);
+}
+
 int32_t CContext::Process() {
-  // Pending: AE state machine (process handler of the current state).
-  return m_pcState[kCurrent] ? m_pcState[kCurrent]->m_values.returnedEv : 0;
+  CState* st = m_pcState[kCurrent];
+  const State::SConfig* h = HandlersOf(st);
+  if (h == nullptr) return st ? st->m_values.returnedEv : 0;
+  const int32_t result = h->process(st);
+  StoreProcessResult(st, result);
+  return result;
 }
 
 void CContext::Start() {
-  // Pending: AE state machine (start handler and the stop word).
+  CState* st = m_pcState[kCurrent];
+  const State::SConfig* h = HandlersOf(st);
+  if (h == nullptr) return;
+  st->m_values.exposure[CExposure::kLiveview].SetExposureType(CExposure::kLiveview);
+  h->start(st);
+  if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) d->stopWord = 0;
 }
 
 void CContext::Stop() {
-  // Pending: AE state machine (stop handler and the stop word).
+  CState* st = m_pcState[kCurrent];
+  const State::SConfig* h = HandlersOf(st);
+  if (h == nullptr) return;
+  h->stop(st);
+  if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) d->stopWord = 1;
+}
+
+void CContext::Flash(EFlashSeq seq) {
+  CState* st = m_pcState[kCurrent];
+  if (const State::SConfig* h = HandlersOf(st)) h->flash(st, seq);
 }
 
 void CContext::ChangeFlashState(EFlashSeq seq) {
-  // Pending: AE state machine (flash handlers).
-  (void)seq;
+  CState* st = m_pcState[kCurrent];
+  if (HandlersOf(st) == nullptr) return;
+  Flash(seq);
+  if (const State::SConfig* h = HandlersOf(st)) StoreProcessResult(st, h->process(st));
+  Flash(kFlashSeqEnd);
 }
 
 EFlashState CContext::GetZornaFlashState() const {
@@ -88,8 +173,54 @@ EFlashState CContext::GetZornaFlashState() const {
 }
 
 void CContext::SetZornaFlashState(EFlashState f) {
+  CState* st = m_pcState[kCurrent];
+  if (st == nullptr) return;
+  st->m_values.flashState = f;
+  if (f == kFlashIdle) InitialFlashStaticsInfo(kCurrent);
   // Pending: metering dispatcher (latching the flash luminances and clusters).
-  (void)f;
+}
+
+void CContext::SetExposureDiagram(EExpDiagram d, eDualSensor s) {
+  if (CState* st = m_pcState[s]) st->m_values.expDiagram = d;
+}
+
+EExpDiagram CContext::GetExposureDiagram(eDualSensor s) const {
+  const CState* st = m_pcState[s];
+  return static_cast<EExpDiagram>(st ? st->m_values.expDiagram : 0);
+}
+
+void CContext::SetShootingMode(int32_t m, eDualSensor s) {
+  if (CState* st = m_pcState[s]) st->m_values.shootingMode = static_cast<uint16_t>(m);
+}
+
+uint16_t CContext::GetShootingMode(eDualSensor s) const {
+  const CState* st = m_pcState[s];
+  return st ? st->m_values.shootingMode : 0;
+}
+
+int32_t* CContext::GetColorChartData() const {
+  CState* st = m_pcState[kCurrent];
+  return st ? &st->m_values.colorChartData : nullptr;
+}
+
+int32_t* CContext::GetDynamicRangeChartData() const {
+  CState* st = m_pcState[kCurrent];
+  return st ? &st->m_values.dynamicRangeChartData : nullptr;
+}
+
+uint16_t CContext::GetLowContrastDetectionData() const {
+  const CState* st = m_pcState[kCurrent];
+  return st ? st->m_values.lowContrast : 0;
+}
+
+bool CContext::IsSeamlessHdr() const {
+  const CState* st = m_pcState[kCurrent];
+  return st && st->m_values.seamlessHdr == 1;
+}
+
+bool CContext::IsRealLLHDR() const {
+  const CState* st = m_pcState[kCurrent];
+  return st && st->m_values.realLlHdr;
 }
 
 uint32_t CContext::GetFaceDetectionInfo() const {
@@ -100,6 +231,18 @@ uint32_t CContext::GetFaceDetectionInfo() const {
   uint32_t r = static_cast<uint32_t>(v + 2048);
   if (m_psExposureProperty && m_psExposureProperty->video == 1) r += 3072;
   return r;
+}
+
+SExposureFactors* CContext::GetDebugExposureFactorsByExternalTargetEv(int16_t target,
+                                                                      int32_t evpType) {
+  CState* st = m_pcState[kCurrent];
+  if (st == nullptr) return nullptr;
+  CExposure& e = st->m_values.debugExposure[0];
+  e.SetEvpIndex(evpType >= 0 && evpType < CEvProgram::kTables ? evpType : 0);
+  e.SetTargetEv(target);
+  e.SetProperEv(target);
+  // Pending: exposure decisions (real-time HDR blocks and EXIF of the debug factors).
+  return e.CalcCurrentExposureFactors();
 }
 
 }  // namespace QvAe

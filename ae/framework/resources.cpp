@@ -1,4 +1,4 @@
-// Resource manager, parameter keeper and scene keeper.
+// Resource manager and parameter keeper.
 #include <algorithm>
 
 #include "ae_framework.h"
@@ -139,53 +139,6 @@ void CParamKeeper::makeSamplingStats(int32_t d, int32_t width, int32_t height) {
       st->y[idx] = 0;
     }
   }
-}
-
-void CSceneKeeper::Initialize() {
-  const CResourceManager* rm = CResourceManager::GetInstance();
-  for (int s = kCurrent; s <= kSuperWide; ++s)
-    m_psArea[s] = rm ? rm->GetSceneKeeperInstance(static_cast<eDualSensor>(s)) : nullptr;
-}
-
-int32_t CSceneKeeper::SetDataAddress(const SAeConfigData* config, eDualSensor s) {
-  // Pending: scene records and EV programs (binding a configuration).
-  (void)config;
-  (void)s;
-  return kStatusNoScene;
-}
-
-int32_t CSceneKeeper::SetScene(uint32_t scene, eDualSensor s) {
-  SAeSceneArea* a = m_psArea[s];
-  if (a == nullptr || scene >= a->sceneQuantity) return kStatusNoScene;
-  // Pending: scene records and EV programs (record walk and table resolution).
-  return kStatusNoScene;
-}
-
-int32_t CSceneKeeper::GetSceneQty() const {
-  return m_psArea[kCurrent] ? static_cast<int32_t>(m_psArea[kCurrent]->sceneQuantity) : 0;
-}
-
-uint32_t CSceneKeeper::GetDataVersion() const {
-  const SAeConfigData* c = GetConfigfunc(kCurrent);
-  return c ? c->version : 0;
-}
-
-uint32_t CSceneKeeper::GetSceneNumber() const {
-  return m_psArea[kCurrent] ? m_psArea[kCurrent]->sceneNumber : 0;
-}
-
-const SAeConfigData* CSceneKeeper::GetConfigfunc(eDualSensor s) const {
-  return m_psArea[s] ? m_psArea[s]->config : nullptr;
-}
-
-const uint16_t* CSceneKeeper::GetRgbCoeff(eDualSensor s) const {
-  const SAeConfigData* c = GetConfigfunc(s);
-  return c ? c->rgbCoeff : nullptr;
-}
-
-const int16_t* CSceneKeeper::GetWBnormalizedTargetDiff_Y(eDualSensor s) const {
-  const SAeConfigData* c = GetConfigfunc(s);
-  return c ? &c->wbNormalizedTargetDiffY : nullptr;
 }
 
 }  // namespace QvAe

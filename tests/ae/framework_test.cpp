@@ -88,10 +88,10 @@ class Resources : public ::testing::Test {
   std::vector<uint64_t> buffer = std::vector<uint64_t>(kTotal / 8, ~0ull);
 };
 
-TEST_F(Resources, ExactBufferLeavesNoFreeSpaceAndIsZeroed) {
+TEST_F(Resources, ExactBufferLeavesNoFreeSpaceAndBindsTheBuiltInTuning) {
   EXPECT_EQ(CResourceManager::GetInstance()->m_pool.getFreeSize(), 0u);
   EXPECT_EQ(Block(2)->param.entry.aiSceneId, 0);
-  EXPECT_EQ(Block(2)->scene.sceneQuantity, 0u);
+  EXPECT_EQ(Block(2)->scene.sceneQuantity, 30u);
 }
 
 TEST_F(Resources, ConstructorNumbersSensorsAndLeavesThemBeforeTheInitialState) {

@@ -7,6 +7,8 @@
 
 #include "ae_records.h"
 #include "ae_tuning.h"
+#include "frame_buffers.h"
+#include "metering.h"
 
 // 16 x 16 grids of 12-bit block means, index row x 16 + column.
 struct SInternalStats {
@@ -37,19 +39,40 @@ struct SFlashStatisticsInfo {
 };
 static_assert(sizeof(SFlashStatisticsInfo) == 68);
 
-// Exposure object: one role's exposure factors and flash condition.
+// Exposure object: one role's target, proper EV, exposure factors and flash
+// condition along an EV program of the current scene.
 class CExposure {
  public:
   enum eClassType : int32_t { kLiveview = 0, kStill = 1, kPreFlash = 2, kNoFlash = 3 };
+
+  void SetExposureType(int32_t role) {
+    m_role = role;
+    m_flashCondition = SFlashCondition{};
+  }
+  void SetEvpIndex(int32_t type) { m_evpType = type; }
+  void SetTargetEv(int16_t ev) { m_factors.targetEv = ev; }
+  void SetProperEv(int16_t ev) {
+    m_factors.properEv = ev;
+    m_factors.bv = static_cast<int16_t>(ev - 1280);
+  }
+  void SetProperEvForWb(int16_t ev) { m_factors.wbBv = static_cast<int16_t>(ev - 1280); }
+  // Rewrites the program for the exposure mode of sensor s, then takes the
+  // factors of the target EV along it.
+  void calcExposureFactors(CEvProgram* program, int16_t previousAv, eDualSensor s);
+  // The program of the object's table on the current sensor, with the limits.
+  SExposureFactors* CalcCurrentExposureFactors();
+
   int32_t m_role;
   int32_t m_evpType;
   SExposureFactors m_factors;
   SFlashCondition m_flashCondition;
 };
+static_assert(sizeof(CExposure) == 164);
 
 // Values of a state block that the exported entries read and write.
 struct SStateValues {
   CExposure exposure[4];
+  CExposure debugExposure[3];  // spare objects of the debug factors
   int32_t flashState;  // EFlashState
   SFlashStatisticsInfo flashStats;
   // EV bookkeeping, 1/256 EV.
@@ -65,6 +88,16 @@ struct SStateValues {
   uint16_t shootingMode;
   int32_t sensorNumber;  // 0 wide, 1 tele, 2 super-wide
   int32_t isoIndex;
+  // Live-view control values.
+  uint8_t startupFlag;
+  uint8_t liveFrameCount;  // saturates at 20
+  uint8_t startupCounter;
+  uint8_t stopFlag;
+  int16_t fastAeSeedEv;
+  int16_t stopEv[3];  // main, short, long
+  int16_t compInForce;
+  int16_t flashEv;
+  int16_t manualExpDifference;  // Tv units, taken by the manual program
   // Flags and words of the decisions, read back by the host's queries.
   uint8_t touchAeResult;
   uint8_t dualFusion;
@@ -102,9 +135,41 @@ struct SStateValues {
   int16_t exifSvOffset;
 };
 
-// AE state of one sensor (19,512 bytes).
-class CState {
- public:
+// One real-time HDR exposure set (short or long).
+struct SRtHdrSet {
+  SFrameBuffers buffers;
+  CExposure exposure[2];  // live view, still
+  int16_t lastStep;
+  int16_t heldRawEv;
+  int16_t heldEv;
+  int16_t heldEvCopy;
+  int16_t curveOffset;  // long set only: the long exposure's curve offset
+};
+
+// Histories of the exposure decisions and the metering.
+struct SStateRings {
+  CFrameBuffer<uint32_t, 10> hdrAutoDetection;  // sHdrAutoDetectionBufferFunc
+  CFrameBuffer<int16_t, 8> offsetEv;            // sOffsetEvBufferFunc
+  CFrameBuffer<int16_t, 30> motion;
+  CFrameBuffer<int16_t, 15> evError;
+  CFrameBuffer<bool, 10> fusion;
+  CFrameBuffer<bool, 3> needFlash;
+  CFrameBuffer<uint32_t, 20> sceneDetSmoothing;
+  CFrameBuffer<int16_t, 20> tripodLong;
+  CFrameBuffer<int16_t, 3> tripodShort;
+  CFrameBuffer<int16_t, 5> evIndicator;
+  CFrameBuffer<int16_t, 40> panorama;
+  CFrameBuffer<bool, 5> decisionBool5;
+  CFrameBuffer<bool, 10> decisionBool10;
+  CFrameBuffer<bool, 30> decisionBool30;  // big-face ring of the gamma contrast
+  CFrameBuffer<int16_t, 8> decisionShort8;  // Av ring of the returned factors
+  CFrameBuffer<int16_t, 25> decisionShort25;
+  CFrameBuffer<uint16_t, 15> decisionUShort15;
+};
+
+// Members of a state block, padded by Reserved bytes to the block's size.
+template <size_t Reserved>
+struct SStateLayout {
   enum EId : int32_t {
     kNone = -1,
     kInitial = 0,
@@ -113,14 +178,35 @@ class CState {
     kFlashMain = 3,
     kStop = 4,
   };
-  static constexpr size_t kSize = 19512;
 
   EId m_eId;
   int32_t m_initialCounter;
+  CMetering m_metering;
+  SFrameBuffers m_main;
+  // Shared by all sets.
+  CFrameBuffer<int16_t, 16> m_nightEv;
+  CFrameBuffer<int16_t, 8> m_llHdrRatio;
+  CFrameBuffer<int16_t, 16> m_sceneDetRatio;
   SStateValues m_values;
-  // Pending: metering working state and frame-buffer sets; their room is held
-  // so that the block keeps its size.
-  uint8_t m_working[kSize - 8 - sizeof(SStateValues)];
+  SRtHdrSet m_short;
+  SRtHdrSet m_long;
+  SStateRings m_rings;
+  uint8_t m_reserved[Reserved];
+};
+
+inline constexpr size_t kStateSize = 19512;
+inline constexpr size_t kStateReserved = kStateSize - offsetof(SStateLayout<1>, m_reserved);
+
+namespace State {
+struct SConfig;
+}
+
+// AE state of one sensor (19,512 bytes).
+class CState : public SStateLayout<kStateReserved> {
+ public:
+  static constexpr size_t kSize = kStateSize;
+  // Handler sets of the five states, indexed by EId; built once.
+  static const State::SConfig* m_psState;
 };
 static_assert(sizeof(CState) == CState::kSize);
 

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ae_core/ae_types.h"
+#include "ae_records.h"
+
 // Table of s16 values held elsewhere.
 struct SS16Table {
   uint16_t count;
@@ -190,13 +193,25 @@ class CEvProgram {
  public:
   enum eType : uint32_t {};
   static constexpr int kMaxPoints = 20;
+  static constexpr int kTables = 7;
+
+  // Av, Tv and Sv for the target EV ev (plus the Sv offset of sensor s); the
+  // under and over flags mark a target at or past the program's ends.
+  void GetExposureFactors(SExposureFactors* factors, int16_t ev, eDualSensor s) const;
+  // Rewrites of the loaded points for the manual exposure modes.
+  void SetManualSv(int16_t sv, eDualSensor s);
+  void SetManualTv(int16_t tv, eDualSensor s);
+  void SetManualSvTv(int16_t sv, int16_t tv, eDualSensor s);
+  void SetManualAv(int16_t av, eDualSensor s);
+  // Lowers the Tv around an aperture step the previous frame sat on.
+  void ApplyHysterisys(int16_t previousAv, eDualSensor s);
 
   uint32_t m_index;
   SEvpSceneHeader m_sceneHeader;
   SEvpTableHeader m_tableHeader;
   SEvpPoint m_points[kMaxPoints];
   const SEvpSceneHeader* m_pSceneHeader;
-  const uint16_t* m_pTables[7];
+  const uint16_t* m_pTables[kTables];
 };
 static_assert(sizeof(CEvProgram) == 256);
 static_assert(offsetof(CEvProgram, m_pSceneHeader) == 192);
@@ -229,3 +244,69 @@ static_assert(offsetof(SAeSceneArea, sceneRecord) == 0x270);
 static_assert(offsetof(SAeSceneArea, evProgram) == 0x280);
 static_assert(offsetof(SAeSceneArea, sceneNumber) == 896);
 static_assert(offsetof(SAeSceneArea, config) == 904);
+
+// Host tuning images.
+//
+// A flat configuration image: the 664-byte configuration record with empty
+// table slots, then each table as its u16 count followed by its values, at
+// fixed offsets from the image start (kWrapperTableAt). QvAe_SetWrapperAeConfig
+// points every slot at its table inside the image; the record's RGB
+// coefficients, white-balance difference and the rest stay where the record
+// has them, so the relocated image binds as a configuration. Its exposure-time
+// word is never used as code.
+struct SWrapperAeConfig {
+  SAeConfigData config;
+  uint8_t tables[4616 - 640];
+};
+static_assert(offsetof(SWrapperAeConfig, tables) == 664);
+
+namespace QvAe {
+
+struct SWrapperSlot {
+  uint16_t slot;  // offset of the SS16Table in the record
+  uint16_t at;    // offset of the table's count in the image
+};
+
+// Table layout of the image: the tables start right after the record and
+// keep the spacing of the flat tuning image (four of 129 u16, twelve of 31,
+// ...); the EV-program data is last and runs to the image's end.
+inline constexpr uint16_t kWrapperShift = 664 - 640;
+inline constexpr SWrapperSlot kWrapperSlots[] = {
+    {0x008, 640 + kWrapperShift},  {0x018, 898 + kWrapperShift},
+    {0x028, 1156 + kWrapperShift}, {0x038, 1414 + kWrapperShift},
+    {0x048, 1672 + kWrapperShift}, {0x058, 1734 + kWrapperShift},
+    {0x068, 1796 + kWrapperShift}, {0x078, 1858 + kWrapperShift},
+    {0x088, 1920 + kWrapperShift}, {0x098, 1982 + kWrapperShift},
+    {0x0A8, 2044 + kWrapperShift}, {0x0B8, 2106 + kWrapperShift},
+    {0x0C8, 2168 + kWrapperShift}, {0x0D8, 2230 + kWrapperShift},
+    {0x0E8, 2292 + kWrapperShift}, {0x0F8, 2354 + kWrapperShift},
+    {0x108, 3380 + kWrapperShift}, {0x118, 3442 + kWrapperShift},
+    {0x128, 3504 + kWrapperShift}, {0x138, 3566 + kWrapperShift},
+    {0x148, 3688 + kWrapperShift}, {0x158, 3810 + kWrapperShift},
+    {0x168, 3872 + kWrapperShift}, {0x180, 3934 + kWrapperShift},
+    {0x190, 3996 + kWrapperShift}, {0x1A0, 4058 + kWrapperShift},
+    {0x1B0, 4120 + kWrapperShift}, {0x1C0, 4182 + kWrapperShift},
+    {0x1D0, 4244 + kWrapperShift}, {0x230, 4306 + kWrapperShift},
+    {0x240, 4368 + kWrapperShift}, {0x250, 4430 + kWrapperShift},
+    {0x260, 4492 + kWrapperShift}, {0x270, 4554 + kWrapperShift},
+};
+
+}  // namespace QvAe
+
+// A property image with seven embedded metering tables and a configuration
+// image.
+struct SEmbeddedTable {
+  uint16_t count;
+  int16_t values[30];
+};
+static_assert(sizeof(SEmbeddedTable) == 62);
+
+struct SAeTuningData {
+  SAeProperty property;
+  SEmbeddedTable tables[7];
+  uint8_t reserved762[960 - 762];
+  SWrapperAeConfig wrapper;
+};
+static_assert(offsetof(SAeTuningData, tables) == 328);
+static_assert(offsetof(SAeTuningData, tables[6]) == 700);
+static_assert(offsetof(SAeTuningData, wrapper) == 960);

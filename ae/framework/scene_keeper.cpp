@@ -1,0 +1,189 @@
+// Scene keeper: binds a configuration to a sensor, selects scenes, mirrors
+// the configuration into the sensor's scene area and loads EV programs.
+#include <cstring>
+
+#include "ae_framework.h"
+
+namespace QvAe {
+
+namespace {
+
+constexpr uint32_t kEvpHeaderWords = 4;
+constexpr uint32_t kSceneHeaderWords = 4;
+constexpr uint32_t kTableHeaderWords = 8;
+
+const uint16_t* Words(const SS16Table& t) { return reinterpret_cast<const uint16_t*>(t.data); }
+
+// u16 units a table occupies: a lone 0 when empty, else header and points.
+uint32_t TableWords(const uint16_t* table) {
+  return table[0] == 0 ? 1 : kTableHeaderWords + 4u * table[0];
+}
+
+// Calibration exposure-time functions of the sensor models.
+float CalcExpTimeWide(const void*, int32_t, int32_t) {
+  // Pending: dual-camera calibration (exposure time of a wide record).
+  return 0.0f;
+}
+float CalcExpTimeTele(const void*, int32_t, int32_t) {
+  // Pending: dual-camera calibration (exposure time of a tele record).
+  return 0.0f;
+}
+float CalcExpTimeSuperWide(const void*, int32_t, int32_t) {
+  // Pending: dual-camera calibration (exposure time of a super-wide record).
+  return 0.0f;
+}
+
+}  // namespace
+
+const SEvpSceneHeader CSceneKeeper::tempEvpDataHeader = {0, 204, 0, 0};
+
+void CSceneKeeper::Initialize() {
+  const CResourceManager* rm = CResourceManager::GetInstance();
+  for (int s = kCurrent; s <= kSuperWide; ++s)
+    m_psArea[s] = rm ? rm->GetSceneKeeperInstance(static_cast<eDualSensor>(s)) : nullptr;
+}
+
+bool CSceneKeeper::IsValidEvpData(const SS16Table& table) {
+  const uint16_t* w = Words(table);
+  const uint32_t count = table.count;
+  if (w == nullptr || count < kEvpHeaderWords || w[1] == 0) return false;
+  uint32_t at = kEvpHeaderWords;
+  for (uint32_t scene = 0; scene < w[1]; ++scene) {
+    if (at >= count) return false;
+    const uint32_t length = w[at];
+    if (length < kSceneHeaderWords + CEvProgram::kTables || length > count - at) return false;
+    const uint32_t end = at + length;
+    uint32_t t = at + kSceneHeaderWords;
+    for (int k = 0; k < CEvProgram::kTables; ++k) {
+      if (t >= end) return false;
+      const uint32_t n = w[t];
+      if (n > CEvProgram::kMaxPoints || (k == 0 && n == 0)) return false;
+      const uint32_t words = n == 0 ? 1 : kTableHeaderWords + 4 * n;
+      if (words > end - t) return false;
+      t += words;
+    }
+    at = end;
+  }
+  return true;
+}
+
+int32_t CSceneKeeper::SetDataAddress(const SAeConfigData* config, eDualSensor s) {
+  SAeSceneArea* a = m_psArea[s];
+  if (a == nullptr || config == nullptr || !IsValidEvpData(config->evpData)) return kStatusNoScene;
+  a->config = config;
+  a->sceneQuantity = Words(config->evpData)[1];
+  return SetScene(0, s);
+}
+
+bool CSceneKeeper::getSceneEvp(SS16Table* out, const SS16Table& table, uint32_t index) {
+  const uint16_t* w = Words(table);
+  if (w == nullptr || table.count < kEvpHeaderWords || index >= w[1]) return false;
+  uint32_t at = kEvpHeaderWords;
+  for (uint32_t i = 0; i < index; ++i) at += w[at];
+  *out = SS16Table{w[at], {}, reinterpret_cast<const int16_t*>(w + at)};
+  return true;
+}
+
+void CSceneKeeper::unpackEvp(SUnpackedEvp* evp, const SS16Table& record) {
+  const uint16_t* t = Words(record) + kSceneHeaderWords;
+  const uint16_t* raw[CEvProgram::kTables];
+  for (const uint16_t*& r : raw) {
+    r = t[0] == 0 ? nullptr : t;
+    t += TableWords(t);
+  }
+  evp->tables[0] = raw[0];
+  for (int k = 1; k <= 3; ++k) evp->tables[k] = raw[k] ? raw[k] : evp->tables[0];
+  for (int k = 4; k <= 6; ++k)
+    evp->tables[k] = raw[k] ? raw[k] : (raw[3] ? raw[3] : evp->tables[0]);
+}
+
+int32_t CSceneKeeper::SetScene(uint32_t scene, eDualSensor s) {
+  SAeSceneArea* a = m_psArea[s];
+  if (a == nullptr || a->config == nullptr || scene >= a->sceneQuantity) return kStatusNoScene;
+  const SAeConfigData* c = a->config;
+  a->sceneNumber = scene;
+  a->clearedAtSelection = 0;
+  std::memcpy(a->sevenEntry, c->sevenEntry, sizeof a->sevenEntry);
+  a->flicker50 = c->flicker50;
+  a->flicker60 = c->flicker60;
+  SS16Table record{};
+  getSceneEvp(&record, c->evpData, scene);  // the data was checked when it was bound
+  a->sceneRecord = record;
+  SUnpackedEvp evp;
+  unpackEvp(&evp, record);
+  a->evProgram.m_pSceneHeader = reinterpret_cast<const SEvpSceneHeader*>(record.data);
+  std::memcpy(a->evProgram.m_pTables, evp.tables, sizeof evp.tables);
+  std::memcpy(a->meteringPatch, c->meteringPatch, sizeof a->meteringPatch);
+  a->spare38 = c->spare38;
+  a->algorithm = c->algorithm;
+  std::memcpy(a->decision, c->decision, sizeof a->decision);
+  return 0;
+}
+
+CEvProgram* CSceneKeeper::MakeEvProgram(uint32_t type, eDualSensor s) {
+  SAeSceneArea* a = m_psArea[s];
+  if (a == nullptr) return nullptr;
+  CEvProgram& p = a->evProgram;
+  const uint16_t* table = type < CEvProgram::kTables ? p.m_pTables[type] : nullptr;
+  if (table == nullptr) table = p.m_pTables[0];
+  p.m_index = type;
+  p.m_sceneHeader = p.m_pSceneHeader ? *p.m_pSceneHeader : tempEvpDataHeader;
+  if (table == nullptr) {
+    p.m_tableHeader = SEvpTableHeader{};
+    return &p;
+  }
+  std::memcpy(&p.m_tableHeader, table, sizeof p.m_tableHeader);
+  std::memcpy(p.m_points, table + kTableHeaderWords, sizeof(SEvpPoint) * p.m_tableHeader.count);
+  return &p;
+}
+
+SEvpBody CSceneKeeper::GetCurrentEvpBody(uint32_t type, eDualSensor s) const {
+  SEvpBody body{};
+  const SAeSceneArea* a = m_psArea[s];
+  if (a == nullptr) return body;
+  const uint16_t* table = type < CEvProgram::kTables ? a->evProgram.m_pTables[type] : nullptr;
+  if (table == nullptr) return body;
+  std::memcpy(&body.header, table, sizeof body.header);
+  std::memcpy(body.points, table + kTableHeaderWords, sizeof(SEvpPoint) * body.header.count);
+  return body;
+}
+
+int32_t CSceneKeeper::GetSceneQty() const {
+  return m_psArea[kCurrent] ? static_cast<int32_t>(m_psArea[kCurrent]->sceneQuantity) : 0;
+}
+
+uint32_t CSceneKeeper::GetDataVersion() const {
+  const SAeConfigData* c = GetConfigfunc(kCurrent);
+  return c ? c->version : 0;
+}
+
+uint32_t CSceneKeeper::GetSceneNumber() const {
+  return m_psArea[kCurrent] ? m_psArea[kCurrent]->sceneNumber : 0;
+}
+
+const SAeConfigData* CSceneKeeper::GetConfigfunc(eDualSensor s) const {
+  return m_psArea[s] ? m_psArea[s]->config : nullptr;
+}
+
+const uint16_t* CSceneKeeper::GetRgbCoeff(eDualSensor s) const {
+  const SAeConfigData* c = GetConfigfunc(s);
+  return c ? c->rgbCoeff : nullptr;
+}
+
+const int16_t* CSceneKeeper::GetWBnormalizedTargetDiff_Y(eDualSensor s) const {
+  const SAeConfigData* c = GetConfigfunc(s);
+  return c ? &c->wbNormalizedTargetDiffY : nullptr;
+}
+
+CalcExpTimeFunc CSceneKeeper::GetcalcExpTimefunc(eDualSensor s) const {
+  if (m_psArea[s] == nullptr) return nullptr;
+  const CContext* ctx = CContext::GetInstance();
+  const CState* st = ctx ? ctx->m_pcState[s] : nullptr;
+  switch (st ? st->m_values.sensorNumber : 0) {
+    case 1: return &CalcExpTimeTele;
+    case 2: return &CalcExpTimeSuperWide;
+    default: return &CalcExpTimeWide;
+  }
+}
+
+}  // namespace QvAe
