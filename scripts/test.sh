@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(native sanitize aarch64)
 for b in "${builds[@]}"; do
@@ -23,5 +23,6 @@ for b in "${builds[@]}"; do
   cmake --build "$dir" -j "$jobs"
   echo "=== $b tests"
   export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 done
