@@ -298,6 +298,21 @@ TEST_P(Platforms, ZeroImageSizeComputesAndSendsNothing) {
   }
 }
 
+TEST_P(Platforms, ZeroImageSizeAtAlgorithmInitSendsNoWindowOrFilter) {
+  Roi r(0, GetParam());
+  r.host.v.crop_height = 0;
+  r.Type(ROI_TYPE_NORMAL);
+  qvlog::StartCapture();
+  AfLib_AlgorithmInit(0);
+  EXPECT_TRUE(r.host.CallsTo(6).empty());
+  EXPECT_TRUE(r.host.CallsTo(7).empty());
+  if (Qc()) {
+    EXPECT_TRUE(r.host.CallsTo(8).empty());
+    EXPECT_TRUE(r.host.CallsTo(9).empty());
+  }
+  EXPECT_EQ(aftest::CountLines("Sensor/Crop size is invalid!!"), 1);
+}
+
 TEST_P(Platforms, ZoomedCropOfZeroMeansTheWholeImage) {
   Roi r(0, GetParam());
   r.host.v.zoom_width = 0;
@@ -664,6 +679,99 @@ TEST(K8Roi, TouchCellsAreAThirdOfTheWindow) {
   CalculateK8RoiForTouchAf(&r.E(), 2688, 1512, 2688, 1512, 0.875f, 0.84f, 8, 8);
   EXPECT_THAT((std::array<int, 4>{m.start_x, m.start_y, m.end_x, m.end_y}), ElementsAre(1200, 840, 1800, 1560));
 }
+
+// ---- algorithm init end to end ----------------------------------------------------------
+
+struct InitCase {
+  const char* name;
+  uint32_t W, H;
+  int16_t bv;
+  _RoiType type;
+  Win wrn0, wrn1, qc0;
+};
+
+const InitCase kInitCases[] = {
+    {"normal", 4032, 3024, 0, ROI_TYPE_NORMAL, {1776, 1272, 2256, 1752}, {1696, 1192, 2336, 1832},
+     {1776, 1272, 2256, 1752}},
+    {"normal_2016_dark", 2016, 1512, -1, ROI_TYPE_NORMAL, {848, 596, 1168, 916}, {794, 542, 1220, 968},
+     {848, 596, 1168, 916}},
+    {"normal_8k", 7680, 4320, 0, ROI_TYPE_NORMAL, {3480, 1800, 4200, 2520}, {3360, 1680, 4320, 2640},
+     {3480, 1800, 4200, 2520}},
+    {"touch", 4032, 3024, 500, ROI_TYPE_TOUCH, {800, 560, 1200, 1040}, {794, 560, 1206, 1040},
+     {800, 560, 1200, 1040}},
+    {"face", 4032, 3024, 500, ROI_TYPE_FACE, {1060, 1000, 1340, 1400}, {1054, 1000, 1346, 1400},
+     {1040, 1000, 1360, 1400}},
+    {"tracking", 4032, 3024, 500, ROI_TYPE_TRACKING, {1000, 760, 1400, 1240}, {994, 760, 1406, 1240},
+     {1000, 760, 1400, 1240}},
+};
+
+void PrintTo(const InitCase& c, std::ostream* os) { *os << c.name; }
+
+class AlgorithmInit : public ::testing::TestWithParam<std::tuple<InitCase, uint32_t>> {};
+
+int IndexOf(const std::vector<fakehost::Call>& calls, int slot) {
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].slot == slot) return static_cast<int>(i);
+  return -1;
+}
+
+TEST_P(AlgorithmInit, SendsTheWindowsThenTheFilterThroughThePlatformSlots) {
+  const auto& [c, chip] = GetParam();
+  Roi r(0, chip);
+  r.Size(c.W, c.H);
+  r.Bv(c.bv);
+  r.host.v.touch[0] = 1000;
+  r.host.v.touch[1] = 800;
+  r.Face(1000, 1000, 1400, 1400, chip == 0 ? 0 : 1);
+  const int32_t box[5] = {0, 1000, 1400, 800, 1200};
+  std::memcpy(r.host.v.tracking_roi, box, sizeof box);
+  r.host.v.af_mode = c.type == ROI_TYPE_TOUCH ? 2 : 1;
+  r.Type(c.type);
+  AfLib_AlgorithmInit(0);
+  const auto& calls = r.host.calls;
+  if (chip == 0) {
+    const auto roi = r.host.CallsTo(6);
+    ASSERT_EQ(roi.size(), 1u);
+    EXPECT_EQ(roi[0].args[1], 2);
+    ASSERT_EQ(roi[0].data.size(), 16u);
+    uint16_t w[8];
+    std::memcpy(w, roi[0].data.data(), sizeof w);
+    EXPECT_EQ((Win{w[0], w[1], w[2], w[3]}), c.wrn0);
+    EXPECT_EQ((Win{w[4], w[5], w[6], w[7]}), c.wrn1);
+    const auto filter = r.host.CallsTo(7);
+    ASSERT_EQ(filter.size(), 1u);
+    EXPECT_EQ(filter[0].data.size(), 320u);
+    EXPECT_LT(IndexOf(calls, 6), IndexOf(calls, 7));
+  } else {
+    const auto roi = r.host.CallsTo(8);
+    ASSERT_EQ(roi.size(), 1u);
+    const auto rec = Records(roi[0]);
+    ASSERT_EQ(rec.size(), 17u);
+    const uint32_t cw = ((c.qc0[2] - c.qc0[0]) / 4) & ~1u, ch = ((c.qc0[3] - c.qc0[1]) / 4) & ~1u;
+    EXPECT_EQ(rec[0].x, static_cast<uint32_t>(c.qc0[0]));
+    EXPECT_EQ(rec[0].y, static_cast<uint32_t>(c.qc0[1]));
+    EXPECT_EQ(rec[15].x, c.qc0[0] + 3 * cw);
+    EXPECT_EQ(rec[15].y, c.qc0[1] + 3 * ch);
+    EXPECT_EQ(rec[15].width_minus_1, cw - 1);
+    EXPECT_EQ(rec[15].height_minus_1, ch - 1);
+    EXPECT_EQ(rec[16].x, c.W - c.W / 9);
+    EXPECT_EQ(rec[16].width_minus_1, c.W / 10);
+    ASSERT_EQ(r.host.CallsTo(9).size(), 1u);
+    EXPECT_EQ(r.host.CallsTo(9)[0].args[1], reinterpret_cast<int64_t>(r.host.v.block79));
+    EXPECT_LT(IndexOf(calls, 8), IndexOf(calls, 9));
+    EXPECT_TRUE(r.host.CallsTo(6).empty());
+    EXPECT_TRUE(r.host.CallsTo(7).empty());
+  }
+  const _AfRoiCoordinatesData ap = get_g_af_roi_coordi_ap(0);
+  EXPECT_EQ((Win{ap.x, ap.y, ap.x_end, ap.y_end}), chip == 0 ? c.wrn0 : c.qc0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlgorithmInit,
+                         ::testing::Combine(::testing::ValuesIn(kInitCases), ::testing::Values(0u, 1u)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == 0 ? "_Wrn" : "_Qc");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Both, Platforms, ::testing::Values(0u, 1u),
                          [](const auto& info) { return info.param == 0 ? "Wrn" : "Qc"; });
