@@ -104,7 +104,7 @@ int SetRoiQcApT(int cam, typename L::Roi* roi) {
   for (int i = 0; rec && i < L::Count(roi); ++i) {
     const uint16_t* w = L::Window(roi, i);
     if (i == 1 || w[2] == 0 || w[3] == 0) continue;
-    if (b + capacity > capacity) break;  // the host has room for the announced records only
+    if (b > 0) break;  // the host's array holds the announced records only: one window's
     const int32_t cw = ((static_cast<int32_t>(w[2]) - w[0]) / 4) & ~1;
     const int32_t ch = ((static_cast<int32_t>(w[3]) - w[1]) / 4) & ~1;
     for (uint32_t r = 0; r < 4; ++r) {
