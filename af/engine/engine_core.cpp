@@ -211,8 +211,8 @@ bool SetAfRoi(_AfLibVariable* e) {
     SetCompanionRoi(cam, &e->k8_roi_data, &e->ap_roi_data);
     auto pack = [](uint16_t v) { return static_cast<uint16_t>((v & 0x1fffu) << 3); };
     const _CompanionRoiData& k = e->k8_roi_data;
-    set_g_af_roi_coordi(cam, {pack(k.paf_main_start_x), pack(k.paf_main_start_y), pack(k.paf_main_end_x),
-                              pack(k.paf_main_end_y)});
+    set_g_af_roi_coordi(cam, {pack(k.paf_main.start_x), pack(k.paf_main.start_y), pack(k.paf_main.end_x),
+                              pack(k.paf_main.end_y)});
   }
   SetFilter(cam);
   return true;

@@ -47,11 +47,3 @@ int MoveToGoalPositionSmoothly(_AfLibVariable*, int32_t, int32_t, _AfStage) { re
 void SaveContrastStatsValueToBuffer(_AfLibVariable*) {}
 // Pending: CDAF statistics intake; the ROI type stays.
 void UpdateRoiType(_AfLibVariable*) {}
-// Pending: AF ROI calculation; the windows stay as they are.
-bool CalculateApRoi(_AfLibVariable*) { return true; }
-// Pending: AF ROI calculation; the windows stay as they are.
-void CalculateK8Roi(_AfLibVariable*) {}
-// Pending: AP ROI and filter setters; nothing is programmed.
-void SetApRoi(int, _ApRoiData*) {}
-// Pending: AP ROI and filter setters; nothing is programmed.
-void SetFilter(int) {}

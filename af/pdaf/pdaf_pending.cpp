@@ -34,6 +34,8 @@ void GetPdafMultiRoiResult(int) {}
 void UpdatePhaseResultToHal(int) {}
 // Pending: multi-window geometry; every window counts as the centre region.
 int GetPhaseRoiRegion(int, int) { return 0; }
+// Pending: multi-window geometry; no window rectangle.
+int GetPhaseRoiCoordinatesWithIndex(int, int, _AfRoiCoordinatesData*, int) { return -1; }
 // Pending: companion-chip registers; the tele phase ROI stays.
 void CalculateTelePhaseRoi(int, const _ApRoiData*, _RoiTelePhase*) {}
 // Pending: companion-chip registers; nothing is programmed.

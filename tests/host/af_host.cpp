@@ -45,19 +45,51 @@ struct Trampolines {
     return 1;
   }
 
+  static AfHost* Host() { return g_hosts[Cam]; }
+  static void RecData(int slot, std::vector<int64_t> a, const void* p, size_t n) {
+    if (!Host()) return;
+    Host()->Record(slot, std::move(a));
+    if (p && n) {
+      const uint8_t* b = static_cast<const uint8_t*>(p);
+      Host()->calls.back().data.assign(b, b + n);
+    }
+  }
+  static int WrnApRoi(const uint16_t* first, uint16_t count) {
+    RecData(6, {reinterpret_cast<int64_t>(first), count}, first, size_t{count} * 8);
+    return 1;
+  }
+  static int WrnApFilter(const void* config) {
+    RecData(7, {reinterpret_cast<int64_t>(config)}, config, sizeof(_WrnApFilterConfig));
+    return 1;
+  }
+  // The ROI block header followed by the records it announces.
+  static int QcApRoi(void* ctx, _QcApRoiBlock* b) {
+    std::vector<uint8_t> d;
+    if (b) {
+      const uint8_t* h = reinterpret_cast<const uint8_t*>(b);
+      d.assign(h, h + sizeof *b);
+      if (b->records) {
+        const uint8_t* r = reinterpret_cast<const uint8_t*>(b->records);
+        d.insert(d.end(), r, r + size_t{b->count} * sizeof(_QcApRoiRecord));
+      }
+    }
+    RecData(8, {reinterpret_cast<int64_t>(ctx), reinterpret_cast<int64_t>(b)}, d.data(), d.size());
+    return 1;
+  }
+
   static void Install(void** f, uint32_t chip) {
     f[0] = reinterpret_cast<void*>(&WrnLens);
     f[1] = reinterpret_cast<void*>(&QcLens);
     f[2] = reinterpret_cast<void*>(&Log);
     f[4] = reinterpret_cast<void*>(&NoArgs<4>);
     f[5] = reinterpret_cast<void*>(&NoArgs<5>);
-    f[6] = reinterpret_cast<void*>(&Generic<6>);
-    f[7] = reinterpret_cast<void*>(&Generic<7>);
+    f[6] = reinterpret_cast<void*>(&WrnApRoi);
+    f[7] = reinterpret_cast<void*>(&WrnApFilter);
     if (chip == 0) {
       f[8] = reinterpret_cast<void*>(&NoArgs<8>);
       f[9] = reinterpret_cast<void*>(&NoArgs<9>);
     } else {
-      f[8] = reinterpret_cast<void*>(&TwoPointers<8>);
+      f[8] = reinterpret_cast<void*>(&QcApRoi);
       f[9] = reinterpret_cast<void*>(&TwoPointers<9>);
     }
     f[11] = reinterpret_cast<void*>(&Generic<11>);
@@ -152,6 +184,27 @@ AfHost::AfHost(int cam, uint32_t chip) : cam_(cam) {
   r[97] = &v.qc_af_complete;
   r[98] = &v.moon_level;
 
+  // QC AP ROI block: the record array pointer at byte 16.
+  reinterpret_cast<_QcApRoiBlock*>(v.block78)->records = qc_roi_records;
+  // QC AP filter tree: six 16-byte slots, each pointing at its block.
+  QcFilterTree& t = qc_filter;
+  t.luma.weights = t.luma_weights;
+  t.gamma.table = t.gamma_table;
+  for (QcFilterBlockStore& b : t.filter) {
+    b.block.zero = &b.zero;
+    b.zero.words = b.zero_words;
+    b.block.coeff = &b.coeff;
+    b.block.level = &b.level;
+    b.level.table = b.level_table;
+  }
+  _QcFilterBlockSet* set = reinterpret_cast<_QcFilterBlockSet*>(v.block79);
+  set->slot[0].block = &t.luma;
+  set->slot[1].block = &t.gamma;
+  set->slot[2].block = &t.slot2;
+  set->slot[3].block = &t.filter[1].block;
+  set->slot[4].block = &t.filter[0].block;
+  set->slot[5].block = &t.filter[2].block;
+
   cal.zoom_rate = &zoom_rate;
   cal.shift_cal0 = &shift_cal0;
   cal.shift_cal1 = &shift_cal1;
@@ -192,7 +245,7 @@ std::vector<Call> AfHost::CallsTo(int slot) const {
 }
 
 void AfHost::Record(int slot, std::vector<int64_t> args, std::string text) {
-  calls.push_back({slot, std::move(args), std::move(text)});
+  calls.push_back({slot, std::move(args), std::move(text), {}});
 }
 
 std::string LibraryDir() {

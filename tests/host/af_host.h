@@ -15,6 +15,25 @@ struct Call {
   int slot;
   std::vector<int64_t> args;
   std::string text;  // formatted text of printf-like callbacks
+  std::vector<uint8_t> data;  // copy of the record passed (AP window and filter setters)
+};
+
+// Host-owned blocks of the QC AP filter tree behind entry 79.
+struct QcFilterBlockStore {
+  _QcFilterBlock block;
+  _QcFilterZeroBlock zero;
+  uint32_t zero_words[kQcFilterZeroWords];
+  _QcFilterCoeffBlock coeff;
+  _QcFilterLevelBlock level;
+  uint32_t level_table[kQcFilterLevelEntries];
+};
+struct QcFilterTree {
+  _QcLumaBlock luma;
+  float luma_weights[3];
+  _QcGammaBlock gamma;
+  uint32_t gamma_table[kQcGammaEntries];
+  _QcSlot2Block slot2;
+  QcFilterBlockStore filter[3];  // filter blocks 0, 1, 2 (slots 4, 3, 5)
 };
 
 struct TelePdStream {
@@ -112,6 +131,11 @@ class AfHost {
   int32_t paf_small_blob[64]{};
   float zoom_rate = 1.0f, shift_cal0 = 1.0f, shift_cal1 = 1.0f;
   std::vector<Call> calls;
+  // Record array of the QC AP ROI block behind entry 78 (more room than the
+  // block announces, so writes past it show).
+  static constexpr int kQcRoiRecords = 40;
+  _QcApRoiRecord qc_roi_records[kQcRoiRecords]{};
+  QcFilterTree qc_filter{};
 
  private:
   void Record(int slot, std::vector<int64_t> args, std::string text = {});

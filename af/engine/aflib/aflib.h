@@ -53,3 +53,21 @@ AFLIB_EXPORT void SaveAfStatsToBuffer(_AfLibVariable* e);
 
 // Object distance (metres) of the lens model; the lens move computes it inline.
 AFLIB_EXPORT float GetObjectDistanceByLensCode(int cam, int code);
+
+// Exported forms of the AF window steps the window calculation performs inline.
+struct _FaceData;
+struct _TouchAfRoiData;
+struct _CoordinatesData;
+struct _AfRoiCoordinatesData;
+struct _ApRoiData;
+AFLIB_EXPORT int CheckImageSizeValidity(_AfLibVariable* e);
+AFLIB_EXPORT void LimitFdRoiMaxSize(_AfLibVariable* e, _FaceData* face);
+AFLIB_EXPORT void LimitFdRoiMinSize(_AfLibVariable* e, _FaceData* face);
+AFLIB_EXPORT void ShiftFdRoiInBoundary(_AfLibVariable* e, _FaceData* face, int W, int H, float ratio_a, float ratio_b);
+AFLIB_EXPORT void ShiftTouchRoiInBoundary(_AfLibVariable* e, _TouchAfRoiData* touch, int W, int H, float ratio_a,
+                                          float ratio_b);
+AFLIB_EXPORT void DeterminePafDivideNum(_AfLibVariable* e, int W, int H, int* div_x, int* div_y);
+AFLIB_EXPORT void PrintApRoiData(_AfLibVariable* e);
+AFLIB_EXPORT void ChangeTeleRoiFromWide(_AfLibVariable* e, _CoordinatesData* point, _AfRoiCoordinatesData* rect);
+// Wrn window setter; SetApRoi sends the windows inline.
+AFLIB_EXPORT void SetRoiWrnAp(int cam, _ApRoiData* roi);

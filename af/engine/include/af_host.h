@@ -95,9 +95,9 @@ QV_AF_REF_VALUE(TeleCameraState, 75, uint8_t)
 QV_AF_REF_VALUE(WrnCaptureIntent, 78, uint32_t)
 QV_AF_REF_VALUE(WideCameraState, 82, uint8_t)
 QV_AF_REF_VALUE(QcFactoryBinaryFlag, 84, uint32_t)
-QV_AF_REF_VALUE(TouchAreaA, 86, uint32_t)
-QV_AF_REF_VALUE(TouchAreaB, 87, uint32_t)
-QV_AF_REF_VALUE(TouchAreaC, 88, uint32_t)
+QV_AF_REF_VALUE(TouchAreaFlag, 86, uint32_t)
+QV_AF_REF_VALUE(TouchAreaWidth, 87, uint32_t)
+QV_AF_REF_VALUE(TouchAreaHeight, 88, uint32_t)
 QV_AF_REF_VALUE(QcCaptureIntent, 90, uint32_t)
 QV_AF_REF_VALUE(WrnFlashStatus, 92, uint32_t)
 QV_AF_REF_VALUE(AeDone, 93, uint32_t)
@@ -127,8 +127,8 @@ inline void* QcContext(int cam) { return Entry(cam, 73); }          // QC
 inline const void* WrnStatsBlock(int cam) { return Entry(cam, 73); }  // Wrn
 inline const uint32_t* WrnFactoryBinaryFlag(int cam) { return static_cast<const uint32_t*>(Entry(cam, 76)); }
 inline const void* QcCdafStatsBlock(int cam) { return Entry(cam, 76); }
-inline void* QcApRoiBlock(int cam) { return Entry(cam, 78); }
-inline void* QcApFilterBlocks(int cam) { return Entry(cam, 79); }
+inline _QcApRoiBlock* QcApRoiBlock(int cam) { return static_cast<_QcApRoiBlock*>(Entry(cam, 78)); }
+inline _QcFilterBlockSet* QcApFilterBlocks(int cam) { return static_cast<_QcFilterBlockSet*>(Entry(cam, 79)); }
 inline const void* HistogramData(int cam) { return Entry(cam, 85); }
 inline const uint32_t* QcAfCompleteWord(int cam) { return static_cast<const uint32_t*>(Entry(cam, 97)); }
 
@@ -161,6 +161,26 @@ inline HookFn WrnMsHook(int cam) { return Slot<HookFn>(cam, 4); }
 inline HookFn WrnMeHook(int cam) { return Slot<HookFn>(cam, 5); }
 inline void* WrnAllocHook(int cam) { return Slot<void*>(cam, 37); }
 inline void* WrnFreeHook(int cam) { return Slot<void*>(cam, 38); }
+// AP window and filter setters: Wrn slots 6 and 7, QC slots 8 and 9 (with the
+// platform context of entry 73).
+using WrnApRoiFn = int (*)(const uint16_t* first_window, uint16_t count);
+using WrnApFilterFn = int (*)(const _WrnApFilterConfig* config);
+using QcApRoiFn = int (*)(void* context, _QcApRoiBlock* block);
+using QcApFilterFn = int (*)(void* context, _QcFilterBlockSet* blocks);
+inline void WrnSetApRoi(int cam, const uint16_t* first_window, uint16_t count) {
+  if (auto f = Slot<WrnApRoiFn>(cam, 6)) f(first_window, count);
+}
+inline void WrnSetApFilter(int cam, const _WrnApFilterConfig* config) {
+  if (auto f = Slot<WrnApFilterFn>(cam, 7)) f(config);
+}
+inline int QcSetApRoi(int cam, _QcApRoiBlock* block) {
+  auto f = Slot<QcApRoiFn>(cam, 8);
+  return f ? f(QcContext(cam), block) : 0;
+}
+inline int QcSetApFilter(int cam, _QcFilterBlockSet* blocks) {
+  auto f = Slot<QcApFilterFn>(cam, 9);
+  return f ? f(QcContext(cam), blocks) : 0;
+}
 // Host hooks called at every debug reset on Wrn, slot 9 first.
 inline void WrnDebugResetHooks(int cam) {
   if (auto f = Slot<HookFn>(cam, 9)) f();

@@ -223,10 +223,33 @@ int GetContrastGoalPosition(_AfLibVariable* e);
 int MoveToGoalPositionSmoothly(_AfLibVariable* e, int32_t goal, int32_t current, _AfStage arrival);
 void SaveContrastStatsValueToBuffer(_AfLibVariable* e);
 void UpdateRoiType(_AfLibVariable* e);
+// AF windows (AP and K8) and the AP setters.
 bool CalculateApRoi(_AfLibVariable* e);
 void CalculateK8Roi(_AfLibVariable* e);
+void DetermineNormalRoiSize(_AfLibVariable* e, int W, int H, int* half_width, int* half_height, int* large_half_width,
+                            int* large_half_height);
+void DetermineTouchRoiSize(_AfLibVariable* e, _TouchAfRoiData* touch, int W, int H);
+void ExpandFdRoiFromOrient(_AfLibVariable* e, _FaceData* face);
+void CalculateApRoiForNormalAf(_AfLibVariable* e, int W, int H, int zoom_w, int zoom_h, float ratio_a, float ratio_b);
+void CalculateApRoiForTouchAf(_AfLibVariable* e, int W, int H, int zoom_w, int zoom_h, float ratio_a, float ratio_b);
+void CalculateApRoiForFdAf(_AfLibVariable* e, int W, int H, int zoom_w, int zoom_h, float ratio_a, float ratio_b);
+int CalculateApRoiForTrackingAf(_AfLibVariable* e, int W, int H, int zoom_w, int zoom_h, float ratio_a, float ratio_b);
+void CalculateK8RoiForNormalAf(_AfLibVariable* e, int W, int H, int zoom_w, int zoom_h, float ratio_a, float ratio_b,
+                               int div_x, int div_y);
+void CalculateK8RoiForTouchAf(_AfLibVariable* e, int W, int H, int zoom_w, int zoom_h, float ratio_a, float ratio_b,
+                              int div_x, int div_y);
+void CalculateK8RoiForFdAf(_AfLibVariable* e, int W, int H, int zoom_w, int zoom_h, float ratio_a, float ratio_b,
+                           int div_x, int div_y);
+void CalculateK8RoiForTrackingAf(_AfLibVariable* e, int W, int H, int zoom_w, int zoom_h, float ratio_a,
+                                 float ratio_b, int div_x, int div_y);
+void CalculateK8MultiSubWindow(_AfLibVariable* e, int div_x, int div_y);
+void CheckAndModifyApRoiValidity(int cam, _ApRoiData* roi);
+void CheckAndModifyK8RoiValidity(int cam, _CompanionRoiData* roi);
 void SetApRoi(int cam, _ApRoiData* roi);
+int SetRoiQcAp(int cam, _ApRoiData* roi);
 void SetFilter(int cam);
+void SetFilterWrnAp(int cam);
+void SetFilterQcAp(int cam);
 // Locus tables (table numbers: 1 CDAF, 2 HCAF, 3 RICH).
 inline constexpr int kCdafLocusSlots = 47;
 inline constexpr int kRichLocusSlots = 59;
@@ -288,6 +311,8 @@ _AfPdafMainGoalInfoInAf get_g_pdaf_main_goal_info(int cam);
 void set_g_kalman_reset(int32_t value);
 int32_t get_g_kalman_reset();
 int GetPhaseRoiRegion(int cam, int window);
+// Pixel rectangle of a PD grid window: 1 inside the crop, negative for none.
+int GetPhaseRoiCoordinatesWithIndex(int cam, int index, _AfRoiCoordinatesData* rect, int mode);
 struct _RoiTelePhase;
 void CalculateTelePhaseRoi(int cam, const _ApRoiData* ap_roi, _RoiTelePhase* phase_roi);
 void SetRoiWrnPdpTele(int cam, const _RoiTelePhase* phase_roi, _CompanionRoiData* k8_roi);

@@ -293,19 +293,187 @@ static_assert(offsetof(_AfPdafMainGoalInfoInAf, reliability) == 8);
 static_assert(offsetof(_AfPdafMainGoalInfoInAf, selected_window_num) == 12);
 static_assert(sizeof(_AfPdafMainGoalInfoInAf) == 632);
 
-// AP window list: count, then windows of four u16 (start x, start y, end x, end y).
+// AP window list: count, then windows of four u16 (start x, start y, end x,
+// end y) back to back; the host reads the windows as they lie in memory.
+inline constexpr int kApRoiWindows = 11;
 struct _ApRoiData {
   uint16_t count;
-  uint16_t window[16][4];
+  uint16_t window[kApRoiWindows][4];
+};
+static_assert(offsetof(_ApRoiData, window) == 2);
+static_assert(sizeof(_ApRoiData) == 2 + 8 * kApRoiWindows);
+
+// Companion-chip (K8) main window: cell size, then the window corners.
+struct _MultiMainWindowsP5K8 {
+  uint16_t cx, cy;
+  uint16_t start_x, start_y, end_x, end_y;
+};
+static_assert(sizeof(_MultiMainWindowsP5K8) == 12);
+static_assert(offsetof(_MultiMainWindowsP5K8, start_x) == 4);
+static_assert(offsetof(_MultiMainWindowsP5K8, end_y) == 10);
+
+// Companion-chip sub-window grid.
+struct _MultiSubWindowsP5K8 {
+  uint8_t on;
+  uint8_t reserved;  // never written
+  uint16_t start_x, start_y;
+  uint16_t size_x, size_y;
+  uint16_t gap_x, gap_y;
+  uint8_t count_x, count_y;
+};
+static_assert(sizeof(_MultiSubWindowsP5K8) == 16);
+static_assert(offsetof(_MultiSubWindowsP5K8, start_x) == 2);
+static_assert(offsetof(_MultiSubWindowsP5K8, size_x) == 6);
+static_assert(offsetof(_MultiSubWindowsP5K8, gap_x) == 10);
+static_assert(offsetof(_MultiSubWindowsP5K8, count_x) == 14);
+static_assert(offsetof(_MultiSubWindowsP5K8, count_y) == 15);
+
+// Companion-chip ROI: each window in pixels, at half resolution (CAF) and in
+// PAF divide units.
+struct _CompanionRoiData {
+  _MultiMainWindowsP5K8 main;
+  _MultiMainWindowsP5K8 caf_main;
+  _MultiMainWindowsP5K8 paf_main;
+  _MultiSubWindowsP5K8 sub;
+  _MultiSubWindowsP5K8 caf_sub;
+  _MultiSubWindowsP5K8 paf_sub;
+};
+static_assert(sizeof(_CompanionRoiData) == 84);
+static_assert(offsetof(_CompanionRoiData, caf_main) == 12);
+static_assert(offsetof(_CompanionRoiData, paf_main) == 24);
+static_assert(offsetof(_CompanionRoiData, sub) == 36);
+static_assert(offsetof(_CompanionRoiData, caf_sub) == 52);
+static_assert(offsetof(_CompanionRoiData, paf_sub) == 68);
+
+// Work records of the window calculation.
+struct _TouchAfRoiData {
+  int32_t cx, cy;
+  int32_t half_width, half_height;
+  int32_t start_x, start_y, end_x, end_y;
+};
+struct _CoordinatesData {
+  uint16_t x, y;
 };
 
-// Companion-chip (K8) ROI record; the main PAF window is in 8-pixel units.
-struct _CompanionRoiData {
-  uint16_t centre_x, centre_y;
-  uint16_t start_x, start_y, end_x, end_y;
-  uint16_t paf_main_start_x, paf_main_start_y, paf_main_end_x, paf_main_end_y;
-  uint8_t reserved[256];
+// Qualcomm AP ROI block behind the host's ROI entry, and its 32-byte records.
+struct _QcApRoiRecord {
+  uint32_t zero0;
+  uint32_t x, y;
+  uint32_t width_minus_1, height_minus_1;
+  uint32_t zero20;
+  int32_t index;
+  uint32_t enable;
 };
+static_assert(sizeof(_QcApRoiRecord) == 32);
+static_assert(offsetof(_QcApRoiRecord, x) == 4);
+static_assert(offsetof(_QcApRoiRecord, width_minus_1) == 12);
+static_assert(offsetof(_QcApRoiRecord, index) == 24);
+static_assert(offsetof(_QcApRoiRecord, enable) == 28);
+
+struct _QcApRoiBlock {
+  uint32_t word0, word1;
+  uint32_t count;
+  uint32_t reserved;  // not written
+  _QcApRoiRecord* records;  // host-owned
+};
+static_assert(offsetof(_QcApRoiBlock, count) == 8);
+static_assert(offsetof(_QcApRoiBlock, records) == 16);
+
+// Qualcomm AP filter block tree behind the host's filter entry. The host owns
+// every block; the library fills them and never changes a pointer.
+struct _QcFilterZeroBlock {
+  uint32_t word0, word4;
+  uint32_t* words;  // thirteen u32
+};
+static_assert(offsetof(_QcFilterZeroBlock, words) == 8);
+inline constexpr int kQcFilterZeroWords = 13;
+
+struct _QcFilterCoeffBlock {
+  uint32_t enable;
+  float coeff[10];  // stage 1 b0, b1, b2, a1, a2, stage 2 b0, b1, b2, a1, a2
+};
+static_assert(offsetof(_QcFilterCoeffBlock, coeff) == 4);
+static_assert(sizeof(_QcFilterCoeffBlock) == 44);
+
+struct _QcFilterLevelBlock {
+  uint32_t level;
+  uint32_t word4;
+  uint32_t count;
+  uint32_t reserved;
+  uint32_t* table;  // seventeen u32
+};
+static_assert(offsetof(_QcFilterLevelBlock, count) == 8);
+static_assert(offsetof(_QcFilterLevelBlock, table) == 16);
+inline constexpr int kQcFilterLevelEntries = 17;
+
+struct _QcFilterBlock {
+  uint32_t word0, word4;
+  _QcFilterZeroBlock* zero;
+  uint8_t reserved16[8];
+  _QcFilterCoeffBlock* coeff;
+  uint32_t reserved32;
+  int32_t word36;
+  _QcFilterLevelBlock* level;
+};
+static_assert(offsetof(_QcFilterBlock, zero) == 8);
+static_assert(offsetof(_QcFilterBlock, coeff) == 24);
+static_assert(offsetof(_QcFilterBlock, word36) == 36);
+static_assert(offsetof(_QcFilterBlock, level) == 40);
+
+struct _QcLumaBlock {
+  uint32_t word0, word4, word8, word12;
+  float* weights;  // three floats
+};
+static_assert(offsetof(_QcLumaBlock, weights) == 16);
+
+inline constexpr int kQcGammaEntries = 32;
+struct _QcGammaBlock {
+  uint32_t count;
+  uint32_t reserved;
+  uint32_t* table;  // 32 u32
+};
+static_assert(offsetof(_QcGammaBlock, table) == 8);
+
+struct _QcSlot2Block {
+  uint32_t word0, word4, word8;
+};
+
+// Six 16-byte slots, each starting with the pointer to its block.
+struct _QcFilterBlockSlot {
+  void* block;
+  uint8_t reserved[8];
+};
+struct _QcFilterBlockSet {
+  _QcFilterBlockSlot slot[6];
+};
+static_assert(sizeof(_QcFilterBlockSlot) == 16);
+static_assert(sizeof(_QcFilterBlockSet) == 96);
+
+// Wrn AP filter configuration (320 bytes, u16 words little-endian).
+struct _WrnApFilterConfig {
+  uint8_t head[10];
+  uint16_t level_table_a[32];
+  uint16_t level_table_b[32];
+  uint8_t select[8];
+  int16_t filter1[17];
+  int16_t filter1_tail[2];
+  uint16_t filter1_word;
+  int16_t filter2[17];
+  int16_t filter2_tail[2];
+  int16_t extra[27];
+  uint8_t zero[42];
+};
+static_assert(sizeof(_WrnApFilterConfig) == 320);
+static_assert(offsetof(_WrnApFilterConfig, level_table_a) == 10);
+static_assert(offsetof(_WrnApFilterConfig, level_table_b) == 74);
+static_assert(offsetof(_WrnApFilterConfig, select) == 138);
+static_assert(offsetof(_WrnApFilterConfig, filter1) == 146);
+static_assert(offsetof(_WrnApFilterConfig, filter1_tail) == 180);
+static_assert(offsetof(_WrnApFilterConfig, filter1_word) == 184);
+static_assert(offsetof(_WrnApFilterConfig, filter2) == 186);
+static_assert(offsetof(_WrnApFilterConfig, filter2_tail) == 220);
+static_assert(offsetof(_WrnApFilterConfig, extra) == 224);
+static_assert(offsetof(_WrnApFilterConfig, zero) == 278);
 
 // Face-ROI change monitoring block.
 struct _AfFaceCheckState {
