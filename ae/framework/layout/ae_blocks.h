@@ -7,6 +7,7 @@
 
 #include "ae_records.h"
 #include "ae_tuning.h"
+#include "algorithm/metering.h"
 
 // 16 x 16 grids of 12-bit block means, index row x 16 + column.
 struct SInternalStats {
@@ -117,12 +118,16 @@ class CState {
 
   EId m_eId;
   int32_t m_initialCounter;
+  CMetering m_metering;
   SStateValues m_values;
-  // Pending: metering working state and frame-buffer sets; their room is held
-  // so that the block keeps its size.
-  uint8_t m_working[kSize - 8 - sizeof(SStateValues)];
+  // Pending: frame-buffer sets; their room is held so that the block keeps
+  // its size.
+  uint8_t m_working[kSize - 8 - sizeof(CMetering) - sizeof(SStateValues)];
 };
 static_assert(sizeof(CState) == CState::kSize);
+static_assert(offsetof(CState, m_metering) == 8);
+static_assert(8 + sizeof(CMetering) + sizeof(SStateValues) <= CState::kSize,
+              "the metering state fits the state block");
 
 }  // namespace QvAe
 
