@@ -1,8 +1,19 @@
 // Closed loop on the fake host's scene: the metering's delta EV drives the
 // exposure (EV += delta once the sensor shows the last change).
 #include <cstdlib>
+#include <new>
 
 #include "metering_fixture.h"
+
+// Heap allocations of the process, counted to show the frames allocate none.
+static long g_allocations = 0;
+void* operator new(std::size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using fakehost::AeScene;
 
@@ -81,5 +92,19 @@ TEST_F(MeteringLoop, EveryModeConvergesFromThreeEvUnderAndOverThenFollowsASceneS
         EXPECT_NEAR(l.ev, settled + 512, 3 * kTolerance);
       }
     }
+  }
+}
+
+TEST_F(MeteringLoop, FramesAllocateNothing) {
+  AeScene s(AeScene::kBacklit, 2560, 2271, kDelay);
+  Loop l{2560 + 768};
+  s.Hold(l.ev);
+  V().sensorNumber = 1;  // tele at high zoom: the bright-object blend runs too
+  Exposure().zoom = 3000;
+  for (int32_t mode : {0, 1, 2, 4, 5}) {
+    Metering().meteringMode = mode;
+    const long before = g_allocations;
+    RunFrames(s, l, 10);
+    EXPECT_EQ(g_allocations, before) << mode;
   }
 }
