@@ -1,56 +1,83 @@
-// The metering as the AE framework sees it: one object inside each sensor's
-// state block that answers the frame's delta EV (measured log2 luminance minus
-// the target, positive when the frame is too bright) and serves the stop,
-// real-time HDR and flash steps. Compiled against the library's own layout
-// headers (rear or front).
+// The metering of the rear AE library as the framework sees it: the delta EV
+// of each live-view frame by metering mode with the target luminance, and the
+// stop-state, panorama, real-time HDR and flash entries.
 #pragma once
 
 #include <cstdint>
 
+#include "ae_core/frame_buffer.h"
 #include "ae_records.h"
+#include "algorithm.h"
 
 namespace QvAe {
 
 struct SFlashStatisticsInfo;
 
+// Flash algorithm state, after the metering working state.
+class CFlashAlgorithm {
+ public:
+  void UpdateParameter();
+
+  uint8_t m_reserved[8];
+};
+
+// Words of the sensor's AE state that the metering keeps and the framework
+// reads: rings and per-frame values of the dispatcher and the averages.
+struct SMeteringStateWords {
+  CFrameBuffer<bool, 30> faceRing;  // a big first face, per frame
+  CFrameBuffer<bool, 10> moonRing;  // the moon detected, per frame
+  int16_t backlightWeight;
+  int16_t luminance;
+  int16_t gammaContrast;  // 256..320
+  uint16_t stablePatchCount;  // 0..256
+  int16_t rtHdrLongOffset;
+  int16_t touchAverageLuminance;
+  uint8_t previousConverged;  // live-view converged flag of the previous frame
+  uint8_t llMultiFrame[2];
+  uint8_t lowLightFlag;
+  uint8_t rtHdrThisFrame;
+  uint8_t hdrAutoThisFrame;
+  uint8_t colourChartWord;
+};
+
 class CMetering {
  public:
-  // Working room of the metering algorithms (CAlgorithm, then
-  // CFlashAlgorithm); the state block keeps its size around it.
-  static constexpr uint32_t kWorkingSize = 12288;
+  using ModeFunc = int16_t (*)(CMetering* metering, const SAeEntry* entry, int16_t target);
 
-  // Rebinds the cached current-sensor pointers of the metering.
-  static void UpdateParameter();
+  void UpdateParameter();
+  int16_t GetDeltaEv(int16_t lv);
+  int16_t getTargetLuminance(int16_t lv);
 
-  int16_t GetDeltaEv(short lv);
-  int16_t getTargetLuminance(short lv);
+  static int16_t getDeltaEvForCenterWeighted(CMetering* metering, const SAeEntry* entry,
+                                             int16_t target);
+  static int16_t getDeltaEvForSpot(CMetering* metering, const SAeEntry* entry, int16_t target);
+  static int16_t getDeltaEvForAverage(CMetering* metering, const SAeEntry* entry, int16_t target);
+  static int16_t getDeltaEvForVideo(CMetering* metering, const SAeEntry* entry, int16_t target);
+  static int16_t getDeltaEvForManualMode(CMetering* metering, const SAeEntry* entry,
+                                         int16_t target);
+  static int16_t getDeltaEvForRtHdr(CMetering* metering, const SAeEntry* entry, int16_t target);
+  static int16_t getAiTargetLuminanceDeltaEv(CMetering* metering, const SAeEntry* entry,
+                                             int16_t target);
 
-  // Per metering mode (EMeteringMode order 0..5) and the real-time HDR frames.
-  static int16_t getDeltaEvForCenterWeighted(CMetering* metering, SAeEntry* entry, short target);
-  static int16_t getDeltaEvForSpot(CMetering* metering, SAeEntry* entry, short target);
-  static int16_t getDeltaEvForAverage(CMetering* metering, SAeEntry* entry, short target);
-  static int16_t getDeltaEvForVideo(CMetering* metering, SAeEntry* entry, short target);
-  static int16_t getDeltaEvForManualMode(CMetering* metering, SAeEntry* entry, short target);
-  static int16_t getDeltaEvForRtHdr(CMetering* metering, SAeEntry* entry, short target);
-  static int16_t getAiTargetLuminanceDeltaEv(CMetering* metering, SAeEntry* entry, short target);
-
-  int16_t getGammaContrast(SAeEntry* entry, uint16_t zoom);
-  void SetOrrinMetaInfo(SAeEntry* entry);
-  // Long delta EV in the upper 16 bits, short in the lower 16.
-  uint32_t GetRtHdrDeltaEv(short shortLv, short longLv, bool fast);
-  int16_t GetDeltaEvStopState(short lv);
-  int16_t GetDeltaEvPanorama(short lv);
+  int16_t getGammaContrast(const SAeEntry* entry, uint16_t zoom);
+  void SetOrrinMetaInfo(const SAeEntry* entry);
+  uint32_t GetRtHdrDeltaEv(int16_t shortLv, int16_t longLv, bool fast);
+  int16_t GetDeltaEvStopState(int16_t lv);
+  int16_t GetDeltaEvPanorama(int16_t lv);
 
   void SetNonFlashEntry();
   SFlashCondition GetPreFlashCondition();
-  void FindPreFlashMaxCluster(SFlashStatisticsInfo* statistics);
+  void FindPreFlashMaxCluster(SFlashStatisticsInfo* info);
   SFlashCondition GetMainFlashExposureFactors(const SExposureFactors* noFlash,
                                               const SExposureFactors* preFlash,
-                                              SFlashStatisticsInfo* statistics);
+                                              const SFlashStatisticsInfo* statistics);
 
-  // Target luminance of the last GetDeltaEv (log2, 1/256 EV).
-  int16_t m_targetLuminance;
-  uint8_t m_working[kWorkingSize];
+  static const ModeFunc m_modeTable[6];
+
+  CAlgorithm m_algorithm;
+  CFlashAlgorithm m_flash;
+  int16_t m_targetLuminance;  // target of the last GetDeltaEv (log2, 1/256 EV)
+  SMeteringStateWords m_words;
 };
 
 }  // namespace QvAe

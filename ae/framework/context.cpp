@@ -82,7 +82,7 @@ void CContext::UpdateParameter() {
   m_psExposureProperty = pk ? pk->GetExposureProperty(kCurrent) : nullptr;
   m_psControlProperty = pk ? pk->GetControlProperty(kCurrent) : nullptr;
   m_psCurrentDebugInfo = m_psDebugInfo[kCurrent];
-  CMetering::UpdateParameter();
+  if (CState* st = m_pcState[kCurrent]) st->m_metering.UpdateParameter();
 }
 
 void CContext::Initialize() {

@@ -8,7 +8,7 @@
 #include "ae_records.h"
 #include "ae_tuning.h"
 #include "frame_buffers.h"
-#include "metering.h"
+#include "algorithm/metering.h"
 
 // 16 x 16 grids of 12-bit block means, index row x 16 + column.
 struct SInternalStats {
@@ -209,6 +209,9 @@ class CState : public SStateLayout<kStateReserved> {
   static const State::SConfig* m_psState;
 };
 static_assert(sizeof(CState) == CState::kSize);
+static_assert(offsetof(CState, m_metering) == 8);
+static_assert(8 + sizeof(CMetering) + sizeof(SStateValues) <= CState::kSize,
+              "the metering state fits the state block");
 
 }  // namespace QvAe
 

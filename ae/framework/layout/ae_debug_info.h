@@ -171,7 +171,10 @@ struct SAeDebugInfo {
   int16_t teleCalRatio;  // +704 tele calibration ratio x 1024
   uint8_t reserved706[4];
   int16_t superWideCalRatio;  // +710 super-wide calibration ratio x 1024
-  uint8_t reserved712[34];
+  uint8_t reserved712[18];
+  int16_t aiTerm;  // +730 AI delta EV term
+  int16_t aiSceneType;  // +732 AI scene identifier of the term
+  int16_t aiClassCounts[6];  // +734 patches of the AI colour classes 1 to 6
   int16_t rgbLevels[9];  // +746 R, G, B 10 %, 20 % and 50 % levels
   int16_t videoOptimizerD;  // +764 video optimizer d
   uint8_t reserved766[16];
@@ -316,6 +319,9 @@ static_assert(offsetof(SAeDebugInfo, gammaContrast) == 698);
 static_assert(offsetof(SAeDebugInfo, wideCalRatio) == 702);
 static_assert(offsetof(SAeDebugInfo, teleCalRatio) == 704);
 static_assert(offsetof(SAeDebugInfo, superWideCalRatio) == 710);
+static_assert(offsetof(SAeDebugInfo, aiTerm) == 730);
+static_assert(offsetof(SAeDebugInfo, aiSceneType) == 732);
+static_assert(offsetof(SAeDebugInfo, aiClassCounts) == 734);
 static_assert(offsetof(SAeDebugInfo, rgbLevels) == 746);
 static_assert(offsetof(SAeDebugInfo, videoOptimizerD) == 764);
 static_assert(offsetof(SAeDebugInfo, flashIntensityControl) == 782);

@@ -1,0 +1,91 @@
+// AI term: the delta EV attached to the host's AI scene identifiers, and the
+// green factor over the AI colour classes of the patches.
+#include <array>
+
+#include "algorithm_internal.h"
+
+namespace QvAe {
+
+using namespace Algorithm;
+
+namespace {
+
+// AI colour classes by (log B/G, log R/G) cell, both -15..16; built from runs
+// of equal class per log B/G row.
+struct SRun {
+  int8_t cB, cls, from, to;
+};
+constexpr SRun kRuns[] = {
+    {-15, 2, 2, 8},   {-14, 1, -6, -5}, {-14, 2, 2, 8},   {-13, 1, -7, -4}, {-13, 2, 2, 8},
+    {-13, 3, 14, 16}, {-12, 1, -7, -2}, {-12, 2, 2, 7},   {-12, 3, 13, 16}, {-11, 1, -8, -1},
+    {-11, 2, 2, 7},   {-11, 3, 12, 16}, {-10, 1, -9, 0},  {-10, 2, 2, 6},   {-10, 3, 11, 16},
+    {-9, 1, -10, 0},  {-9, 2, 3, 6},    {-9, 3, 10, 16},  {-8, 1, -11, 0},  {-8, 3, 10, 16},
+    {-7, 1, -12, 0},  {-7, 3, 9, 16},   {-6, 1, -12, 0},  {-6, 3, 9, 16},   {-5, 1, -12, 0},
+    {-5, 3, 9, 16},   {-4, 1, -12, 0},  {-4, 4, 2, 6},    {-4, 3, 9, 16},   {-3, 1, -10, 0},
+    {-3, 4, 2, 6},    {-3, 3, 9, 16},   {-2, 1, -8, -1},  {-2, 4, 2, 6},    {-2, 3, 9, 16},
+    {-1, 4, 2, 6},    {-1, 3, 9, 16},   {0, 4, 2, 6},     {0, 3, 9, 16},    {1, 5, -14, -6},
+    {1, 4, 2, 6},     {2, 5, -14, -6},  {2, 4, 2, 6},     {3, 5, -14, -7},  {4, 5, -14, -9},
+    {5, 6, -4, -2},   {6, 6, -5, -2},   {7, 6, -6, -2},   {8, 6, -7, -2},   {9, 6, -8, -2},
+    {10, 6, -9, -3},  {11, 6, -9, -3},  {12, 6, -9, -4},  {13, 6, -9, -4},  {14, 6, -8, -5},
+};
+
+constexpr std::array<std::array<int8_t, 32>, 32> BuildAiColourMap() {
+  std::array<std::array<int8_t, 32>, 32> m{};
+  for (const SRun& r : kRuns)
+    for (int c = r.from; c <= r.to; ++c) m[r.cB + 15][c + 15] = r.cls;
+  return m;
+}
+constexpr auto kAiColourMap = BuildAiColourMap();
+
+// Cell index of a log colour ratio: 32 units a cell, negatives rounded up.
+inline int32_t Cell(int32_t v) {
+  const int32_t c = v < 0 ? (v >> 5) + 1 : v >> 5;
+  return Clamp(c, -15, 16);
+}
+
+}  // namespace
+
+int16_t CAlgorithm::patchAiGreenCorrection() {
+  int32_t counts[7] = {};
+  for (int i = 0; i < kPatches; ++i) {
+    const int32_t cls = kAiColourMap[Cell(m_logBG[i]) + 15][Cell(m_logRG[i]) + 15];
+    ++counts[cls];
+  }
+  for (int n = 0; n < 6; ++n) {
+    m_aiClassCount[n] = S16(counts[n + 1]);
+    if (m_psDebugInfo) m_psDebugInfo->aiClassCounts[n] = S16(counts[n + 1]);
+  }
+  const int32_t p = counts[1] * 100 / 256;
+  if (p <= 6) return 256;
+  if (p <= 12) return S16(256 + (721 - 103 * p) / 5);
+  return 153;
+}
+
+int16_t CAlgorithm::GetDeltaEvAI(int32_t type) {
+  int32_t result = 0;
+  if (type == 4) {
+    static constexpr SPoint kSat[] = {{2636, 0}, {2764, 256}, {2918, 256}, {3020, 0}};
+    static constexpr SPoint kRed[] = {{25, 0}, {76, 128}, {256, 128}, {512, 256}};
+    static constexpr SPoint kBlue[] = {{25, 0}, {76, 128}, {204, 256}};
+    const int32_t u = m_unsatMaxLogY;
+    const int32_t t = (u < 2636 || u > 3020) ? 0 : Interpolate(u, kSat);
+    const int32_t o = Interpolate(m_maxWRG, kRed);
+    const int32_t m = Interpolate(m_maxWBG, kBlue);
+    int32_t f = t > o ? t : o;
+    f = f > m ? f : m;
+    const int32_t ev = m_psState ? CurrentEv() : 0;
+    const int32_t e = ev <= 1791 ? -76 : (ev <= 2816 ? (46592 - 26 * ev) / 1024 - 76 : -102);
+    result = Q8(e, f);
+  } else if ((type >= 5 && type <= 8) || type == 21) {
+    result = Q8(m_colourTerm, patchAiGreenCorrection());
+  } else if (type == 13) {
+    result = 128;
+  }
+  if (m_psDebugInfo) {
+    m_psDebugInfo->aiTerm = S16(result);
+    m_psDebugInfo->aiSceneType = S16(type);
+  }
+  return S16(result);
+}
+
+}  // namespace QvAe

@@ -1,0 +1,227 @@
+// Working state of the rear AE metering and the operations on it: statistics
+// preparation, base metering per mode, luminance averages and the metering
+// terms. One instance per sensor, zero-filled inside the sensor's state block.
+#pragma once
+
+#include <cstdint>
+
+#include "ae_core/frame_buffer.h"
+#include "ae_records.h"
+#include "ae_tuning.h"
+
+struct SInternalStats;
+
+namespace QvAe {
+
+class CState;
+
+// Filter state of a smoothed metering term.
+struct SFilterPair {
+  int16_t prev;
+  int16_t acc;
+};
+
+// Pixel percentile record: channel percentiles, max(R,G,B) percentiles and
+// the top-bin shares.
+struct SPixelPercentiles {
+  int16_t p10[4];  // R, G, B, max of the three (256 x bin)
+  int16_t p20[4];
+  int16_t p50[4];
+  int16_t maxRgb[12];  // 10 % steps to 90 %, then 95, 98, 99 %
+  int16_t topBinShare;  // normalised share of max(R,G,B) bin 127
+  int16_t top8Share;    // normalised max(R,G,B) bins 120..127
+};
+static_assert(sizeof(SPixelPercentiles) == 52);
+
+class CAlgorithm {
+ public:
+  static constexpr int kPatches = 256;
+  static constexpr int kBins = 128;
+  static constexpr int kGridW = 64;
+  static constexpr int kGridH = 48;
+  static constexpr uint32_t kVersionTag = 0xBCA60812u;
+  // Ring of each patch (ring 0 the centre 2 x 2, ring 9 the border).
+  static const int8_t m_meteringPatchConfigFoodMatrixTable[16][16];
+
+  // Binds the file-wide pointers of the metering code to the current sensor.
+  void UpdateParameter();
+
+  // Statistics preparation.
+  void dataPreparation(const SAeEntry* entry, int16_t target);
+  const SPixelPercentiles& dataPreparationPixelHisto(const SAeEntry* entry);
+  void dataPreparationPostPixelHisto(const SAeEntry* entry);
+  void dataPreparationLumColor(const SAeEntry* entry, int16_t target);
+  void dataPreparationPatchHisto(const SAeEntry* entry);
+  void dataPreparationLinearPatchHisto(const SAeEntry* entry);
+  void calculateWeightForMaxMinDiff();
+
+  // Base metering per mode.
+  int16_t GetDeltaEvSpot(const SAeEntry* entry, int16_t target);
+  int16_t GetDeltaEvAverage(const SAeEntry* entry, int16_t target);
+  int16_t GetDeltaEvManual(const SAeEntry* entry, int16_t target);
+  int16_t GetDeltaEvVideo(const SAeEntry* entry, int16_t target);
+  int16_t GetVideoOptimizerDeltaEv();
+  int16_t GetDeltaEvCenterCml(const SAeEntry* entry, int16_t target, bool full);
+  int16_t GetDeltaEvCenterForFastAec(const SAeEntry* entry, int16_t target);
+  int16_t GetDeltaEvZoom();
+  int16_t GetDeltaEvPanoramaMode(const SAeEntry* entry, int16_t target);
+  int16_t getDeltaEvAverageForPanorama(const SAeEntry* entry, int16_t ignored, uint16_t level);
+  void GetAvgLuminanceStopState(const SAeEntry* entry, bool rtHdr, int32_t mode);
+  void GetTouchAvgLuminanceStopState(const SAeEntry* entry);
+
+  // Luminance averages (12-bit linear results).
+  uint32_t getNewMeteringAverageY(const SAeEntry* entry);
+  uint32_t getCenterWeightedAverageY(const SAeEntry* entry);
+  void getBrightObjectAverageY(const SAeEntry* entry, uint32_t* avg, int32_t* weight,
+                               int32_t* weight2);
+  uint32_t getMoonAverageY(const SAeEntry* entry, uint32_t y);
+
+  // AI term.
+  int16_t GetDeltaEvAI(int32_t type);
+  int16_t patchAiGreenCorrection();
+
+  // Corrections and subject terms built elsewhere; each returns its term.
+  int16_t patchBrightnessCorrection(int16_t sceneBv, int16_t target);
+  int16_t patchColorCorrection(int16_t colour, int16_t target);
+  int16_t patchNightCorrection();
+  int16_t patchSpotLightCorrection();
+  int16_t highEvWhiteCorrection(int16_t sceneBv, int16_t target);
+  int16_t macroPatchCorrection(int16_t ignored, int16_t target);
+  int16_t darkestMacroPatchCorrection(const SAeEntry* entry);
+  int16_t VideodarkestMacroPatchCorrection(const SAeEntry* entry);
+  int16_t cloudyPatchBrightnessCorrection(int16_t sceneBv, int16_t ignored, int16_t mode);
+  int16_t m_MixMeteringCorrection(int16_t measured, int16_t meanLog);
+  int16_t calculatePixelHistogramCorrection(int16_t p95, int16_t p96, int16_t p98);
+  int16_t calculatePixelHistogramCorrectionForFood(int16_t q96, int16_t q97, int16_t q98);
+  int16_t calculatePixelHistogramCorrectionPanorama(int16_t q95, int16_t q96, int16_t q98);
+  int16_t backlitDetectionPixelBasedRgbHist(int16_t* r1, int16_t* r2, int16_t* r3);
+  int16_t backlitCompensationForVideo(int16_t* r1, int16_t* r2, int16_t* s, int16_t* r3);
+  int16_t getDeltaEvBacklit();
+  int16_t GetDeltaEvFace(const SAeEntry* entry, int16_t target, int16_t d);
+  int16_t GetDeltaEvRgbHistHdrAuto(const SAeEntry* entry, int16_t target, int16_t d);
+  int16_t GetDeltaEvTouchAe(const SAeEntry* entry, int16_t target, int16_t d);
+  int16_t GetDeltaEvHistogram(const SAeEntry* entry, int16_t target, int16_t d);
+  int16_t HistogramStretchingPass(const SAeEntry* entry);
+  int16_t GetDeltaEvRtHdrAverage(const SAeEntry* entry, int16_t target);
+  int16_t GetDelatEvRtHdrShortHistogram(const SAeEntry* entry, int16_t target, bool flag,
+                                        bool fast);
+  int16_t GetDelatEvRtHdrPatchLongDeltaEv(const SAeEntry* entry, int16_t target);
+  int16_t GetPanoramaDrcStr(int16_t d);
+
+  // Patch class and ring from the scene's maps.
+  int32_t ClassOf(int i) const;
+  int32_t RingOf(int i) const;
+
+  // 1. Patch planes.
+  int16_t m_logY[kPatches];
+  int16_t m_logRG[kPatches];
+  int16_t m_logBG[kPatches];
+  uint32_t m_grMax[kPatches];
+
+  // 2. Per-frame patch summary (Q8 log2 unless noted).
+  int16_t m_maxLogY;
+  int16_t m_unsatMaxLogY;
+  int16_t m_meanLogY;
+  int16_t m_saturationLevel;
+  int16_t m_centreMaxLogY;
+  int16_t m_lowerCentreLogY;
+  int16_t m_class2LogY;
+  int16_t m_maxWRG, m_maxWRG_BG;
+  int16_t m_maxWBG, m_maxWBG_RG;
+  int16_t m_minWRG, m_minWRG_BG;
+  int16_t m_minWBG, m_minWBG_RG;
+  int16_t m_meanLogRG;
+  int16_t m_meanLogBG;
+  int16_t m_centreLogRG, m_centreLogBG;
+  int16_t m_class6LogRG, m_class6LogBG;
+  int16_t m_centreLogY;
+  int16_t m_class6LogY;
+  int16_t m_class6DevRG, m_class6DevBG, m_class6DevY;
+  int16_t m_innerMaxLogY;
+  int16_t m_darkPatchCount;
+  int16_t m_innerDarkCount;
+  int16_t m_farBelowCount;
+  int16_t m_meanAbsWRG;
+  int16_t m_meanAbsWBG;
+
+  // 3. Base metering.
+  uint16_t m_measuredLogY;
+  int16_t m_stopLogY;
+  int16_t m_touchStopLogY;
+  uint16_t m_panoramaLevel;
+  int16_t m_topBinCopy;
+  int16_t m_darkestPatchTerm;
+  int16_t m_videoDarkestPatchTerm;
+  uint16_t m_stablePatchCount;
+  int16_t m_colourTerm;  // colour term of the patch corrections
+
+  // 4. Pixel histograms.
+  int16_t m_topComplementRGB;
+  int16_t m_topComplementRG;
+  int16_t m_maxRgbPercentile[12];  // 10, 20, 40, 50, 60, 70, 92, 94, 95, 96, 98, 99 %
+  int16_t m_maxRgHigh[4];          // 95, 96, 97, 98 %
+  int16_t m_brightPeakBin;
+  uint32_t m_g20Level;
+  uint32_t m_g95Level;
+  uint32_t m_gBelowMean[3];
+  uint32_t m_rawMaxRgb[kBins];
+  uint32_t m_histRG[kBins];
+  uint32_t m_histRGB[kBins];
+  uint32_t m_histR[kBins];
+  uint32_t m_histG[kBins];
+  uint32_t m_histB[kBins];
+
+  // 5. Tone work.
+  uint32_t m_postToneHist[kBins];
+
+  // 6. Patch histograms.
+  uint32_t m_darkPatchHist[kBins];
+  uint32_t m_linearCumHist[256];
+  int16_t m_patchLowPercentile;
+  int16_t m_patchHighPercentile;
+  int16_t m_maxMinWeight;
+
+  // Luminance averages.
+  uint32_t m_newAverageY;
+  uint32_t m_meanLinearY;
+
+  // 7. AI term and the pixel percentile record.
+  int16_t m_aiClassCount[6];
+  SPixelPercentiles m_pixelPercentiles;
+
+  // 8. Scene luminance plane and window extremes.
+  int16_t m_sceneLum[kPatches];
+  int16_t m_darkWindowMin;
+  int16_t m_class6MinLogY, m_class6MaxLogY;
+  int16_t m_class6MinLogRG, m_class6MaxLogRG;
+  int16_t m_filtMinLogY, m_filtMaxLogY;
+  int16_t m_filtMinLogRG, m_filtMaxLogRG;
+
+  // 9. Temporal metering state, copied between sensors.
+  struct STemporal {
+    int32_t panoramaPrev;
+    int16_t panoramaAcc;
+    SFilterPair videoOptimizer;
+    SFilterPair zoom;
+    SFilterPair brightObject;
+  } m_temporal;
+};
+
+namespace Algorithm {
+
+// Current sensor's records, bound by CAlgorithm::UpdateParameter.
+extern const SAlgorithmConfig* m_psAlgorithmConfig;
+extern const SS16Table* m_psMeteringPatchConfig;  // three tables: 256 entries, ring map, class map
+extern SMeteringProperty* m_psMeteringProperty;
+extern SControlProperty* m_psControlProperty;
+extern SExposureProperty* m_psExposureProperty;
+extern SAeDebugInfo* m_psDebugInfo;
+extern SInternalStats* m_psInternalStats;
+extern CState* m_psState;
+
+// Copies the measured log Y and the temporal block between sensors.
+void SyncWideTele(CAlgorithm* to, const CAlgorithm& from);
+
+}  // namespace Algorithm
+
+}  // namespace QvAe

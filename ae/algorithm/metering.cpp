@@ -1,0 +1,328 @@
+// Metering dispatcher: target luminance, the base metering of the metering
+// mode with its subject terms, the AI term, gamma contrast and the debug
+// geometry of each live-view frame.
+#include <cstddef>
+#include <cstring>
+
+#include "metering.h"
+
+#include "ae_framework.h"
+#include "algorithm_internal.h"
+
+namespace QvAe {
+
+using namespace Algorithm;
+
+namespace {
+
+// Entry of the current sensor, refreshed by CMetering::UpdateParameter.
+SAeEntry* s_psAeEntry = nullptr;
+
+bool IsVideoMode(const SMeteringProperty& mp) { return mp.meteringMode == kMeteringVideo; }
+
+void RebuildStatistics() {
+  if (CParamKeeper* pk = CParamKeeper::GetInstance()) pk->GetAeEntryRtHdrInternal(12, 64, 48);
+}
+
+// Bv-keyed target table n of the metering property, or null when it is empty.
+const SS16Table* TargetTable(int n) {
+  const SS16Table& t = m_psMeteringProperty->tables[n];
+  return t.data != nullptr && t.count >= 2 ? &t : nullptr;
+}
+
+void WriteGeometry(const SAeEntry& e) {
+  int16_t* g = m_psDebugInfo->faceGeometry;
+  const SSubjectInfo* faces[2] = {&e.face1, &e.face2};
+  for (int f = 0; f < 2; ++f) {
+    g[4 * f + 0] = S16(faces[f]->x0);
+    g[4 * f + 1] = S16(faces[f]->y0);
+    g[4 * f + 2] = S16(faces[f]->x1 - faces[f]->x0);
+    g[4 * f + 3] = S16(faces[f]->y1 - faces[f]->y0);
+  }
+  g[8] = S16(e.wbGainR * 4);
+  g[9] = S16(e.wbGainB * 4);
+  g[10] = S16(e.face1.frameWidth);
+  g[11] = S16(e.face1.frameHeight);
+}
+
+// Face, HDR-auto and touch terms after a base metering; the face term gets
+// the running delta EV, halved when asked.
+int32_t SubjectTerms(CAlgorithm& a, const SAeEntry* entry, int16_t target, int32_t d, bool halfFace,
+                     bool hdr) {
+  const SMeteringProperty& mp = *m_psMeteringProperty;
+  if (mp.faceDetectionMode != 0) {
+    d += a.GetDeltaEvFace(entry, target, halfFace ? S16(S16(d) / 2) : S16(d));
+  } else {
+    m_psDebugInfo->faceDeltaEv = 0;
+  }
+  if (hdr && mp.hdrAutoThisFrame != 0) d += a.GetDeltaEvRgbHistHdrAuto(entry, target, S16(d));
+  if (mp.switches[6] != 0) {
+    d += a.GetDeltaEvTouchAe(entry, target, S16(d));
+  } else {
+    m_psDebugInfo->touchDeltaEv = 0;
+  }
+  return d;
+}
+
+}  // namespace
+
+const CMetering::ModeFunc CMetering::m_modeTable[6] = {
+    &CMetering::getDeltaEvForCenterWeighted, &CMetering::getDeltaEvForSpot,
+    &CMetering::getDeltaEvForAverage,        &CMetering::getDeltaEvForCenterWeighted,
+    &CMetering::getDeltaEvForVideo,          &CMetering::getDeltaEvForManualMode,
+};
+
+void CMetering::UpdateParameter() {
+  const CParamKeeper* pk = CParamKeeper::GetInstance();
+  s_psAeEntry = pk ? pk->GetAeEntry() : nullptr;
+  m_algorithm.UpdateParameter();
+  m_flash.UpdateParameter();
+}
+
+int16_t CMetering::getTargetLuminance(int16_t lv) {
+  if (!Bound()) return 0;
+  const SMeteringProperty& mp = *m_psMeteringProperty;
+  const bool video = IsVideoMode(mp);
+  int32_t c = mp.targetLevel;
+  if ((mp.switches[9] == 1 && !video) || (mp.switches[10] == 1 && video)) {
+    int n;
+    if (!video) {
+      n = mp.rtHdrMode != 0 ? 2 : (mp.hdrAutoState[0] != 0 ? 1 : 0);
+    } else {
+      n = mp.hdrAutoState[2] == 1 ? 6 : (mp.rtHdrMode != 0 ? 5 : (mp.hdrAutoState[0] != 0 ? 4 : 3));
+    }
+    if (const SS16Table* t = TargetTable(n)) c = Curve::InterpolatePairs(lv - 1280, t->data, t->count);
+  }
+  const int32_t e = CurrentEv();
+  const SAeEntry* entry = s_psAeEntry;
+  if (mp.switches[2] != 0 && entry != nullptr) {
+    const int32_t g = Clamp(3 * entry->wbGainR + entry->wbGainB, -34303, 31231) + 1536;
+    c += g <= 1 ? 850 : 850 - (Fix::Log2(static_cast<uint32_t>(g)) - 2048);
+  } else if (mp.meteringMode != 0) {
+    c += 25;
+    if (Diagram() == 37 || Diagram() == 45) {
+      static constexpr SPoint kFade[] = {{2816, 25}, {3072, 0}};
+      c += Interpolate(e, kFade);
+    }
+  }
+  if (Diagram() == 48 || Diagram() == 40) {
+    static constexpr SPoint kLow[] = {{2560, 102}, {3072, 0}};
+    c += e <= 2559 ? 102 : (e >= 3073 ? 0 : Interpolate(e, kLow));
+  }
+  if (Values().shootingMode == 35) c += 128;
+  const CSceneKeeper* sk = CSceneKeeper::GetInstance();
+  const int16_t* diff = sk ? sk->GetWBnormalizedTargetDiff_Y(kCurrent) : nullptr;
+  if (diff) c += *diff;
+  return S16(c);
+}
+
+int16_t CMetering::GetDeltaEv(int16_t lv) {
+  if (!Bound() || s_psAeEntry == nullptr) return 0;
+  SAeEntry* entry = s_psAeEntry;
+  SMeteringProperty& mp = *m_psMeteringProperty;
+  SStateValues& v = Values();
+  SAeDebugInfo& dbg = *m_psDebugInfo;
+
+  const int16_t target = getTargetLuminance(lv);
+  m_targetLuminance = target;
+  if (mp.switches[1] == 0) entry->bv = lv;
+  if (mp.hdrAutoState[0] == 0) {
+    v.seamlessHdr = 0;
+    // Pending: MF-HDR and LL-HDR ratios (the MF-HDR ratio word).
+    m_words.llMultiFrame[0] = m_words.llMultiFrame[1] = 0;
+  }
+  const int32_t diagram = Diagram();
+  if (diagram != 4 && diagram != 39) {
+    uint8_t* base = reinterpret_cast<uint8_t*>(&dbg);
+    dbg.hdrSlot422 = 0;
+    std::memset(base + offsetof(SAeDebugInfo, hdrSlots), 0,
+                offsetof(SAeDebugInfo, reserved468) - offsetof(SAeDebugInfo, hdrSlots));
+    dbg.hdrThisFrameCode =
+        mp.hdrAutoState[1] == 1 ? 0 : S16(mp.rtHdrThisFrame + 2 * mp.hdrAutoThisFrame);
+  }
+  m_words.backlightWeight = 0;
+  m_words.luminance = 0;
+  v.llHdrBaseEvComp = 0;
+  v.mfHdrBaseEvComp = 0;
+  m_words.lowLightFlag = 0;
+
+  ModeFunc f;
+  if (mp.rtHdrMode != 0) {
+    f = &CMetering::getDeltaEvForRtHdr;
+  } else {
+    mp.rtHdrThisFrame = 0;
+    mp.hdrAutoThisFrame = mp.hdrAutoState[0] != 0 ? 1 : 0;
+    RebuildStatistics();
+    dbg.meteringMode = S16(mp.meteringMode);
+    const int32_t mode = mp.meteringMode;
+    f = m_modeTable[(mode >= 0 && mode <= 5) ? mode : 0];
+  }
+  const int32_t d = f(this, entry, target);
+  const int32_t ai = m_algorithm.GetDeltaEvAI(entry->aiSceneId);
+  if (mp.hdrAutoThisFrame == 0) m_words.rtHdrLongOffset = 0;
+  if (mp.meteringMode != 0 || diagram == 4) v.colorChartData = 0;
+  m_words.gammaContrast = getGammaContrast(entry, m_psExposureProperty->zoom);
+  WriteGeometry(*entry);
+  return S16(d - ai);
+}
+
+int16_t CMetering::getDeltaEvForCenterWeighted(CMetering* m, const SAeEntry* entry, int16_t target) {
+  CAlgorithm& a = m->m_algorithm;
+  if (Diagram() == 4) return a.GetDeltaEvCenterForFastAec(entry, target);
+  const SMeteringProperty& mp = *m_psMeteringProperty;
+  int32_t d;
+  if (AwbModeSet()) {
+    target = mp.baseTargetLevel;
+    d = a.GetDeltaEvCenterCml(entry, target, false);
+    d += a.GetDeltaEvHistogram(entry, target, S16(d));
+  } else {
+    d = a.GetDeltaEvCenterCml(entry, target, true);
+    if (mp.switches[0] != 0) d += a.GetDeltaEvHistogram(entry, target, S16(d));
+    if (m_psExposureProperty->evCompTableFlag != 0) d += a.HistogramStretchingPass(entry);
+  }
+  d = SubjectTerms(a, entry, target, d, true, true);
+  if (Values().videoOptimizerEnable != 1) {
+    Values().videoOptimizerDeltaEv = 0;
+    m_psDebugInfo->videoOptimizerOutput = 0;
+  }
+  return S16(d);
+}
+
+int16_t CMetering::getDeltaEvForSpot(CMetering* m, const SAeEntry* entry, int16_t target) {
+  const int32_t d = m->m_algorithm.GetDeltaEvSpot(entry, target);
+  return S16(SubjectTerms(m->m_algorithm, entry, target, d, false, true));
+}
+
+int16_t CMetering::getDeltaEvForAverage(CMetering* m, const SAeEntry* entry, int16_t target) {
+  CAlgorithm& a = m->m_algorithm;
+  int32_t d = a.GetDeltaEvAverage(entry, target);
+  if (Diagram() == 37 || Diagram() == 45) {
+    d += a.GetDeltaEvHistogram(entry, target, S16(d));
+    d += a.GetDeltaEvPanoramaMode(entry, target);
+  }
+  return S16(SubjectTerms(a, entry, target, d, true, true));
+}
+
+int16_t CMetering::getDeltaEvForVideo(CMetering* m, const SAeEntry* entry, int16_t target) {
+  CAlgorithm& a = m->m_algorithm;
+  int32_t d = a.GetDeltaEvVideo(entry, target);
+  const int32_t vo = a.GetVideoOptimizerDeltaEv();
+  if (vo > 0) d += vo;
+  return S16(SubjectTerms(a, entry, target, d, true, true));
+}
+
+int16_t CMetering::getDeltaEvForManualMode(CMetering* m, const SAeEntry* entry, int16_t target) {
+  return m->m_algorithm.GetDeltaEvManual(entry, target);
+}
+
+int16_t CMetering::getDeltaEvForRtHdr(CMetering* m, const SAeEntry* entry, int16_t target) {
+  CAlgorithm& a = m->m_algorithm;
+  SMeteringProperty& mp = *m_psMeteringProperty;
+  int32_t d;
+  bool halfFace;
+  if (Values().flashState == kFlashIdle) {
+    mp.rtHdrThisFrame = 1;
+    mp.hdrAutoThisFrame = 0;
+    RebuildStatistics();
+    d = a.GetDeltaEvRtHdrAverage(entry, target);
+    halfFace = true;
+  } else {
+    RebuildStatistics();
+    d = a.GetDeltaEvCenterCml(entry, target, true);
+    halfFace = false;
+  }
+  if (mp.switches[0] != 0) d += a.GetDeltaEvHistogram(entry, target, S16(d));
+  d += a.HistogramStretchingPass(entry);
+  m_psDebugInfo->meteringMode = 32;
+  return S16(SubjectTerms(a, entry, target, d, halfFace, false));
+}
+
+int16_t CMetering::getAiTargetLuminanceDeltaEv(CMetering* m, const SAeEntry* entry, int16_t) {
+  return entry ? m->m_algorithm.GetDeltaEvAI(entry->aiSceneId) : 0;
+}
+
+int16_t CMetering::getGammaContrast(const SAeEntry* entry, uint16_t zoom) {
+  if (!Bound() || entry == nullptr) return 256;
+  static constexpr SPoint kZoom[] = {{300, 256}, {400, 307}, {1000, 320}};
+  int32_t c = Interpolate(zoom, kZoom);
+  const SSubjectInfo& f = entry->face1;
+  const bool big = f.valid != 0 && f.y1 > f.y0 && f.frameHeight != 0 &&
+                   (f.y1 - f.y0) * 256 / f.frameHeight > 8;
+  m_words.faceRing.Push(big);
+  int32_t n = 0;
+  for (bool b : m_words.faceRing.m_items) n += b ? 1 : 0;
+  const int32_t w = n >= 28 ? 153 : 256 - 103 * n / 27;
+  if (n <= 25) {
+    const int32_t m = n * 256 / 25;
+    c = ((256 - m) * c + 256 * m) / 256;
+  } else {
+    c = 256;
+  }
+  m_words.backlightWeight = S16(Q8(w, m_words.backlightWeight));
+  m_psDebugInfo->backlightWeight = m_words.backlightWeight;
+  const int32_t o = Clamp(256 - m_words.backlightWeight, 0, 256);
+  const int32_t r = Clamp(256 + o * (c - 256) / 256, 256, 320);
+  m_psDebugInfo->gammaContrast = S16(r);
+  return S16(r);
+}
+
+void CMetering::SetOrrinMetaInfo(const SAeEntry* entry) {
+  if (Bound() && entry) WriteGeometry(*entry);
+}
+
+uint32_t CMetering::GetRtHdrDeltaEv(int16_t shortLv, int16_t, bool fast) {
+  if (!Bound() || s_psAeEntry == nullptr) return 0;
+  const SMeteringProperty& mp = *m_psMeteringProperty;
+  int32_t t = mp.targetLevel;
+  if (mp.switches[9] == 1 && Values().flashState == kFlashIdle) {
+    if (const SS16Table* tab = TargetTable(IsVideoMode(mp) ? 5 : 2))
+      t = Curve::InterpolatePairs(shortLv - 1280, tab->data, tab->count);
+  }
+  t += m_algorithm.GetDeltaEvAI(s_psAeEntry->aiSceneId);
+  static constexpr SPoint kZoom[] = {{400, 0}, {600, -51}};
+  t += Interpolate(m_psExposureProperty->zoom, kZoom);
+  const uint16_t s = static_cast<uint16_t>(
+      m_algorithm.GetDelatEvRtHdrShortHistogram(s_psAeEntry, S16(t), false, fast));
+  const uint16_t l = static_cast<uint16_t>(m_algorithm.GetDelatEvRtHdrPatchLongDeltaEv(s_psAeEntry, S16(t)));
+  return uint32_t{l} << 16 | s;
+}
+
+int16_t CMetering::GetDeltaEvStopState(int16_t lv) {
+  if (!Bound() || s_psAeEntry == nullptr) return 0;
+  const SMeteringProperty& mp = *m_psMeteringProperty;
+  if (mp.switches[1] == 0) s_psAeEntry->bv = lv;
+  RebuildStatistics();
+  int32_t mode = mp.meteringMode;
+  bool flag = false;
+  if (mp.rtHdrMode != 0) {
+    const bool lowLightFlash =
+        LiveViewFactors().lowLightMode == 16 && Values().flashState != kFlashIdle;
+    mode = lowLightFlash ? 0 : 2;
+    flag = !lowLightFlash;
+  }
+  m_algorithm.GetAvgLuminanceStopState(s_psAeEntry, flag, mode);
+  if (mp.switches[6] != 0) m_algorithm.GetTouchAvgLuminanceStopState(s_psAeEntry);
+  return 0;
+}
+
+int16_t CMetering::GetDeltaEvPanorama(int16_t lv) {
+  if (!Bound() || s_psAeEntry == nullptr) return 0;
+  const SMeteringProperty& mp = *m_psMeteringProperty;
+  if (mp.switches[1] == 0) s_psAeEntry->bv = lv;
+  RebuildStatistics();
+  const int16_t d = m_algorithm.GetDeltaEvPanoramaMode(s_psAeEntry, m_targetLuminance);
+  if (mp.hdrAutoThisFrame == 1) m_algorithm.GetPanoramaDrcStr(d);
+  return d;
+}
+
+// Pending: flash algorithm (non-flash statistics, pre-flash condition, flash
+// clusters and main-flash exposure).
+void CMetering::SetNonFlashEntry() {}
+SFlashCondition CMetering::GetPreFlashCondition() { return SFlashCondition{}; }
+void CMetering::FindPreFlashMaxCluster(SFlashStatisticsInfo*) {}
+SFlashCondition CMetering::GetMainFlashExposureFactors(const SExposureFactors*, const SExposureFactors*,
+                                                       const SFlashStatisticsInfo*) {
+  return SFlashCondition{};
+}
+
+}  // namespace QvAe

@@ -1,0 +1,120 @@
+// Closed loop on the fake host's scene: the metering's delta EV drives the
+// exposure (EV += delta once the sensor shows the last change).
+#include <cstdlib>
+#include <new>
+
+#include "metering_fixture.h"
+
+// Heap allocations of the process, counted to show the frames allocate none.
+static long g_allocations = 0;
+void* operator new(std::size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  ++g_allocations;
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+using fakehost::AeScene;
+
+namespace {
+
+constexpr int kDelay = 2;
+constexpr int kTolerance = 8;  // 1/32 EV
+
+struct Loop {
+  int32_t ev;
+  int lastApplied = -kDelay;
+  int converged = -1;  // first frame from which |delta| stays within the tolerance
+};
+
+// Runs n frames; returns the loop state.
+void RunFrames(AeScene& s, Loop& l, int frames, int first = 0) {
+  for (int f = first; f < first + frames; ++f) {
+    MeteringTest::Frame(s, l.ev);
+    const int16_t d = MeteringTest::M().GetDeltaEv(static_cast<int16_t>(l.ev));
+    if (std::abs(d) <= kTolerance) {
+      if (l.converged < 0) l.converged = f;
+    } else {
+      l.converged = -1;
+    }
+    if (f - l.lastApplied >= kDelay) {
+      l.ev += d;
+      s.Apply(l.ev);
+      l.lastApplied = f;
+    }
+  }
+}
+
+}  // namespace
+
+class MeteringLoop : public MeteringTest {};
+
+TEST_F(MeteringLoop, EveryModeConvergesFromThreeEvUnderAndOverThenFollowsASceneStep) {
+  struct Scene {
+    const char* name;
+    AeScene::Kind kind;
+    int32_t sceneEv;
+  } scenes[] = {{"uniform", AeScene::kUniform, 2560},
+                {"centre-bright", AeScene::kCentreBright, 2560},
+                {"backlit", AeScene::kBacklit, 2560},
+                {"dark", AeScene::kDark, 1024}};
+  const int32_t modes[] = {0, 1, 2, 4, 5};
+  Entry().regionCount = 1;
+  Entry().regionRangeX = 639;
+  Entry().regionRangeY = 479;
+  Entry().regions[0] = {220, 160, 419, 319, 1, {}};
+  for (const Scene& sc : scenes) {
+    for (int32_t mode : modes) {
+      for (int32_t start : {-768, 768}) {
+        SCOPED_TRACE(testing::Message() << sc.name << " mode " << mode << " start " << start);
+        Metering().meteringMode = mode;
+        AeScene s(sc.kind, sc.sceneEv, 2271, kDelay);
+        Loop l{sc.sceneEv + start};
+        s.Hold(l.ev);
+        RunFrames(s, l, 40);
+        ASSERT_GE(l.converged, 0);
+        EXPECT_LE(l.converged, 16);
+        const int32_t settled = l.ev;
+        if (sc.kind == AeScene::kUniform) {
+          // Mid-grey lands on the target.
+          EXPECT_NEAR(settled, sc.sceneEv + 2271 - M().m_targetLuminance, 2 * kTolerance);
+        }
+        RunFrames(s, l, 20, 40);
+        EXPECT_GE(l.converged, 0);
+        EXPECT_NEAR(l.ev, settled, kTolerance);  // holds steady
+        // A scene 2 EV brighter is followed.
+        s.Step(512);
+        l.converged = -1;
+        RunFrames(s, l, 40, 60);
+        ASSERT_GE(l.converged, 0);
+        EXPECT_LE(l.converged, 60 + 16);
+        EXPECT_NEAR(l.ev, settled + 512, 3 * kTolerance);
+      }
+    }
+  }
+}
+
+TEST_F(MeteringLoop, FramesAllocateNothing) {
+  AeScene s(AeScene::kBacklit, 2560, 2271, kDelay);
+  Loop l{2560 + 768};
+  s.Hold(l.ev);
+  V().sensorNumber = 1;  // tele at high zoom: the bright-object blend runs too
+  Exposure().zoom = 3000;
+  for (int32_t mode : {0, 1, 2, 4, 5}) {
+    Metering().meteringMode = mode;
+    const long before = g_allocations;
+    RunFrames(s, l, 10);
+    EXPECT_EQ(g_allocations, before) << mode;
+  }
+}

@@ -1,0 +1,69 @@
+#include "ae_scene.h"
+
+#include <cmath>
+
+namespace fakehost {
+
+AeScene::AeScene(Kind kind, int32_t sceneEv, int32_t grey, int frameDelay)
+    : grid(kW * kH), red(kW * kH), green(kW * kH), blue(kW * kH), redHist(128), greenHist(128),
+      blueHist(128), m_kind(kind), m_sceneEv(sceneEv), m_grey(grey), m_delay(frameDelay),
+      m_frameEv(sceneEv) {
+  m_pending.assign(static_cast<size_t>(m_delay), sceneEv);
+}
+
+void AeScene::Apply(int32_t ev) {
+  if (m_pending.empty()) {
+    m_frameEv = ev;
+    return;
+  }
+  m_pending.back() = ev;
+}
+
+int32_t AeScene::CellOffset(int row, int col) const {
+  // Centre region: the middle third of the frame in both directions.
+  const bool centre = row >= 16 && row < 32 && col >= 22 && col < 42;
+  switch (m_kind) {
+    case kCentreBright: return centre ? 512 : 0;      // subject 2 EV above the rest
+    case kBacklit: return centre ? -256 : 512;        // dark subject, bright surround
+    case kDark: return -1536;                         // 6 EV below mid-grey at sceneEv
+    case kUniform: break;
+  }
+  return 0;
+}
+
+uint16_t AeScene::CellValue(int row, int col, int32_t ev) const {
+  const double l = (m_grey + CellOffset(row, col) + m_sceneEv - ev) / 256.0;
+  const double v = std::floor(std::pow(2.0, l));
+  return static_cast<uint16_t>(v < 0 ? 0 : (v > 4095 ? 4095 : v));
+}
+
+void AeScene::Render(SAeEntry* e) {
+  if (!m_pending.empty()) {
+    m_frameEv = m_pending.front();
+    for (size_t i = 0; i + 1 < m_pending.size(); ++i) m_pending[i] = m_pending[i + 1];
+  }
+  for (uint32_t& b : redHist) b = 0;
+  for (uint32_t& b : greenHist) b = 0;
+  for (uint32_t& b : blueHist) b = 0;
+  for (int r = 0; r < kH; ++r) {
+    for (int c = 0; c < kW; ++c) {
+      const uint16_t v = CellValue(r, c, m_frameEv);
+      const int i = r * kW + c;
+      grid[i] = red[i] = green[i] = blue[i] = v;
+      redHist[v >> 5] += m_pixelsPerCell;
+      greenHist[v >> 5] += m_pixelsPerCell;
+      blueHist[v >> 5] += m_pixelsPerCell;
+    }
+  }
+  e->lumaGrid = grid.data();
+  e->redPlane = red.data();
+  e->greenPlane = green.data();
+  e->bluePlane = blue.data();
+  e->redHist = redHist.data();
+  e->greenHist = greenHist.data();
+  e->blueHist = blueHist.data();
+  e->wbGainR = 256;
+  e->wbGainB = 256;
+}
+
+}  // namespace fakehost
