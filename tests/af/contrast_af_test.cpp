@@ -31,9 +31,14 @@ T Copy(T v) {  // packed fields are read by value
 // One camera of the host with its scene, driven frame by frame.
 class SceneRun {
  public:
-  SceneRun(uint32_t chip, int cam, FvCurveSpec curve, uint32_t af_mode)
+  // `cal`: far, middle and near codes (9-bit) of the calibration, or null.
+  SceneRun(uint32_t chip, int cam, FvCurveSpec curve, uint32_t af_mode, const uint32_t* cal = nullptr)
       : host_(cam, chip), scene_(host_, curve), cam_(cam) {
     host_.v.af_mode = af_mode;
+    if (cal) {
+      const uint32_t k = chip == 0 ? 2 : 1;
+      host_.SetCalibration(cal[0] * k, cal[1] * k, cal[2] * k, 20160101);
+    }
     EXPECT_EQ(AfLib_AfTableLink(host_.func(), host_.ref(), cam), 1);
     EXPECT_EQ(AfLib_BootingInit(cam), 1);
     SetLens(static_cast<int>(get_g_cal_data(cam).far_code));
@@ -209,6 +214,32 @@ TEST_P(ContrastAf, DifficultCurvesEndWithinTheFrameLimit) {
       EXPECT_NEAR(run->Lens(), c.peak_code, 12);
     }
   }
+}
+
+// A lens code above the top locus slot counts as that slot: a wide search
+// started there steps down the locus from it (it is not taken for the far
+// end, where the scan would have no next position and error-end at once).
+// The tele camera first goes to its 50 cm position (CDAF slot 28).
+TEST_P(ContrastAf, LensAboveTheTopSlotScansDownTheLocus) {
+  const uint32_t cal[3] = {100, 120, 125};  // the top slot's code stays below 511
+  auto probe = std::make_unique<SceneRun>(chip(), cam(), FvCurveSpec{}, 0, cal);
+  const int first = cam() == 0 ? 45 : 28;
+  const int peak_slot = cam() == 0 ? 40 : 24;
+  ASSERT_LT(probe->Cdaf(46), 480);
+  const int peak = probe->Cdaf(peak_slot) + 1;
+  const int width = 6 * (probe->Cdaf(peak_slot + 1) - probe->Cdaf(peak_slot)) + 6;
+  probe.reset();
+
+  auto run = std::make_unique<SceneRun>(chip(), cam(), FvCurveSpec{FvCurve::kV, peak, 1000000, width}, 0, cal);
+  run->SetLens(480);
+  run->Start();
+  ASSERT_TRUE(run->RunUntil(AF_STAGE_IDLE));
+  EXPECT_THAT(run->statuses(), ::testing::ElementsAre(32, 48));
+  EXPECT_NEAR(run->Lens(), peak, 1);
+  const std::vector<int> cmds = run->LensCommands();
+  ASSERT_GE(cmds.size(), 3u);
+  EXPECT_EQ(cmds[0], run->Cdaf(first));
+  EXPECT_EQ(cmds[1], run->Cdaf(first - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, ContrastAf,
