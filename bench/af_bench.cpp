@@ -1,8 +1,10 @@
 // Per-frame cost of the rear AF entries over the fake host.
 #include <benchmark/benchmark.h>
 
+#include "af_internal.h"
 #include "aflib/aflib.h"
 #include "host/af_host.h"
+#include "host/af_scene.h"
 
 namespace {
 
@@ -21,6 +23,41 @@ void BM_AfExecuteMain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AfExecuteMain)->Arg(0)->Arg(1)->ArgName("chip");
+
+// One frame of a single contrast AF while it scans: a V-shaped focus curve
+// peaking near the macro end keeps the scan long; when a scan ends the AF is
+// started again outside the timed region, so every timed frame is a frame of
+// the contrast start or the coarse scan.
+void BM_AfExecuteMainScan(benchmark::State& state) {
+  const uint32_t chip = static_cast<uint32_t>(state.range(0));
+  fakehost::AfHost host(0, chip);
+  fakehost::AfScene scene(host, {fakehost::FvCurve::kV, 480, 1000000, 200});
+  host.v.af_mode = 0;
+  host.calls.reserve(1 << 16);
+  AfLib_AfTableLink(host.func(), host.ref(), 0);
+  AfLib_BootingInit(0);
+  const auto restart = [&] {
+    host.v.lens_position = static_cast<uint16_t>(host.cal.far_code);
+    host.calls.clear();
+    AfLib_AlgorithmInit(0);
+  };
+  restart();
+  int64_t scan_frames = 0;
+  for (auto _ : state) {
+    scene.Update();
+    AfLib_ExecuteMain(0);
+    const _AfStage s = AfLibVarWide.af_stage;
+    if (s == AF_STAGE_CONTRAST_COARSE_SCAN) ++scan_frames;
+    if (s != AF_STAGE_CONTRAST_COARSE_SCAN && s != AF_STAGE_CONTRAST_WOBBLING) {
+      state.PauseTiming();
+      restart();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["scan_share"] =
+      benchmark::Counter(static_cast<double>(scan_frames) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_AfExecuteMainScan)->Arg(0)->Arg(1)->ArgName("chip")->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_AfExecuteMainMipi(benchmark::State& state) {
   fakehost::AfHost host(0, 1);

@@ -1,31 +1,72 @@
 // Example camera host: loads the rear AF library, registers the tables of
-// both cameras, boots them and runs frames, printing what the library reports.
+// both cameras, boots them and runs a single contrast AF over a focus scene,
+// printing per frame the stage, the lens code and the AF status.
+//   example_host [library dir] [chip type 0|1] [frames] [curve: v|unimodal|gaussian|flat|rising|noisy] [peak code]
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "af_types.h"
 #include "host/af_host.h"
+#include "host/af_scene.h"
+
+namespace {
+
+fakehost::FvCurve CurveByName(const char* name) {
+  const std::string n = name;
+  if (n == "unimodal") return fakehost::FvCurve::kUnimodal;
+  if (n == "gaussian") return fakehost::FvCurve::kGaussian;
+  if (n == "flat") return fakehost::FvCurve::kFlat;
+  if (n == "rising") return fakehost::FvCurve::kRising;
+  if (n == "noisy") return fakehost::FvCurve::kNoisy;
+  return fakehost::FvCurve::kV;
+}
+
+// Stage of the newest debug entry of the host's EXIF AF block (the stage in
+// which the engine last ran a handler).
+int NewestStage(const fakehost::AfHost& h) {
+  _AfExifInfo x;
+  std::memcpy(&x, h.v.exif, sizeof x);
+  const uint16_t n = x.debug_count;
+  if (n == 0 || n > kExifDebugEntries) return -1;
+  const uint64_t packed = x.debug[n - 1].packed;
+  return static_cast<int>((packed >> 44) & 0xf);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) setenv("QV_LIB_DIR", argv[1], 1);
   const uint32_t chip = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 1;
-  const int frames = argc > 3 ? std::atoi(argv[3]) : 10;
+  const int frames = argc > 3 ? std::atoi(argv[3]) : 60;
+  fakehost::FvCurveSpec curve;
+  curve.shape = argc > 4 ? CurveByName(argv[4]) : fakehost::FvCurve::kV;
+  curve.peak_code = argc > 5 ? std::atoi(argv[5]) : 250;
   fakehost::AfLibrary af;
   std::printf("rear AF library version 0x%04x, chip type %u\n", af.GetAfVersion(), chip);
   fakehost::AfHost wide(0, chip), tele(1, chip);
   fakehost::AfHost* hosts[2] = {&wide, &tele};
+  fakehost::AfScene wide_scene(wide, curve), tele_scene(tele, curve);
+  fakehost::AfScene* scenes[2] = {&wide_scene, &tele_scene};
   for (int cam = 0; cam < 2; ++cam) {
-    int linked = af.AfTableLink(hosts[cam]->func(), hosts[cam]->ref(), cam);
+    fakehost::AfHost& h = *hosts[cam];
+    h.v.af_mode = 0;  // single AF
+    // Start at the far code (the host's field is in platform units).
+    h.v.lens_position = static_cast<uint16_t>(h.cal.far_code);
+    int linked = af.AfTableLink(h.func(), h.ref(), cam);
     int booted = af.BootingInit(cam);
     af.AlgorithmInit(cam);
-    std::printf("camera %d: linked %d booted %d\n", cam, linked, booted);
+    std::printf("camera %d: linked %d booted %d status %u\n", cam, linked, booted, h.v.af_status);
   }
   for (int frame = 0; frame < frames; ++frame) {
     for (int cam = 0; cam < 2; ++cam) {
+      scenes[cam]->Update();
       af.ExecuteMain(cam);
       af.ExecuteMainMipi(cam);
-      std::printf("frame %3d camera %d: lens %4u status %3u callbacks %zu\n", frame, cam,
-                  hosts[cam]->v.lens_position, hosts[cam]->v.af_status, hosts[cam]->calls.size());
+      std::printf("frame %3d camera %d: stage %2d lens %3d status %2u fv %llu\n", frame, cam, NewestStage(*hosts[cam]),
+                  scenes[cam]->LensCode(), hosts[cam]->v.af_status,
+                  static_cast<unsigned long long>(scenes[cam]->FocusValue(scenes[cam]->LensCode())));
       hosts[cam]->ClearCalls();
     }
   }

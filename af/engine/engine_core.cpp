@@ -72,20 +72,6 @@ void SaveFrameStats(_AfLibVariable* e) {
   if (n >= 2 && n <= kAfFrameHistory) e->prev_pd_goal_info = e->pd_goal_info_history[n - 1];
 }
 
-void InitContrastParam(_ContrastParam& c) {
-  c = _ContrastParam{};
-  c.direction = 1;
-  c.reserved_byte = 10;
-  c.gain_word = 256;
-  c.step_word = 2560;
-  c.reserved_word = -1;
-  c.min_fv = 4294967295u;
-  c.sub_min_fv = 4294967295u;
-  c.buffer_length = kAfFrameHistory;
-  c.main_peak_estimate.fv = 1;
-  c.sub_peak_estimate.fv = 1;
-}
-
 }  // namespace
 
 // ---- stage rule and run start ---------------------------------------------------
@@ -158,7 +144,7 @@ void InitUserAfVariable(_AfLibVariable* e) {
   e->ref_fv_main = e->ref_fv_sub = 0;
   e->final_bv = e->final_pd_goal = e->final_pd_reliability = 0;
   e->final_fv_main = e->final_fv_sub = 0;
-  InitContrastParam(e->contrast);
+  InitContrastVariable(e);
   e->scan_bookkeeping_word = -1;
   e->stage_frame_cnt = 0;
 

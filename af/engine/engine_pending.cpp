@@ -7,26 +7,10 @@ void FactoryAfInit(FactoryAfVariable*) {}
 // Pending: factory AF.
 void FactoryAfExecute(FactoryAfVariable*) {}
 
-// Pending: contrast and hybrid stage handlers.
-void AfStageContrastCoarseScan(_AfLibVariable*) {}
-// Pending: contrast and hybrid stage handlers.
-void AfStageContrastWobbling(_AfLibVariable*) {}
-// Pending: contrast and hybrid stage handlers.
-void AfStageHybridFindTentativeGoal(_AfLibVariable*) {}
-// Pending: contrast and hybrid stage handlers.
-void AfStageHybridScan(_AfLibVariable*) {}
-// Pending: contrast and hybrid stage handlers; no saw-tooth goal without phase data.
-bool CheckSawToothPafGoal(_AfLibVariable*) { return false; }
-// Pending: contrast and hybrid stage handlers; no frame is skipped.
-bool WaitBvStableForQcTouchZeroZeroPoint(_AfLibVariable*) { return false; }
 // Pending: phase stage handlers.
 void AfStagePhaseFindGoal(_AfLibVariable*) {}
 // Pending: phase stage handlers.
 void AfStagePhaseReadyToCapture(_AfLibVariable*) {}
-// Pending: AF completion and error end.
-void AfStageComplete(_AfLibVariable*) {}
-// Pending: AF completion and error end.
-void AfStageErrorEnd(_AfLibVariable*) {}
 // Pending: scene monitoring, gyro wait and ready-to-AF stages.
 void AfStageGyroStableWait(_AfLibVariable*) {}
 // Pending: scene monitoring, gyro wait and ready-to-AF stages.
@@ -39,11 +23,16 @@ void AfStageReadyToAf(_AfLibVariable*) {}
 void SetAfStageForFdRoiChange(_AfLibVariable*) {}
 // Pending: face ROI change monitoring; answers 4, the result without a face to follow.
 int8_t CheckFdRoiChange(_AfLibVariable*) { return 4; }
-// Pending: contrast scan; the goal is the current lens position.
-int GetContrastGoalPosition(_AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
-// Pending: lens-move policies; the lens stays.
-int MoveToGoalPositionSmoothly(_AfLibVariable*, int32_t, int32_t, _AfStage) { return 0; }
-// Pending: CDAF statistics intake; no focus values are stored.
-void SaveContrastStatsValueToBuffer(_AfLibVariable*) {}
-// Pending: CDAF statistics intake; the ROI type stays.
-void UpdateRoiType(_AfLibVariable*) {}
+// Clears the scene-change monitoring state (count, scene state, histories)
+// and the final statistics of the last AF; the FV-normaliser history stays.
+void InitSceneChangeVariable(_AfLibVariable* e) {
+  e->scene_change_cnt = 0;
+  e->scene_state = 0;
+  _CheckSceneChangeBuffer& b = e->scene_change_buffer;
+  for (int i = 0; i < 5; ++i) {
+    b.bv[i] = b.pd_goal[i] = b.pd_reliability[i] = 0;
+    b.fv_main[i] = b.fv_sub[i] = 0;
+  }
+  e->final_bv = e->final_pd_goal = e->final_pd_reliability = 0;
+  e->final_fv_main = e->final_fv_sub = 0;
+}

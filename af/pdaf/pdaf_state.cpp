@@ -13,6 +13,7 @@ namespace {
 _AfPdafMainGoalInfoInAf g_pdaf_main_goal_info[kAfCameraCount];
 _AfPdaf2PdParam g_common_pdaf_2pd_param[kAfCameraCount];
 int32_t g_kalman_reset;
+_AfPdafMainGoalInfoInAf g_final_goal_info_in_focused_lens_pos[kAfCameraCount];
 }  // namespace
 
 _AfPdafMainGoalInfoInAf get_g_pdaf_main_goal_info(int cam) {
@@ -26,3 +27,12 @@ void set_g_common_pdaf_2pd_param_selected_window_num_pdaf(int cam, int window) {
 }
 void set_g_kalman_reset(int32_t value) { g_kalman_reset = value; }
 int32_t get_g_kalman_reset() { return g_kalman_reset; }
+
+int SetFinalPhaseGoalInfoInFocusedLensPosition(int cam, _AfPdafMainGoalInfoInAf goal) {
+  if (cam < 0 || cam > 1) return -1;
+  g_final_goal_info_in_focused_lens_pos[cam] = goal;
+  return 1;
+}
+_AfPdafMainGoalInfoInAf GetFinalPhaseGoalInfoInFocusedLensPosition(int cam) {
+  return ValidCam(cam) ? g_final_goal_info_in_focused_lens_pos[cam] : _AfPdafMainGoalInfoInAf{};
+}

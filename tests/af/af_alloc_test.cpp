@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/af_host.h"
+#include "host/af_scene.h"
 
 namespace {
 unsigned long g_allocations;
@@ -37,6 +38,15 @@ extern "C" void* realloc(void* p, std::size_t n) {
 }
 
 namespace {
+
+// Lens callbacks that record nothing (the fake host's recorder allocates).
+int g_last_code;
+void QuietWrnLens(int code) { g_last_code = code; }
+void QuietQcLens(void*, int code) { g_last_code = code; }
+void QuietHook() {}
+int QuietWrnApRoi(const uint16_t*, uint16_t) { return 1; }
+int QuietWrnApFilter(const void*) { return 1; }
+int QuietQcSetter(void*, void*) { return 1; }
 
 class AfAllocations : public ::testing::TestWithParam<uint32_t> {};
 INSTANTIATE_TEST_SUITE_P(Platforms, AfAllocations, ::testing::Values(0u, 1u),
@@ -73,6 +83,49 @@ TEST_P(AfAllocations, FramesAllocateNothing) {
   }
   g_counting = false;
   EXPECT_EQ(g_allocations, 0u);
+}
+
+// Single contrast AF on both cameras over a focus scene: contrast start,
+// coarse scan, completion and the idle frames after it.
+TEST_P(AfAllocations, ScanFramesAllocateNothing) {
+  fakehost::AfLibrary lib;
+  fakehost::AfHost wide(0, GetParam()), tele(1, GetParam());
+  fakehost::AfScene wide_scene(wide, {fakehost::FvCurve::kV, 300, 1000000, 60});
+  fakehost::AfScene tele_scene(tele, {fakehost::FvCurve::kGaussian, 280, 1000000, 30});
+  fakehost::AfScene* scenes[2] = {&wide_scene, &tele_scene};
+  for (fakehost::AfHost* h : {&wide, &tele}) {
+    h->v.af_mode = 0;
+    h->v.lens_position = static_cast<uint16_t>(h->cal.far_code);
+    h->func()[0] = reinterpret_cast<void*>(&QuietWrnLens);
+    h->func()[1] = reinterpret_cast<void*>(&QuietQcLens);
+    // The recording host copies what it is given; these callbacks keep the
+    // host's own allocations out of the count.
+    if (GetParam() == 0) {  // Wrn: AP window and filter setters, debug-reset hooks
+      h->func()[6] = reinterpret_cast<void*>(&QuietWrnApRoi);
+      h->func()[7] = reinterpret_cast<void*>(&QuietWrnApFilter);
+      h->func()[8] = reinterpret_cast<void*>(&QuietHook);
+      h->func()[9] = reinterpret_cast<void*>(&QuietHook);
+    } else {  // QC: AP window and filter setters
+      h->func()[8] = reinterpret_cast<void*>(&QuietQcSetter);
+      h->func()[9] = reinterpret_cast<void*>(&QuietQcSetter);
+    }
+    ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
+    ASSERT_EQ(lib.BootingInit(h->cam()), 1);
+    lib.AlgorithmInit(h->cam());
+  }
+  g_allocations = 0;
+  g_counting = true;
+  for (int frame = 0; frame < 120; ++frame) {
+    for (int cam = 0; cam < 2; ++cam) {
+      scenes[cam]->Update();
+      lib.ExecuteMain(cam);
+      lib.ExecuteMainMipi(cam);
+    }
+  }
+  g_counting = false;
+  EXPECT_EQ(g_allocations, 0u);
+  EXPECT_EQ(wide.v.af_status, 48);  // the scans ran to completion
+  EXPECT_EQ(tele.v.af_status, 48);
 }
 
 }  // namespace

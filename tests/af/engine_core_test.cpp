@@ -86,10 +86,10 @@ TEST_P(EngineCore, RoiDelayFrameCallsNoSlotAndAddsNoDebugEntry) {
   Frames(1);
   EXPECT_TRUE(host.calls.empty());
   EXPECT_EQ(Exif().debug_count, 10);
-  Frames(1);  // the handler runs now, with its debug entry
+  Frames(1);  // the handler runs now: its debug entry, then the run's reset copies the ring
   const _AfExifInfo x = Exif();
-  ASSERT_EQ(x.debug_count, 11);
-  EXPECT_EQ(Stage(x.debug[10]), 5);
+  ASSERT_EQ(x.debug_count, 10);
+  EXPECT_EQ(Stage(x.debug[9]), 5);
 }
 
 // The first stage follows the AF method: contrast runs the wobbling stage,
@@ -129,10 +129,10 @@ TEST_P(EngineCore, PhaseFailuresFallBackToContrast) {
   } else {
     EXPECT_TRUE(host.calls.empty());
   }
-  Frames(1);
+  Frames(1);  // contrast start: its debug entry is the newest of the ring the reset copies
   const _AfExifInfo x = Exif();
-  ASSERT_EQ(x.debug_count, 11);
-  EXPECT_EQ(Stage(x.debug[10]), 5);
+  ASSERT_EQ(x.debug_count, 10);
+  EXPECT_EQ(Stage(x.debug[9]), 5);
 }
 
 TEST_P(EngineCore, FactoryBuildSkipsTheFirstFiveSingleAfFrames) {
@@ -147,8 +147,10 @@ TEST_P(EngineCore, FactoryBuildSkipsTheFirstFiveSingleAfFrames) {
                         std::to_string(n) + " \n"),
               1);
   EXPECT_EQ(LinesWith("factory single skip"), 5);
-  // Frame 6 is the ROI delay, frame 7 runs the stage.
-  EXPECT_EQ(Exif().debug_count, 11);
+  // Frame 6 is the ROI delay, frame 7 runs the contrast start (its entry is
+  // the newest of the ring copied by the run's reset).
+  EXPECT_EQ(Exif().debug_count, 10);
+  EXPECT_EQ(Stage(Exif().debug[9]), 5);
 }
 
 TEST_P(EngineCore, FlashDelayRestartsTheRunAtItsTenthFrame) {
@@ -165,8 +167,10 @@ TEST_P(EngineCore, FlashDelayRestartsTheRunAtItsTenthFrame) {
   EXPECT_EQ(LineWith("FlashDelay"), "[VRL_AF] Camera0   FlashDelay  Flag 1   Cnt 9   FdNum3   AeDone 1");
   EXPECT_EQ(host.CallsTo(9).size(), Wrn() ? 1u : 0u);
   EXPECT_EQ(Exif().debug_count, 10);  // frame 10 ends in the ROI delay
+  EXPECT_EQ(Stage(Exif().debug[9]), 0);
   Frames(1);
-  EXPECT_EQ(Exif().debug_count, 11);
+  EXPECT_EQ(Exif().debug_count, 10);
+  EXPECT_EQ(Stage(Exif().debug[9]), 5);
 }
 
 TEST_P(EngineCore, ExifBlockAfterInitAndFrames) {
@@ -212,14 +216,17 @@ TEST_P(EngineCore, ExifBlockAfterInitAndFrames) {
   host.v.apex[1] = 0x123;  // Tv
   host.v.apex[2] = -0x40;  // Sv
   host.v.apex[3] = 512;
-  Frames(3);
+  // ROI delay, contrast start, ROI delay, start with settled gain, ROI delay,
+  // then the first coarse-scan frame adds its entry after the last reset.
+  Frames(6);
   x = Exif();
-  EXPECT_EQ(Copy(x.debug_count), 12);
-  EXPECT_EQ(Copy(x.debug_count_copy), 12);
+  EXPECT_EQ(Copy(x.debug_count), 11);
+  EXPECT_EQ(Copy(x.debug_count_copy), 11);
   EXPECT_EQ(Copy(x.bv), 512u);
-  EXPECT_EQ(Copy(x.debug[11].tv), 0x123);
-  EXPECT_EQ(Copy(x.debug[11].sv), 0xFFC0);
-  EXPECT_EQ(Copy(x.debug[11].lens_and_faces & 0xfff), 150);
+  EXPECT_EQ(Stage(x.debug[10]), 1);
+  EXPECT_EQ(Copy(x.debug[10].tv), 0x123);
+  EXPECT_EQ(Copy(x.debug[10].sv), 0xFFC0);
+  EXPECT_EQ(Copy(x.debug[10].lens_and_faces & 0xfff), 150);
 }
 
 TEST_P(EngineCore, HostBlockTakesThirtyStepsOfARun) {

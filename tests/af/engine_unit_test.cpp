@@ -25,21 +25,26 @@ class ContrastLimit : public ::testing::TestWithParam<uint32_t> {};
 TEST_P(ContrastLimit, LimitSetsErrorPositionAndEntersErrorEnd) {
   AfHost host(0, GetParam());
   host.v.af_mode = 0;
+  host.v.frame_duration_us = 100000;  // 10 fps: the limit is 30 frames
   ASSERT_EQ(AfLib_AfTableLink(host.func(), host.ref(), 0), 1);
   ASSERT_EQ(AfLib_BootingInit(0), 1);
+  host.v.lens_position = static_cast<uint16_t>(GetLensPosFromEflIndex(0, 1, 1) * (GetParam() == 0 ? 2 : 1));
   AfLib_AlgorithmInit(0);
   ASSERT_EQ(AfLibVarWide.af_stage, AF_STAGE_CONTRAST_WOBBLING);
+  // A flat curve swept from the far end: no scan end before the limit.
   AfLibVarWide.af_stage = AF_STAGE_CONTRAST_COARSE_SCAN;
+  AfLibVarWide.contrast.range_start_slot = 0;
+  AfLibVarWide.contrast.range_end_slot = 46;
   qvlog::StartCapture();
   AfLib_ExecuteMain(0);  // ROI delay
-  for (int i = 0; i < 79; ++i) AfLib_ExecuteMain(0);
-  EXPECT_EQ(AfLibVarWide.total_frame_cnt, 79);
+  for (int i = 0; i < 29; ++i) AfLib_ExecuteMain(0);
+  EXPECT_EQ(AfLibVarWide.total_frame_cnt, 29);
   EXPECT_EQ(AfLibVarWide.af_stage, AF_STAGE_CONTRAST_COARSE_SCAN);
-  AfLib_ExecuteMain(0);  // 30 fps: the limit is 80 frames
+  AfLib_ExecuteMain(0);
   EXPECT_EQ(AfLibVarWide.af_stage, AF_STAGE_ERROR_END);
   EXPECT_EQ(AfLibVarWide.total_frame_cnt, 0);
   EXPECT_EQ(AfLibVarWide.contrast.err_pos, -GetLensPosFromEflIndex(0, 20, 1));
-  const std::string expected = "[VRL_AF_ERR] MaintenanceContrastAf (line 9871) Exceed MAX_TOTAL_FRAME_COUNT(80)!! "
+  const std::string expected = "[VRL_AF_ERR] MaintenanceContrastAf (line 9871) Exceed MAX_TOTAL_FRAME_COUNT(30)!! "
                                "(err_pos = " + std::to_string(AfLibVarWide.contrast.err_pos) + ")\n";
   int found = 0;
   for (const auto& l : qvlog::Lines()) found += l.text == expected;
@@ -60,7 +65,10 @@ TEST_P(ContrastLimit, LongPhaseSearchStaysInsideTheGoalHistory) {
   AfLibVarWide.delay_count_for_roi_setting = 0;
   AfLibVarWide.contrast.scan_direction_skip_cnt = 0;
   for (int i = 0; i < 10; ++i) AfLib_ExecuteMain(0);  // sanitizers watch the history writes
-  EXPECT_EQ(AfLibVarWide.af_stage, AF_STAGE_ERROR_END);
+  // The scan error-ends at the last frame index; the continuous AF then
+  // reports the failure and hands over to scene monitoring.
+  EXPECT_EQ(AfLibVarWide.af_stage, AF_STAGE_SCENE_CHANGE_WAIT);
+  EXPECT_EQ(host.v.af_status, AF_STATE_CAF_FAILED);
 }
 
 _AfExifInfo ExifOf(const AfHost& h) {

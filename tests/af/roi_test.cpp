@@ -54,8 +54,13 @@ class Roi {
     host.v.tracking_flag = t == ROI_TYPE_TRACKING ? 1 : 0;
     host.v.face_flag = t == ROI_TYPE_FACE ? 1 : 0;
     host.v.face_count = t == ROI_TYPE_FACE ? 1 : 0;
-    set_g_af_mode(cam_, t == ROI_TYPE_TOUCH ? 2 : 1);
+    const _AfMode mode = t == ROI_TYPE_TOUCH ? 2 : 1;
+    set_g_af_mode(cam_, mode);
+    E().af_mode = mode;  // the ROI type is derived from the engine's mode
     UpdateReferenceData(cam_);
+    // Faces too small for the detector's validity test still exercise the
+    // window limits: the face is taken as valid.
+    if (t == ROI_TYPE_FACE) g_common_variable[cam_].face_data.flag = 1;
     set_g_roi_type(cam_, t);
   }
   void Face(uint16_t l, uint16_t t, uint16_t r, uint16_t b, uint32_t orientation = 45) {

@@ -88,7 +88,7 @@ struct AfHostValues {
   uint32_t chip_type;       // 72
   alignas(8) uint8_t stats73[4096];    // 73: QC context / Wrn statistics block
   uint8_t tele_state;       // 75
-  alignas(8) uint8_t stats76[4096];    // 76: Wrn factory-binary flag (first word) / QC CDAF block
+  alignas(8) uint8_t stats76[12288];   // 76: Wrn factory-binary flag (first word) / QC CDAF block
   alignas(8) uint8_t block78[4096];    // 78: Wrn capture intent (first word) / QC AP ROI block
   alignas(8) uint8_t block79[4096];    // 79
   uint8_t wide_state;       // 82

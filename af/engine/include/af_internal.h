@@ -334,3 +334,6 @@ int ChageModeStreamONTeleConfigData(const uint16_t* enable, const int16_t* width
 int OperationTelePafCorrelation(sPAFConfigData* config, const void* stream, _sTeleMWCorrSTAT* result);
 void DeinitTelePafCorrelation();
 int SetRoiTelePhase(sPAFConfigData* config, _RoiTelePhase* roi);
+
+// ---- contrast search ------------------------------------------------------
+#include "af_contrast.h"

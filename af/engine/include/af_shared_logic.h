@@ -330,4 +330,62 @@ inline uint16_t MovingStepWidth(uint16_t a, uint16_t b) {
 
 inline uint32_t ClearBit0(uint32_t v) { return v & ~1u; }
 
+// ---- contrast search -------------------------------------------------------
+
+// Sum that stops at the largest value instead of wrapping.
+inline uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+  const uint64_t s = a + b;
+  return s < a ? std::numeric_limits<uint64_t>::max() : s;
+}
+
+// Index into the per-frame arrays of a scan (0..size-1).
+inline int FrameSlot(int32_t n, int size) { return n < 0 ? 0 : (n >= size ? size - 1 : n); }
+
+// ROI type by precedence: tracking, then touch (AF modes 2, 6, 7), then face.
+inline _RoiType RoiTypeFor(uint32_t tracking_flag, int32_t af_mode, bool face_valid) {
+  if (tracking_flag == 1) return ROI_TYPE_TRACKING;
+  if (af_mode == 2 || af_mode == 6 || af_mode == 7) return ROI_TYPE_TOUCH;
+  if (face_valid) return ROI_TYPE_FACE;
+  return ROI_TYPE_NORMAL;
+}
+
+// Sub-window peak update of a contrast record: an eligible estimate at least
+// as strong as the sweep's sub maximum becomes the sub peak; a current sub FV
+// above a stored sub peak clears it.
+template <class Contrast>
+void UpdateSubFvPeak(Contrast& c, bool eligible) {
+  if (eligible && c.sub_peak_estimate.position >= 1 && c.sub_peak_estimate.fv >= c.sub_max_fv) {
+    c.sub_peak_position = c.sub_peak_estimate.position;
+    c.sub_peak_fv = c.sub_peak_estimate.fv;
+  }
+  if (c.sub_peak_fv != 0 && c.curr_fv_sub > c.sub_peak_fv) {
+    c.sub_peak_position = 0;
+    c.sub_peak_fv = 0;
+  }
+}
+
+// Per-AF flags and counters cleared when an AF ends; the AE-change words only
+// on completion.
+template <class Rec>
+void ResetAfFinishFields(Rec& r, bool completed) {
+  r.g_preview_gyro_moving_count = 0;
+  r.g_first_pcaf_after_booting = 0;
+  r.flag_movie_af = 0;
+  if (completed) {
+    r.ae_change_restart_cnt = 0;
+    r.af_start_snapshot[3] = 0;
+  }
+}
+
+// Final statistics of a search: BV, the FVs of the frame index, PD goal and reliability.
+template <class Rec, class Goal>
+void SaveFinalStats(Rec& r, int32_t bv, const Goal& goal, int frames) {
+  const int i = FrameSlot(r.total_frame_cnt, frames);
+  r.final_bv = bv;
+  r.final_fv_main = r.contrast.fv_main[i];
+  r.final_fv_sub = r.contrast.fv_sub[i];
+  r.final_pd_goal = goal.goal;
+  r.final_pd_reliability = goal.reliability;
+}
+
 }  // namespace afshared

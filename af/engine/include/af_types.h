@@ -239,7 +239,8 @@ struct _PeakInfo {
 
 inline constexpr int kAfFrameHistory = 80;
 
-// Contrast-scan record.
+// Contrast-scan record. The per-frame arrays are indexed by the frame counter
+// of the AF run (0..79).
 struct _ContrastParam {
   uint8_t direction;  // 1 infinity to macro, 2 macro to infinity
   uint8_t peak_state;
@@ -252,8 +253,10 @@ struct _ContrastParam {
   int32_t gain_word;      // initialised to 256
   uint16_t step_word;     // initialised to 2560
   int32_t reserved_word;  // initialised to -1
-  int32_t peak_position;
+  int32_t peak_position;  // lens code of the adopted main peak; 0 = none
   uint64_t peak_fv;
+  // Main-window extremes of the sweep: codes at the maximum and minimum FV and
+  // the scan frame count at the maximum.
   int32_t max_pos, max_cnt, min_pos;
   uint64_t max_fv, min_fv;
   uint64_t fv_main[kAfFrameHistory];
@@ -269,13 +272,13 @@ struct _ContrastParam {
   // anything else selects the default error position.
   int32_t err_pos;
   uint8_t scan_direction_skip_cnt;
-  _PeakInfo main_peak_estimate, sub_peak_estimate;
+  _PeakInfo main_peak_estimate, sub_peak_estimate;  // this frame's estimates
   uint64_t prev_fv_main, prev_fv_sub, curr_fv_main, curr_fv_sub;
-  int32_t peak_index;
-  int32_t scan_start_index;
-  int32_t extra_frame_cnt;
+  int32_t peak_index;        // frame index at which the peak was adopted
+  int32_t scan_start_index;  // first frame index of the current sweep
+  int32_t extra_frame_cnt;   // frames waited since the peak was adopted
   int32_t range_start_slot, range_end_slot;
-  int32_t hybrid_scan_step;
+  int32_t hybrid_scan_step;  // lens codes per hybrid step
 };
 
 // PD goal record of the main window as the engine reads it (632 bytes).
@@ -549,7 +552,11 @@ struct _AfLibVariable {
   // 12: run flags
   int32_t flag_pd_retry;
   int32_t flag_pd_final_error;
-  int32_t stage_handler_words[4];
+  // words of the stage handlers
+  float last_sensor_gain;      // gain wait of the contrast start; 0.0 = none stored
+  int32_t complete_count;      // completions of this record
+  int32_t phase_restart_cnt;   // phase restarts of this AF run (at most 1)
+  int32_t tele_pos_from_wide;  // tele camera: lens code hinted by the focused wide camera; 0 = none
   int32_t flag_slow_motion;
   int32_t flag_lumora;
   int32_t flag_super_night;
