@@ -1,122 +1,25 @@
 // Built-in tuning of the rear super-wide camera.
-//
-// Values marked "this build's default" are tuning tables chosen for this
-// library where no camera tuning was given: plausible shapes that keep every
-// consumer in range. Host tuning data replaces them.
-#include "tuning.h"
+#include "tuning_defaults.h"
 
 namespace QvAe {
 
 namespace {
 
-using namespace Tuning;
-
-constexpr int16_t kAv = 582;
-
-// EV programs (this build's default; base Sv 1024 and highest Sv 2657 as on
-// the wide camera).
-constexpr SEvpTableDef kStandard = MakeTable(kAv, 1024, 2657,
-    {{1000, 2657}, {1000, 1792}, {1256, 1792}, {1256, 1280}, {1536, 1280}, {1536, 1024},
-     {2560, 1024}, {3584, 1024}, {4096, 1024}});
-constexpr SEvpTableDef kStandardStill = MakeTable(kAv, 1024, 2657,
-    {{1000, 2657}, {1000, 1280}, {1256, 1280}, {1256, 1024}, {2560, 1024}, {4096, 1024}});
-constexpr SEvpTableDef kFastShutter = MakeTable(kAv, 1024, 2657,
-    {{1256, 2657}, {1256, 1792}, {1536, 1792}, {1536, 1280}, {1792, 1280}, {1792, 1024},
-     {2560, 1024}, {3328, 1024}, {4096, 1024}});
-constexpr SEvpTableDef kLongShutter = MakeTable(kAv, 1024, 2657,
-    {{256, 2657}, {256, 1792}, {512, 1792}, {512, 1536}, {768, 1536}, {768, 1280},
-     {1000, 1280}, {1000, 1024}, {1536, 1024}, {2560, 1024}, {4096, 1024}});
-constexpr SEvpTableDef kVideo = MakeTable(kAv, 1024, 2657,
-    {{1256, 2657}, {1256, 1024}, {1536, 1024}, {2560, 1024}, {3584, 1024}, {4096, 1024}});
-constexpr SEvpTableDef kSports = MakeTable(kAv, 1024, 2657,
-    {{1792, 2657}, {1792, 1536}, {2048, 1536}, {2048, 1024}, {3072, 1024}, {3584, 1024},
-     {4096, 1024}});
-constexpr SEvpTableDef kNight = MakeTable(kAv, 1024, 2657,
-    {{0, 2657}, {0, 1536}, {256, 1536}, {256, 1280}, {768, 1280}, {768, 1024}, {2560, 1024},
-     {4096, 1024}});
-
-constexpr SSceneDef kFull{204, 0, 0, {&kStandard, nullptr, nullptr, &kStandardStill, &kFastShutter, &kLongShutter, nullptr}};
-constexpr SSceneDef kPlain{204, 0, 0, {&kStandard, nullptr, nullptr, &kStandardStill, &kFastShutter, nullptr, nullptr}};
-constexpr SSceneDef kVideoScene{204, 0, 0, {&kVideo, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
-constexpr SSceneDef kSportsScene{204, 0, 0, {&kSports, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
-constexpr SSceneDef kNightScene{204, 0, 0, {&kNight, nullptr, nullptr, &kLongShutter, nullptr, nullptr, nullptr}};
-
-constexpr std::array<SSceneDef, 30> kScenes = {
-    kFull,  kPlain, kPlain, kPlain,  kSportsScene, kNightScene, kPlain,      kPlain,
-    kPlain, kFull,  kVideoScene, kPlain, kPlain, kPlain,  kPlain, kPlain,
-    kPlain, kPlain, kVideoScene, kPlain, kFull,  kPlain,  kPlain, kPlain,
-    kPlain, kNightScene, kNightScene, kPlain, kPlain, kPlain};
-constexpr auto kEvpData = BuildEvpData<EvpWords(kScenes)>(kScenes);
-
-// Metering maps and tables (this build's default).
-constexpr std::array<int16_t, 256> kClassMap = BuildClassMap();
-static_assert(InnerPatches(kClassMap) == 70);
-constexpr std::array<int16_t, 256> kRingMap = BuildRingMap();
-constexpr std::array<int16_t, 256> kPatchWeights = BuildRadialMap(
-    [](int, int, int dc, int dr) { return 256 - 16 * (dc > dr ? dc : dr); });
-constexpr std::array<int16_t, 4> kZeroCurve = {0, 0, 4096, 0};
-constexpr std::array<int16_t, 512> kColourMap = {};  // 32 x 32 signed bytes, all zero
-constexpr std::array<int16_t, 51> kEvComp = BuildEvCompTable();
-
-// Metering curves as on the wide camera (this build's default).
-constexpr std::array<int16_t, 4> kFaceCurve = {-380, -332, 256, 256};
-constexpr std::array<int16_t, 4> kFaceCurveRtHdr = {-410, -410, 153, 153};
-constexpr std::array<int16_t, 8> kHistogramCurve = {160, 79, 288, 42, 352, 0, 512, 0};
-constexpr std::array<int16_t, 14> kClassWeights = {140, 128, 120, 92, 60, 48, 36, 26, 18, 16, 10, 8, 4, 4};
-constexpr std::array<int16_t, 14> kClassWeights2 = {48, 44, 40, 36, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14};
-constexpr std::array<int16_t, 4> kBvBlend = {0, 256, 2304, 256};
-constexpr std::array<int16_t, 12> kRtHdrTarget = {896, 1585, 1203, 1610, 1356, 1610, 2124, 1619, 2380, 1575, 2892, 1570};
-constexpr std::array<int16_t, 10> kRtHdrTargetFlash = {609, 1582, 916, 1610, 1377, 1610, 2145, 1638, 2401, 1624};
-
-constexpr SAeConfigData BuildConfig() {
-  SAeConfigData c{};
-  c.version = 0x72CE1018;
-  c.meteringPatch[0] = Table(kPatchWeights);
-  c.meteringPatch[1] = Table(kRingMap);
-  c.meteringPatch[2] = Table(kClassMap);
-  SAlgorithmConfig& a = c.algorithm;
-  for (SS16Table& t : a.tables) t = Table(kZeroCurve);
-  a.tables[7] = Table(kFaceCurve);
-  a.tables[8] = Table(kFaceCurveRtHdr);
-  a.tables[9] = Table(kHistogramCurve);
-  a.tables[11] = Table(kColourMap);
-  a.classWeights = Table(kClassWeights);
-  a.table118 = Table(kClassWeights2);
-  a.table128 = Table(kBvBlend);
-  a.evCompTable1 = Table(kEvComp);
-  a.evCompTable2 = Table(kEvComp);
-  a.table158 = Table(kZeroCurve);
-  a.table168 = Table(kZeroCurve);
-  for (SS16Table& t : a.tables180) t = Table(kZeroCurve);
-  a.tables180[2] = Table(kRtHdrTarget);
-  a.tables180[3] = Table(kRtHdrTargetFlash);
-  const int16_t decision[37] = {1712, 256,  0,    25,   2262, 512,  581,  7,    18,   8,
-                                18,   130,  199,  256,  325,  1196, 1265, 1781, 1850, 1075,
-                                1144, 2647, 2716, 1536, 1605, 714,  783,  512,  581,  1280,
-                                1349, 1971, 2040, 432,  8,    592,  16};
-  for (int k = 0; k < 37; ++k) c.decision[k] = decision[k];
-  FillCommon(c);
-  c.evpData = Table(kEvpData);
-  // RGB-to-Y coefficients: this build's default (BT.601 weights, sum 2048).
-  c.rgbCoeffFirst[0] = c.rgbCoeff[0] = 612;
-  c.rgbCoeffFirst[1] = c.rgbCoeff[1] = 1202;
-  c.rgbCoeffFirst[2] = c.rgbCoeff[2] = 234;
-  return c;
-}
-
-constexpr SAeConfigData kConfig = BuildConfig();
-
-// Target curves of the metering property, Bv -> target (this build's default).
-constexpr std::array<int16_t, 6> kTargetStill = {0, 2200, 1280, 2271, 2560, 2300};
-constexpr std::array<int16_t, 4> kTargetVideo = {0, 2200, 2560, 2271};
-constexpr std::array<int16_t, 8> kTargetVideoAlt = {0, 2200, 1280, 2240, 2560, 2271, 3840, 2271};
+// Aperture, version, Sv offset and decision table; the aperture is this
+// build's default.
+constexpr Tuning::SCameraFacts kSuperWideFacts = {
+    582,
+    0x72CE1018,
+    -47,
+    {1712, 256, 0, 25, 2262, 512, 581, 7, 18, 8,
+     18, 130, 199, 256, 325, 1196, 1265, 1781, 1850, 1075,
+     1144, 2647, 2716, 1536, 1605, 714, 783, 512, 581, 1280,
+     1349, 1971, 2040, 432, 8, 592, 16}};
 
 }  // namespace
 
-const SAeConfigData* GetAeConfigDataSuperWide() { return &kConfig; }
+const SAeConfigData* GetAeConfigDataSuperWide() { return &Tuning::kBuiltInConfig<kSuperWideFacts>; }
 
-SAeProperty GetAePropertySuperWide() {
-  return Tuning::BuiltInProperty(-47, kTargetStill, kTargetVideo, kTargetVideoAlt, kClassMap);
-}
+SAeProperty GetAePropertySuperWide() { return Tuning::CBuiltInTuning<kSuperWideFacts>::Property(); }
 
 }  // namespace QvAe
