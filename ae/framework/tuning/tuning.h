@@ -31,32 +31,38 @@ struct SEvpTableDef {
   SEvpPoint points[CEvProgram::kMaxPoints];
 };
 
-// One scene: its header values and seven tables (null = empty).
+// One scene: its header values and seven tables, each an index into the
+// camera's program list (negative = empty).
 struct SSceneDef {
   uint16_t avHysteresis;
   uint16_t header2, header3;
-  const SEvpTableDef* tables[7];
+  int8_t tables[7];
 };
 
-constexpr size_t TableWords(const SEvpTableDef* t) { return t ? 8 + 4 * size_t{t->count} : 1; }
+template <size_t P>
+constexpr size_t TableWords(const std::array<SEvpTableDef, P>& programs, int8_t t) {
+  return t >= 0 ? 8 + 4 * size_t{programs[t].count} : 1;
+}
 
-constexpr size_t SceneWords(const SSceneDef& s) {
+template <size_t P>
+constexpr size_t SceneWords(const std::array<SEvpTableDef, P>& programs, const SSceneDef& s) {
   size_t n = 4;
-  for (const SEvpTableDef* t : s.tables) n += TableWords(t);
+  for (int8_t t : s.tables) n += TableWords(programs, t);
   return n;
 }
 
-template <size_t Scenes>
-constexpr size_t EvpWords(const std::array<SSceneDef, Scenes>& scenes) {
+template <size_t P, size_t Scenes>
+constexpr size_t EvpWords(const std::array<SEvpTableDef, P>& programs, const std::array<SSceneDef, Scenes>& scenes) {
   size_t n = 4;
-  for (const SSceneDef& s : scenes) n += SceneWords(s);
+  for (const SSceneDef& s : scenes) n += SceneWords(programs, s);
   return n;
 }
 
 // The u16 image of the EV-program data: header {10, scenes, 0, 0}, then the
 // scene records back to back.
-template <size_t Words, size_t Scenes>
-constexpr std::array<int16_t, Words> BuildEvpData(const std::array<SSceneDef, Scenes>& scenes) {
+template <size_t Words, size_t P, size_t Scenes>
+constexpr std::array<int16_t, Words> BuildEvpData(const std::array<SEvpTableDef, P>& programs,
+                                                  const std::array<SSceneDef, Scenes>& scenes) {
   std::array<int16_t, Words> w{};
   size_t at = 0;
   w[at++] = 10;
@@ -64,21 +70,22 @@ constexpr std::array<int16_t, Words> BuildEvpData(const std::array<SSceneDef, Sc
   w[at++] = 0;
   w[at++] = 0;
   for (const SSceneDef& s : scenes) {
-    w[at++] = static_cast<int16_t>(SceneWords(s));
+    w[at++] = static_cast<int16_t>(SceneWords(programs, s));
     w[at++] = static_cast<int16_t>(s.avHysteresis);
     w[at++] = static_cast<int16_t>(s.header2);
     w[at++] = static_cast<int16_t>(s.header3);
-    for (const SEvpTableDef* t : s.tables) {
-      if (t == nullptr) {
+    for (int8_t i : s.tables) {
+      if (i < 0) {
         w[at++] = 0;
         continue;
       }
-      w[at++] = static_cast<int16_t>(t->count);
-      for (int16_t p : t->params) w[at++] = p;
-      for (uint16_t i = 0; i < t->count; ++i) {
-        w[at++] = t->points[i].av;
-        w[at++] = t->points[i].tv;
-        w[at++] = t->points[i].sv;
+      const SEvpTableDef& t = programs[i];
+      w[at++] = static_cast<int16_t>(t.count);
+      for (int16_t p : t.params) w[at++] = p;
+      for (uint16_t k = 0; k < t.count; ++k) {
+        w[at++] = t.points[k].av;
+        w[at++] = t.points[k].tv;
+        w[at++] = t.points[k].sv;
         w[at++] = 0;
       }
     }

@@ -21,38 +21,44 @@ struct CBuiltInTuning {
   // EV programs (this build's default at the camera's aperture, except the wide
   // scene 0 facts: base Sv 1024, highest Sv 2657, first point Tv 1000, and the
   // point counts).
-  static constexpr SEvpTableDef kStandard = MakeTable(F.av, 1024, 2657,
+  static constexpr SEvpTableDef kStandardProgram = MakeTable(F.av, 1024, 2657,
       {{1000, 2657}, {1000, 1792}, {1256, 1792}, {1256, 1280}, {1536, 1280}, {1536, 1024},
        {2560, 1024}, {3584, 1024}, {4096, 1024}});
-  static constexpr SEvpTableDef kStandardStill = MakeTable(F.av, 1024, 2657,
+  static constexpr SEvpTableDef kStandardStillProgram = MakeTable(F.av, 1024, 2657,
       {{1000, 2657}, {1000, 1280}, {1256, 1280}, {1256, 1024}, {2560, 1024}, {4096, 1024}});
-  static constexpr SEvpTableDef kFastShutter = MakeTable(F.av, 1024, 2657,
+  static constexpr SEvpTableDef kFastShutterProgram = MakeTable(F.av, 1024, 2657,
       {{1256, 2657}, {1256, 1792}, {1536, 1792}, {1536, 1280}, {1792, 1280}, {1792, 1024},
        {2560, 1024}, {3328, 1024}, {4096, 1024}});
-  static constexpr SEvpTableDef kLongShutter = MakeTable(F.av, 1024, 2657,
+  static constexpr SEvpTableDef kLongShutterProgram = MakeTable(F.av, 1024, 2657,
       {{256, 2657}, {256, 1792}, {512, 1792}, {512, 1536}, {768, 1536}, {768, 1280},
        {1000, 1280}, {1000, 1024}, {1536, 1024}, {2560, 1024}, {4096, 1024}});
-  static constexpr SEvpTableDef kVideo = MakeTable(F.av, 1024, 2657,
+  static constexpr SEvpTableDef kVideoProgram = MakeTable(F.av, 1024, 2657,
       {{1256, 2657}, {1256, 1024}, {1536, 1024}, {2560, 1024}, {3584, 1024}, {4096, 1024}});
-  static constexpr SEvpTableDef kSports = MakeTable(F.av, 1024, 2657,
+  static constexpr SEvpTableDef kSportsProgram = MakeTable(F.av, 1024, 2657,
       {{1792, 2657}, {1792, 1536}, {2048, 1536}, {2048, 1024}, {3072, 1024}, {3584, 1024},
        {4096, 1024}});
-  static constexpr SEvpTableDef kNight = MakeTable(F.av, 1024, 2657,
+  static constexpr SEvpTableDef kNightProgram = MakeTable(F.av, 1024, 2657,
       {{0, 2657}, {0, 1536}, {256, 1536}, {256, 1280}, {768, 1280}, {768, 1024}, {2560, 1024},
        {4096, 1024}});
 
-  static constexpr SSceneDef kFull{204, 0, 0, {&kStandard, nullptr, nullptr, &kStandardStill, &kFastShutter, &kLongShutter, nullptr}};
-  static constexpr SSceneDef kPlain{204, 0, 0, {&kStandard, nullptr, nullptr, &kStandardStill, &kFastShutter, nullptr, nullptr}};
-  static constexpr SSceneDef kVideoScene{204, 0, 0, {&kVideo, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
-  static constexpr SSceneDef kSportsScene{204, 0, 0, {&kSports, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
-  static constexpr SSceneDef kNightScene{204, 0, 0, {&kNight, nullptr, nullptr, &kLongShutter, nullptr, nullptr, nullptr}};
+  // The programs by index; scenes name them by index (kNone = empty slot).
+  enum : int8_t { kNone = -1, kStandard, kStandardStill, kFastShutter, kLongShutter, kVideo, kSports, kNight };
+  static constexpr std::array<SEvpTableDef, 7> kPrograms = {
+      kStandardProgram, kStandardStillProgram, kFastShutterProgram, kLongShutterProgram,
+      kVideoProgram,    kSportsProgram,        kNightProgram};
+
+  static constexpr SSceneDef kFull{204, 0, 0, {kStandard, kNone, kNone, kStandardStill, kFastShutter, kLongShutter, kNone}};
+  static constexpr SSceneDef kPlain{204, 0, 0, {kStandard, kNone, kNone, kStandardStill, kFastShutter, kNone, kNone}};
+  static constexpr SSceneDef kVideoScene{204, 0, 0, {kVideo, kNone, kNone, kNone, kNone, kNone, kNone}};
+  static constexpr SSceneDef kSportsScene{204, 0, 0, {kSports, kNone, kNone, kNone, kNone, kNone, kNone}};
+  static constexpr SSceneDef kNightScene{204, 0, 0, {kNight, kNone, kNone, kLongShutter, kNone, kNone, kNone}};
 
   static constexpr std::array<SSceneDef, 30> kScenes = {
       kFull,  kPlain, kPlain, kPlain,  kSportsScene, kNightScene, kPlain,      kPlain,
       kPlain, kFull,  kVideoScene, kPlain, kPlain, kPlain,  kPlain, kPlain,
       kPlain, kPlain, kVideoScene, kPlain, kFull,  kPlain,  kPlain, kPlain,
       kPlain, kNightScene, kNightScene, kPlain, kPlain, kPlain};
-  static constexpr auto kEvpData = BuildEvpData<EvpWords(kScenes)>(kScenes);
+  static constexpr auto kEvpData = BuildEvpData<EvpWords(kPrograms, kScenes)>(kPrograms, kScenes);
 
   // Metering maps and tables (this build's default).
   static constexpr std::array<int16_t, 256> kClassMap = BuildClassMap();
