@@ -233,16 +233,4 @@ uint32_t CContext::GetFaceDetectionInfo() const {
   return r;
 }
 
-SExposureFactors* CContext::GetDebugExposureFactorsByExternalTargetEv(int16_t target,
-                                                                      int32_t evpType) {
-  CState* st = m_pcState[kCurrent];
-  if (st == nullptr) return nullptr;
-  CExposure& e = st->m_values.debugExposure[0];
-  e.SetEvpIndex(evpType >= 0 && evpType < CEvProgram::kTables ? evpType : 0);
-  e.SetTargetEv(target);
-  e.SetProperEv(target);
-  // Pending: exposure decisions (real-time HDR blocks and EXIF of the debug factors).
-  return e.CalcCurrentExposureFactors();
-}
-
 }  // namespace QvAe

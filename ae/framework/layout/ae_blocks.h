@@ -231,7 +231,18 @@ struct SLiveValues {
   uint8_t tripod;
   uint8_t mfHdr;
   uint8_t flashProgramSelector;
-  uint8_t switchPending;  // camera-switch word of the frame-buffer reset
+  int16_t switchWord;  // camera-switch word of the frame-buffer reset
+  int16_t luminanceWord;  // luminance level of the frame, written by the metering
+  // Convergence-speed control.
+  int16_t convMode;
+  int16_t faceTimeCounter;
+  int16_t convFrameCounter[2];
+  int16_t faceCompSeen;
+  int16_t faceRingMean;
+  CFrameBuffer<int16_t, 8> faceRing;
+  int16_t zoomHoldCounter;
+  int16_t zoomTimeCounter;
+  int16_t zoomLastSpeed;
   int32_t sceneDetectionEnable[2];
   // Capture information.
   int32_t captureInfo[5];
