@@ -189,6 +189,10 @@ class CContext : public CSingleton<CContext> {
   SAeDebugInfo* m_psCurrentDebugInfo;
 };
 
+// Stores the sensor's exposure diagram and selects its scene; video 1 puts
+// the metering into video mode.
+void SetExpDiagram(EExpDiagram d, int video, eDualSensor s);
+
 namespace State {
 
 // Handler set of one state.

@@ -92,8 +92,7 @@ void CContext::Initialize() {
   for (eDualSensor s : kRearSensors) {
     rm->Select(static_cast<uint32_t>(s - 1));
     SensorInitialize(s);
-    // Pending: control setters (the scene of diagram 32 selected with it).
-    SetExposureDiagram(static_cast<EExpDiagram>(32), s);
+    SetExpDiagram(static_cast<EExpDiagram>(32), 0, s);
   }
   rm->Select(0);
 }
