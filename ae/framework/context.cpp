@@ -176,7 +176,13 @@ void CContext::SetZornaFlashState(EFlashState f) {
   if (st == nullptr) return;
   st->m_values.flashState = f;
   if (f == kFlashIdle) InitialFlashStaticsInfo(kCurrent);
-  // Pending: metering dispatcher (latching the flash luminances and clusters).
+  const uint32_t y = GetAverageY();
+  const uint16_t linear = static_cast<uint16_t>(y > 0xFFFF ? 0xFFFF : y);
+  if (f == kFlashNoFlashLatched) st->m_values.flashStats.noFlashY = linear;
+  if (f == kFlashPreFlashLatched) {
+    st->m_values.flashStats.preFlashY = linear;
+    // Pending: flash algorithm (the flash cluster values of the statistics).
+  }
 }
 
 void CContext::SetExposureDiagram(EExpDiagram d, eDualSensor s) {
