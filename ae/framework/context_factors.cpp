@@ -112,7 +112,7 @@ SExposureFactors* CContext::CalcStillExposureFactors_SpecificCamID(int32_t evpTy
     if (const uint16_t* rgb = k ? k->GetRgbCoeff(s) : nullptr)
       for (int i = 0; i < 3; ++i) d->rgbToYCoeff[i] = static_cast<int16_t>(rgb[i]);
   }
-  return main.CalcRtHdrStillExposureFactors(&sh, &lg, evpType, s == kCurrent ? kCurrent : s);
+  return main.CalcRtHdrStillExposureFactors(&sh, &lg, evpType, s);
 }
 
 SExposureFactors* CContext::CalcStillExposureFactors(int32_t evpType) {
