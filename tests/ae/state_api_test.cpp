@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "ae/ae_dl_host.h"
+#include "host/ae_scene.h"
 
 namespace {
 
@@ -26,7 +27,22 @@ class AeState : public ::testing::Test {
     ASSERT_EQ(AE_FN(QvAe_SetAeTuningData)(image.data), 0);
     ASSERT_EQ(AE_FN(QvAeState_Init)(), 0);
   }
-  int16_t Frame() { return static_cast<int16_t>(AE_FN(QvAeState_Main)() & 0xFFFF); }
+  // One frame as the host runs it: statistics into the current sensor's
+  // entry, then the state machine. The frame is uniform at the target
+  // luminance the metering aims for, so it meters no error whatever EV the
+  // library asks for: what moves the EV is the state machine alone.
+  int16_t Frame() {
+    const int16_t target = AE_FN(QvAe_Get_DebugInfo)()->targetLogY;
+    fakehost::AeScene onTarget(fakehost::AeScene::kUniform, 0,
+                               target != 0 ? target : Property()->metering.targetLevel, 0);
+    onTarget.Render(AE_FN(QvAeResource_GetAeEntry)());
+    rendered = std::move(onTarget);
+    const int16_t ev = static_cast<int16_t>(AE_FN(QvAeState_Main)() & 0xFFFF);
+    const SAeDebugInfo* d = AE_FN(QvAe_Get_DebugInfo)();
+    if (AE_FN(QvAeGet_AeState)() == 1 && d->targetLogY != 0)
+      EXPECT_NEAR(d->measuredLogY, d->targetLogY, 1) << "the host frame is not on target";
+    return ev;
+  }
   SAeProperty* Property() { return AE_FN(QvAeResource_GetAeProperty)(); }
   void SetComp(int32_t n, uint32_t num, uint32_t den) {
     AE_FN(QvAE_ExposureValue_set)(n, (uint64_t{den} << 32) | num);
@@ -34,6 +50,7 @@ class AeState : public ::testing::Test {
 
   aehost::Library lib;
   aehost::GuardedBuffer work{aehost::kWorkSize};
+  fakehost::AeScene rendered{fakehost::AeScene::kUniform, 0};  // buffers of the last frame
 };
 
 // EVs of the points: 476, 1500, 2500, 3500 (Sv offset 0).
