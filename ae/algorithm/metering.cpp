@@ -35,7 +35,7 @@ const SS16Table* TargetTable(int n) {
 // The live view's video convergence band widens with it.
 int16_t LuminanceLevel(int16_t measuredLogY) {
   if (measuredLogY <= 0) return 0;
-  const uint32_t y = Fix::Pow2(measuredLogY > 3072 ? 3072 : measuredLogY) >> 12;
+  const uint32_t y = Curve::LinearY(measuredLogY) >> 4;
   return S16(y > 255 ? 255 : y);
 }
 

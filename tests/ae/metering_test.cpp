@@ -93,6 +93,8 @@ TEST_F(MeteringTest, DispatcherMetersByModeWithTheTarget) {
     EXPECT_EQ(Dbg().meteringType, c.type);
     EXPECT_EQ(Dbg().meteringMode, c.mode);
     EXPECT_EQ(Entry().bv, 2560);
+    // The luminance level the video convergence band reads: 600 / 16.
+    EXPECT_EQ(State().m_live.luminanceWord, 37);
   }
   // A mode above 5 meters centre-weighted: the average slots are written.
   EXPECT_EQ(Dbg().newAverageY, 600);
