@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "ae/ae_loop_api_test.h"
+#include "ae/ae_loop_host.h"
 
 namespace {
 unsigned long g_allocations;

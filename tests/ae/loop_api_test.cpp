@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "ae/ae_loop_api_test.h"
+#include "ae/ae_loop_host.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 // sensor shows kDelay frames later.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include "ae/ae_dl_host.h"
 #include "host/ae_scene.h"
 
