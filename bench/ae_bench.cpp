@@ -1,9 +1,11 @@
-// Per-frame cost of the rear AE entries: the state machine's frame and the
+// Per-frame cost of the rear AE entries: the state machine's frame, metering
+// a backlit host frame with every statistic the entry carries, and the
 // factors of its EV.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "host/ae_scene.h"
 #include "qvae_api.h"
 
 namespace {
@@ -13,7 +15,11 @@ void BM_AeFrame(benchmark::State& state) {
   QvAeResource_Init(reinterpret_cast<uint64_t>(work.data()), 3 * sizeof(SAeSensorBlock));
   QvAeState_Init();
   QvAE_FlickerCompensationMode_set(static_cast<int32_t>(state.range(0)));
+  QvAE_MeteringMode_set(static_cast<int32_t>(state.range(1)), 0);
   SAeEntry* entry = QvAeResource_GetAeEntry();
+  fakehost::AeScene scene(fakehost::AeScene::kBacklit, 2304 + 256);
+  scene.Hold(2304);
+  scene.Render(entry);
   int frame = 0;
   for (auto _ : state) {
     entry->motionIndicator = frame++ & 1;
@@ -22,7 +28,7 @@ void BM_AeFrame(benchmark::State& state) {
   }
   QvAeResource_Destory();
 }
-BENCHMARK(BM_AeFrame)->Arg(0)->Arg(1)->ArgName("flicker");
+BENCHMARK(BM_AeFrame)->ArgsProduct({{0, 1}, {0, 1, 2, 4, 5}})->ArgNames({"flicker", "mode"});
 
 }  // namespace
 
