@@ -31,14 +31,19 @@ struct SEvpTableDef {
   SEvpPoint points[CEvProgram::kMaxPoints];
 };
 
-// One scene: its header values and seven tables (null = empty).
+// The empty table (one count word of 0). Scenes point at it rather than
+// hold null: GCC's null sanitizer does not fold a comparison of a constant
+// address with null, so the builders never compare.
+inline constexpr SEvpTableDef kNoTable{};
+
+// One scene: its header values and seven tables (kNoTable = empty).
 struct SSceneDef {
   uint16_t avHysteresis;
   uint16_t header2, header3;
   const SEvpTableDef* tables[7];
 };
 
-constexpr size_t TableWords(const SEvpTableDef* t) { return t ? 8 + 4 * size_t{t->count} : 1; }
+constexpr size_t TableWords(const SEvpTableDef* t) { return t->count != 0 ? 8 + 4 * size_t{t->count} : 1; }
 
 constexpr size_t SceneWords(const SSceneDef& s) {
   size_t n = 4;
@@ -69,7 +74,7 @@ constexpr std::array<int16_t, Words> BuildEvpData(const std::array<SSceneDef, Sc
     w[at++] = static_cast<int16_t>(s.header2);
     w[at++] = static_cast<int16_t>(s.header3);
     for (const SEvpTableDef* t : s.tables) {
-      if (t == nullptr) {
+      if (t->count == 0) {
         w[at++] = 0;
         continue;
       }

@@ -41,11 +41,11 @@ struct CBuiltInTuning {
       {{0, 2657}, {0, 1536}, {256, 1536}, {256, 1280}, {768, 1280}, {768, 1024}, {2560, 1024},
        {4096, 1024}});
 
-  static constexpr SSceneDef kFull{204, 0, 0, {&kStandard, nullptr, nullptr, &kStandardStill, &kFastShutter, &kLongShutter, nullptr}};
-  static constexpr SSceneDef kPlain{204, 0, 0, {&kStandard, nullptr, nullptr, &kStandardStill, &kFastShutter, nullptr, nullptr}};
-  static constexpr SSceneDef kVideoScene{204, 0, 0, {&kVideo, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
-  static constexpr SSceneDef kSportsScene{204, 0, 0, {&kSports, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
-  static constexpr SSceneDef kNightScene{204, 0, 0, {&kNight, nullptr, nullptr, &kLongShutter, nullptr, nullptr, nullptr}};
+  static constexpr SSceneDef kFull{204, 0, 0, {&kStandard, &kNoTable, &kNoTable, &kStandardStill, &kFastShutter, &kLongShutter, &kNoTable}};
+  static constexpr SSceneDef kPlain{204, 0, 0, {&kStandard, &kNoTable, &kNoTable, &kStandardStill, &kFastShutter, &kNoTable, &kNoTable}};
+  static constexpr SSceneDef kVideoScene{204, 0, 0, {&kVideo, &kNoTable, &kNoTable, &kNoTable, &kNoTable, &kNoTable, &kNoTable}};
+  static constexpr SSceneDef kSportsScene{204, 0, 0, {&kSports, &kNoTable, &kNoTable, &kNoTable, &kNoTable, &kNoTable, &kNoTable}};
+  static constexpr SSceneDef kNightScene{204, 0, 0, {&kNight, &kNoTable, &kNoTable, &kLongShutter, &kNoTable, &kNoTable, &kNoTable}};
 
   static constexpr std::array<SSceneDef, 30> kScenes = {
       kFull,  kPlain, kPlain, kPlain,  kSportsScene, kNightScene, kPlain,      kPlain,
