@@ -1,12 +1,18 @@
 // Example camera host: loads the rear AF library, registers the tables of
 // both cameras, boots them and runs a single contrast AF over a focus scene,
-// printing per frame the stage, the lens code and the AF status.
+// printing per frame the stage, the lens code and the AF status. Then loads
+// the rear AE library and runs its loop over an AE scene that starts away from
+// the initial exposure and later brightens by 2 EV, printing per frame the
+// EV, Av/Tv/Sv and the AE state.
 //   example_host [library dir] [chip type 0|1] [frames] [curve: v|unimodal|gaussian|flat|rising|noisy] [peak code]
+//                [AE scene: uniform|centre|backlit|dark] [AE frames]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "ae/ae_dl_host.h"
+#include "ae/ae_loop_host.h"
 #include "af_types.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
@@ -32,6 +38,54 @@ int NewestStage(const fakehost::AfHost& h) {
   if (n == 0 || n > kExifDebugEntries) return -1;
   const uint64_t packed = x.debug[n - 1].packed;
   return static_cast<int>((packed >> 44) & 0xf);
+}
+
+fakehost::AeScene::Kind AeSceneByName(const char* name) {
+  const std::string n = name;
+  if (n == "centre") return fakehost::AeScene::kCentreBright;
+  if (n == "backlit") return fakehost::AeScene::kBacklit;
+  if (n == "dark") return fakehost::AeScene::kDark;
+  return fakehost::AeScene::kUniform;
+}
+
+const char* AeStateName(int32_t id) {
+  static const char* const kNames[] = {"initial", "live view", "flash prep", "main flash", "stop"};
+  return id >= 0 && id <= 4 ? kNames[id] : "none";
+}
+
+// The rear AE library over an AE scene: statistics into the wide sensor's
+// entry, one state-machine frame, the live-view factors applied with the
+// sensor's frame delay.
+int RunAe(fakehost::AeScene::Kind kind, int frames) {
+  aehost::Library lib;
+  if (!lib.Loaded()) {
+    std::printf("rear AE library not loaded: %s\n", dlerror());
+    return 1;
+  }
+  aehost::GuardedBuffer work{aehost::kWorkSize};
+  auto init = lib.Get<decltype(QvAeResource_Init)>("QvAeResource_Init");
+  auto stateInit = lib.Get<decltype(QvAeState_Init)>("QvAeState_Init");
+  auto state = lib.Get<decltype(QvAeGet_AeState)>("QvAeGet_AeState");
+  auto destroy = lib.Get<decltype(QvAeResource_Destory)>("QvAeResource_Destory");
+  auto version = lib.Get<decltype(QvAeLibGetVersion)>("QvAeLibGetVersion");
+  if (init(work.Address(), aehost::kWorkSize) != 0 || stateInit() != 0) {
+    std::printf("rear AE library did not initialise\n");
+    return 1;
+  }
+  std::printf("rear AE library version 0x%08x\n", version());
+  // The library starts at EV 2304; the scene sits 3 EV brighter.
+  const int32_t initial = 2304;
+  fakehost::AeScene scene(kind, initial + 768, 2271, aehost::kDelay);
+  scene.Hold(initial);
+  aehost::AeLoop loop(lib);
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == frames / 2) scene.Step(512);
+    const SExposureFactors& f = loop.Frame(scene);
+    std::printf("AE frame %3d: ev %5d av %5d tv %5d sv %5d converged %d state %s\n", frame, f.ev, f.av,
+                f.tv, f.sv, f.converged, AeStateName(state()));
+  }
+  destroy();
+  return 0;
 }
 
 }  // namespace
@@ -73,5 +127,7 @@ int main(int argc, char** argv) {
   af.MoveDefaultPosition(0);
   std::printf("default position: wide lens %u\n", wide.v.lens_position);
   for (int cam = 0; cam < 2; ++cam) af.AlgorithmDeinit(cam);
-  return 0;
+  const fakehost::AeScene::Kind aeScene = argc > 6 ? AeSceneByName(argv[6]) : fakehost::AeScene::kUniform;
+  const int aeFrames = argc > 7 ? std::atoi(argv[7]) : 40;
+  return RunAe(aeScene, aeFrames);
 }

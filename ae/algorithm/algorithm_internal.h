@@ -29,10 +29,17 @@ inline SStateValues& Values() { return m_psState->m_values; }
 inline SMeteringStateWords& Words() { return m_psState->m_metering.m_words; }
 inline const SExposureFactors& LiveViewFactors() { return Values().exposure[0].m_factors; }
 
-// The newest EV returned by the live view (the EV ring of the main set).
-inline int16_t CurrentEv() { return Values().returnedEv; }
-// The newest raw EV (the LV ring of the main set).
-inline int16_t CurrentBv() { return Values().rawEv; }
+// The current EV: the newest entry of the main set's EV ring, the EV the
+// live view returned last.
+inline int16_t CurrentEv() { return m_psState->m_main.evRing.Last(); }
+// The current Bv: the newest entry of the main set's LV ring (raw EVs).
+inline int16_t CurrentBv() { return m_psState->m_main.lvRing.Last(); }
+// The EV in force: the main EV ring's item at its write index, the exposure
+// under which the current statistics were taken.
+inline int16_t EvInForce() {
+  const auto& r = m_psState->m_main.evRing;
+  return r.m_items[r.m_index < 3 ? r.m_index : 0];
+}
 inline int32_t Diagram() { return Values().expDiagram; }
 inline bool IsTele() { return Values().sensorNumber == 1; }
 inline uint16_t Zoom() { return m_psExposureProperty->zoom; }

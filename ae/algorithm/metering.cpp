@@ -30,6 +30,15 @@ const SS16Table* TargetTable(int n) {
   return t.data != nullptr && t.count >= 2 ? &t : nullptr;
 }
 
+// Luminance level of the frame on the 8-bit scale (0..255): the measured
+// log2 luminance of the base metering taken back to 12-bit linear, / 16.
+// The live view's video convergence band widens with it.
+int16_t LuminanceLevel(int16_t measuredLogY) {
+  if (measuredLogY <= 0) return 0;
+  const uint32_t y = Curve::LinearY(measuredLogY) >> 4;
+  return S16(y > 255 ? 255 : y);
+}
+
 void WriteGeometry(const SAeEntry& e) {
   int16_t* g = m_psDebugInfo->faceGeometry;
   const SSubjectInfo* faces[2] = {&e.face1, &e.face2};
@@ -93,7 +102,7 @@ int16_t CMetering::getTargetLuminance(int16_t lv) {
     }
     if (const SS16Table* t = TargetTable(n)) c = Curve::InterpolatePairs(lv - 1280, t->data, t->count);
   }
-  const int32_t e = CurrentEv();
+  const int32_t e = EvInForce();
   const SAeEntry* entry = s_psAeEntry;
   if (mp.switches[2] != 0 && entry != nullptr) {
     const int32_t g = Clamp(3 * entry->wbGainR + entry->wbGainB, -34303, 31231) + 1536;
@@ -140,8 +149,8 @@ int16_t CMetering::GetDeltaEv(int16_t lv) {
     dbg.hdrThisFrameCode =
         mp.hdrAutoState[1] == 1 ? 0 : S16(mp.rtHdrThisFrame + 2 * mp.hdrAutoThisFrame);
   }
-  m_words.backlightWeight = 0;
-  m_words.luminance = 0;
+  m_psState->m_live.backlightWeight = 0;
+  m_psState->m_live.luminanceWord = 0;
   v.llHdrBaseEvComp = 0;
   v.mfHdrBaseEvComp = 0;
   m_words.lowLightFlag = 0;
@@ -158,6 +167,7 @@ int16_t CMetering::GetDeltaEv(int16_t lv) {
     f = m_modeTable[(mode >= 0 && mode <= 5) ? mode : 0];
   }
   const int32_t d = f(this, entry, target);
+  m_psState->m_live.luminanceWord = LuminanceLevel(dbg.measuredLogY);
   const int32_t ai = m_algorithm.GetDeltaEvAI(entry->aiSceneId);
   if (mp.hdrAutoThisFrame == 0) m_words.rtHdrLongOffset = 0;
   if (mp.meteringMode != 0 || diagram == 4) v.colorChartData = 0;
@@ -258,9 +268,10 @@ int16_t CMetering::getGammaContrast(const SAeEntry* entry, uint16_t zoom) {
   } else {
     c = 256;
   }
-  m_words.backlightWeight = S16(Q8(w, m_words.backlightWeight));
-  m_psDebugInfo->backlightWeight = m_words.backlightWeight;
-  const int32_t o = Clamp(256 - m_words.backlightWeight, 0, 256);
+  int16_t& weight = m_psState->m_live.backlightWeight;
+  weight = S16(Q8(w, weight));
+  m_psDebugInfo->backlightWeight = weight;
+  const int32_t o = Clamp(256 - weight, 0, 256);
   const int32_t r = Clamp(256 + o * (c - 256) / 256, 256, 320);
   m_psDebugInfo->gammaContrast = S16(r);
   return S16(r);
@@ -281,10 +292,9 @@ uint32_t CMetering::GetRtHdrDeltaEv(int16_t shortLv, int16_t, bool fast) {
   t += m_algorithm.GetDeltaEvAI(s_psAeEntry->aiSceneId);
   static constexpr SPoint kZoom[] = {{400, 0}, {600, -51}};
   t += Interpolate(m_psExposureProperty->zoom, kZoom);
-  const uint16_t s = static_cast<uint16_t>(
-      m_algorithm.GetDelatEvRtHdrShortHistogram(s_psAeEntry, S16(t), false, fast));
-  const uint16_t l = static_cast<uint16_t>(m_algorithm.GetDelatEvRtHdrPatchLongDeltaEv(s_psAeEntry, S16(t)));
-  return uint32_t{l} << 16 | s;
+  const int16_t s = m_algorithm.GetDelatEvRtHdrShortHistogram(s_psAeEntry, S16(t), false, fast);
+  const int16_t l = m_algorithm.GetDelatEvRtHdrPatchLongDeltaEv(s_psAeEntry, S16(t));
+  return Fix::PackHalves(l, s);
 }
 
 int16_t CMetering::GetDeltaEvStopState(int16_t lv) {

@@ -26,8 +26,6 @@ class CFlashAlgorithm {
 struct SMeteringStateWords {
   CFrameBuffer<bool, 30> faceRing;  // a big first face, per frame
   CFrameBuffer<bool, 10> moonRing;  // the moon detected, per frame
-  int16_t backlightWeight;
-  int16_t luminance;
   int16_t gammaContrast;  // 256..320
   uint16_t stablePatchCount;  // 0..256
   int16_t rtHdrLongOffset;

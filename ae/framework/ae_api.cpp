@@ -43,11 +43,6 @@ SAeProperty* Property(eDualSensor s = kCurrent) {
 
 CSceneKeeper* Scenes() { return CSceneKeeper::GetInstance(); }
 
-SExposureFactors* Factors(CExposure::eClassType role, eDualSensor s = kCurrent) {
-  SStateValues* v = Values(s);
-  return v ? &v->exposure[role].m_factors : nullptr;
-}
-
 void DeleteSingletons() {
   CResourceManager::DeleteInstance();
   CSceneKeeper::DeleteInstance();
@@ -220,33 +215,23 @@ int32_t QvAeGet_AeState() { return Ctx() ? Ctx()->GetCurrentState() : CState::kN
 // ---- Exposure values ----
 
 SExposureFactors* QvAeResource_GetValue(uint16_t type, uint16_t evpType) {
-  // Pending: context exposure factors (the factors of the EV along the program).
-  (void)evpType;
-  switch (type) {
-    case kValueStill: return Factors(CExposure::kStill);
-    case kValuePreFlash: return Factors(CExposure::kPreFlash);
-    case kValueNoFlash: return Factors(CExposure::kNoFlash);
-    default: return Factors(CExposure::kLiveview);
-  }
+  CContext* c = Ctx();
+  return c ? c->GetExpFactor(type, evpType) : nullptr;
 }
 
 SExposureFactors* QvAeResource_GetValue_SpecificCamID(uint16_t evpType, EDualCamID id) {
-  // Pending: context exposure factors (live-view factors of one sensor).
-  (void)evpType;
-  return Factors(CExposure::kLiveview, ToSensor(id));
+  CContext* c = Ctx();
+  return c ? c->CalcLiveviewExposureFactors(evpType, ToSensor(id)) : nullptr;
 }
 
 SExposureFactors* QvAeResource_GetValue_Still_SpecificCamID(uint16_t evpType, EDualCamID id) {
-  // Pending: context exposure factors (still factors of one sensor).
-  (void)evpType;
-  return Factors(CExposure::kStill, ToSensor(id));
+  CContext* c = Ctx();
+  return c ? c->CalcStillExposureFactors_SpecificCamID(evpType, ToSensor(id)) : nullptr;
 }
 
 SExposureFactors* QvAeResource_GetValueDbgOnly(int32_t evpType, int32_t mode) {
-  // Pending: context exposure factors (debug factors).
-  (void)evpType;
-  (void)mode;
-  return Factors(CExposure::kLiveview);
+  CContext* c = Ctx();
+  return c ? c->GetDebugExposureFactors(mode, evpType) : nullptr;
 }
 
 SExposureFactors* QvAeResource_GetValueDbgOnlyByExternalTargetEv(int32_t evpType,
@@ -257,35 +242,23 @@ SExposureFactors* QvAeResource_GetValueDbgOnlyByExternalTargetEv(int32_t evpType
 }
 
 SExposureFactors* QvAeResource_FlashGetValue(int32_t type) {
-  switch (type) {
-    case kValueStill: return Factors(CExposure::kStill);
-    case kValuePreFlash: return Factors(CExposure::kPreFlash);
-    case kValueNoFlash:
-      // Pending: context exposure factors (no-flash recomputation after a compensation change).
-      return Factors(CExposure::kNoFlash);
-    default: return Factors(CExposure::kLiveview);
-  }
+  CContext* c = Ctx();
+  return c ? c->FlashExposureFactors(type) : nullptr;
 }
 
 SFlashCondition QvAeResource_GetFlashCon_MainFlash() {
-  // Pending: flash algorithm (main-flash condition recomputed under compensation).
-  SStateValues* v = Values();
-  return v ? v->exposure[CExposure::kStill].m_flashCondition : SFlashCondition{};
+  CContext* c = Ctx();
+  return c ? c->GetFlashCondition() : SFlashCondition{};
 }
 
 uint32_t QvAeResource_Sv2stdISO(int32_t sv, int32_t clip) {
-  // Pending: EXIF and units (ISO of an Sv).
-  (void)sv;
-  (void)clip;
-  return 0;
+  CContext* c = Ctx();
+  return c ? c->Sv2StdIso(static_cast<int16_t>(sv), clip != 0, kCurrent) : 0;
 }
 
 uint32_t QvAeResource_Sv2stdISO_SpecificCamID(int16_t sv, uint32_t clip, EDualCamID id) {
-  // Pending: EXIF and units (ISO of an Sv on one sensor).
-  (void)sv;
-  (void)clip;
-  (void)id;
-  return 0;
+  CContext* c = Ctx();
+  return c ? c->Sv2StdIso(sv, clip != 0, ToSensor(id)) : 0;
 }
 
 uint32_t QvAeResource_Tv2microSec(int16_t tv) { return Fix::TvToXsec(tv, Fix::kMicroSec); }
@@ -296,8 +269,8 @@ EExpDiagram QvAeResource_GetExposureDiagram() {
 }
 
 int16_t QvAeGet_MinEv() {
-  // Pending: scene services (EV of the first point of the current program).
-  return 0;
+  CContext* c = Ctx();
+  return c ? c->GetCurrentScene_MinEv(kCurrent) : 0;
 }
 
 // ---- Camera, buffers and services ----
@@ -307,82 +280,58 @@ void QvAeCamera_Select(uint32_t id) {
 }
 
 void QvAeCamera_BufferSync(EDualBufferSync direction) {
-  // Pending: scene services (frame-buffer synchronisation between sensors).
-  (void)direction;
+  if (CContext* c = Ctx()) c->SyncWideTeleBuffer(direction);
 }
 
 void QvAeFrameBuffer_Reset(int16_t a, int16_t b, int16_t c, int32_t seed) {
-  // Pending: scene services (frame-buffer reset at a camera switch).
-  (void)a;
-  (void)b;
-  (void)c;
-  (void)seed;
+  if (CContext* x = Ctx()) x->ResetFrameBuffer(a, b, c, seed, kCurrent);
 }
 
 void QvAeFrameBuffer_Reset_SpecificCamID(int16_t a, int16_t b, int16_t c, int32_t seed,
                                          EDualCamID id) {
-  // Pending: scene services (frame-buffer reset of one sensor).
-  (void)a;
-  (void)b;
-  (void)c;
-  (void)seed;
-  (void)id;
+  if (CContext* x = Ctx()) x->ResetFrameBuffer(a, b, c, seed, ToSensor(id));
 }
 
 void QvAeFrameBuffer_TAE_Reset() {
-  // Pending: scene services (frame-buffer reset after touch AE).
+  if (CContext* c = Ctx()) c->ResetFrameBufferTouchAe();
 }
 
 void QvAeMetadataModeChangeReset() {
-  // Pending: scene services (mode-change reset of rings, flags and capture info).
+  if (CContext* c = Ctx()) c->ResetMetadataModeChange(kCurrent);
 }
 
 void QvAE_UpdateCaptureInfo() {
-  // Pending: scene services (capture-information slots).
+  if (CContext* c = Ctx()) c->UpdateCaptureInfo();
 }
 
 int32_t QvAeFlickerDetectionUpdate(uint16_t type, uint32_t kind, int16_t hz) {
-  // Pending: scene services (flicker detection words).
-  (void)type;
-  (void)kind;
-  (void)hz;
-  return 0;
+  CContext* c = Ctx();
+  return c ? c->UpdateFlickerDetection(type, kind, hz) : 0;
 }
 
 void QvAeSet_previousFlickerData_SpecificCamID(uint16_t type, EDualCamID id) {
-  // Pending: scene services (previous flicker word).
-  (void)type;
-  (void)id;
+  if (CContext* c = Ctx()) c->SetPreviousFlickerData(type, ToSensor(id));
 }
 
 void QvAeSet_DZoomSkipPatch(uint32_t value) {
-  // Pending: scene services (zoom clamp and patch skipping).
-  (void)value;
+  if (CContext* c = Ctx()) c->SetDzoomSkipPatch(value);
 }
 
 SExposureFactors* QvAeSet_FlashInfo(int16_t a, int32_t value) {
-  // Pending: context exposure factors (no-flash factors and capture-info words).
-  (void)a;
-  (void)value;
-  return Factors(CExposure::kNoFlash);
+  CContext* c = Ctx();
+  return c ? c->SetFlashInfo(a, value) : nullptr;
 }
 
 void QvAeSet_Ext_FlickerComp(int16_t* tv, int16_t* sv) {
-  // Pending: exposure decisions (external flicker reduction).
-  (void)tv;
-  (void)sv;
+  if (Ctx()) CExposure::ExternalReduceFlicker(tv, sv, false);
 }
 
 void QvAeSet_Ext_SuperNightExpDiagram(int16_t* tv, int16_t* sv) {
-  // Pending: exposure decisions (super-night exposure).
-  (void)tv;
-  (void)sv;
+  if (Ctx()) CExposure::ExternalSuperNightExpDiagram(tv, sv);
 }
 
 void QvAeSet_Ext_SuperNightExpDiagram_Tripod(int16_t* tv, int16_t* sv) {
-  // Pending: exposure decisions (super-night exposure on a tripod).
-  (void)tv;
-  (void)sv;
+  if (Ctx()) CExposure::ExternalSuperNightExpDiagram_Tripod(tv, sv);
 }
 
 void QVAESet_SetBinChangerIndex(int32_t) {}
@@ -443,8 +392,8 @@ void QvAe_SetMoonInfo(uint64_t first, uint64_t second) {
 // ---- Queries ----
 
 int32_t QvAeGet_BvChanged() {
-  // Pending: scene services (brightness-change detection).
-  return 0;
+  CContext* c = Ctx();
+  return c ? (c->CalcBvChanged() & 1) : 0;
 }
 
 int32_t* QvAeGet_ExposureMode() {

@@ -139,6 +139,44 @@ class CContext : public CSingleton<CContext> {
   uint32_t GetFaceDetectionInfo() const;
   SExposureFactors* GetDebugExposureFactorsByExternalTargetEv(int16_t target, int32_t evpType);
 
+  // Exposure factors of the EVs the state machine holds.
+  SExposureFactors* GetExpFactor(int32_t type, int32_t evpType);
+  SExposureFactors* CalcLiveviewExposureFactors(int32_t evpType, eDualSensor s);
+  SExposureFactors* CalcStillExposureFactors(int32_t evpType);
+  SExposureFactors* CalcStillExposureFactors_SpecificCamID(int32_t evpType, eDualSensor s);
+  SExposureFactors* CalcPreFlashExposureFactors();
+  SExposureFactors* CalcNoFlashExposureFactors();
+  void getEvChangeNoFlashExposureFactors(int16_t delta);
+  SExposureFactors* FlashExposureFactors(int32_t type);
+  void FlashExposureFactorsNor(int32_t scalar);
+  SExposureFactors* GetDebugExposureFactors(int32_t mode, int32_t evpType);
+  SFlashCondition GetFlashCondition();
+
+  // EXIF and units.
+  uint32_t CalcuationExifExpTimeIso(const SExposureFactors* factors);
+  static uint32_t ClipIso(uint32_t iso);
+  uint32_t Sv2StdIso(int16_t sv, bool clip, eDualSensor s);
+  uint32_t ProperEv2Lux(int16_t ev);
+  uint32_t GetAverageY();
+
+  // Scene services.
+  int32_t CalcBvChanged();
+  int32_t UpdateFlickerDetection(uint16_t type, uint32_t kind, int16_t hz);
+  void SetPreviousFlickerData(uint16_t type, eDualSensor s);
+  void SetDzoomSkipPatch(uint32_t value);
+  void UpdateCaptureInfo();
+  SExposureFactors* SetFlashInfo(int16_t a, int32_t value);
+  int16_t GetCurrentScene_MinEv(eDualSensor s);
+  void ResetFrameBuffer(int16_t a, int16_t b, int16_t c, int32_t seed, eDualSensor s);
+  void ResetMetadataModeChange(eDualSensor s);
+  void ResetCaptureInfo(eDualSensor s);
+  void ResetFrameBufferTouchAe();
+  void SyncWideTeleBuffer(EDualBufferSync d);
+  int16_t ConvSpeedCtrlSelectFaceDeltaEv(SAeEntry* entry, int16_t delta, SSubjectInfo* face1,
+                                         SSubjectInfo* face2);
+  void ConvSpeedCtrlChangeConvSpeed(SControlProperty* control, int16_t ev, int16_t raw);
+  int16_t ConvConceptCtrlForHighZoom(int16_t a, int16_t b);
+
   CState* Current() const { return m_pcState[kCurrent]; }
   SAeDebugInfo* CurrentDebugInfo() const { return m_psDebugInfo[kCurrent]; }
 
@@ -150,6 +188,10 @@ class CContext : public CSingleton<CContext> {
   SControlProperty* m_psControlProperty;
   SAeDebugInfo* m_psCurrentDebugInfo;
 };
+
+// Stores the sensor's exposure diagram and selects its scene; video 1 puts
+// the metering into video mode.
+void SetExpDiagram(EExpDiagram d, int video, eDualSensor s);
 
 namespace State {
 
@@ -165,6 +207,18 @@ struct SConfig {
 
 // Builds the five handler sets once: defaults first, then each state's own.
 const SConfig* InitFuncTable();
+
+// The live view's exported helpers.
+namespace CLiveview {
+int32_t processFastAe(CState* st, int16_t a, int16_t b);
+int16_t processNormalAe(CState* st, int16_t a, int16_t b, int16_t c, int16_t d);
+int16_t processRtHdr(CState* st, bool fast);
+int16_t processShortRtHdr(CState* st, int16_t delta, bool fast);
+int16_t processLongRtHdr(CState* st, int16_t delta, bool fast);
+void getRoiAverageLuminance(CState* st);
+bool isNeedFusion(CState* st);
+void calcIsNeedFusion(CState* st);
+}  // namespace CLiveview
 
 }  // namespace State
 

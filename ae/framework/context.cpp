@@ -92,8 +92,7 @@ void CContext::Initialize() {
   for (eDualSensor s : kRearSensors) {
     rm->Select(static_cast<uint32_t>(s - 1));
     SensorInitialize(s);
-    // Pending: control setters (the scene of diagram 32 selected with it).
-    SetExposureDiagram(static_cast<EExpDiagram>(32), s);
+    SetExpDiagram(static_cast<EExpDiagram>(32), 0, s);
   }
   rm->Select(0);
 }
@@ -177,7 +176,13 @@ void CContext::SetZornaFlashState(EFlashState f) {
   if (st == nullptr) return;
   st->m_values.flashState = f;
   if (f == kFlashIdle) InitialFlashStaticsInfo(kCurrent);
-  // Pending: metering dispatcher (latching the flash luminances and clusters).
+  const uint32_t y = GetAverageY();
+  const uint16_t linear = static_cast<uint16_t>(y > 0xFFFF ? 0xFFFF : y);
+  if (f == kFlashNoFlashLatched) st->m_values.flashStats.noFlashY = linear;
+  if (f == kFlashPreFlashLatched) {
+    st->m_values.flashStats.preFlashY = linear;
+    // Pending: flash algorithm (the flash cluster values of the statistics).
+  }
 }
 
 void CContext::SetExposureDiagram(EExpDiagram d, eDualSensor s) {
@@ -231,18 +236,6 @@ uint32_t CContext::GetFaceDetectionInfo() const {
   uint32_t r = static_cast<uint32_t>(v + 2048);
   if (m_psExposureProperty && m_psExposureProperty->video == 1) r += 3072;
   return r;
-}
-
-SExposureFactors* CContext::GetDebugExposureFactorsByExternalTargetEv(int16_t target,
-                                                                      int32_t evpType) {
-  CState* st = m_pcState[kCurrent];
-  if (st == nullptr) return nullptr;
-  CExposure& e = st->m_values.debugExposure[0];
-  e.SetEvpIndex(evpType >= 0 && evpType < CEvProgram::kTables ? evpType : 0);
-  e.SetTargetEv(target);
-  e.SetProperEv(target);
-  // Pending: exposure decisions (real-time HDR blocks and EXIF of the debug factors).
-  return e.CalcCurrentExposureFactors();
 }
 
 }  // namespace QvAe

@@ -131,14 +131,6 @@ void CExposure::calcExposureFactors(CEvProgram* program, int16_t previousAv, eDu
   program->GetExposureFactors(&m_factors, m_factors.targetEv, s);
 }
 
-SExposureFactors* CExposure::CalcCurrentExposureFactors() {
-  CSceneKeeper* k = CSceneKeeper::GetInstance();
-  CEvProgram* program = k ? k->MakeEvProgram(static_cast<uint32_t>(m_evpType), kCurrent) : nullptr;
-  calcExposureFactors(program, m_factors.av, kCurrent);
-  // Pending: exposure decisions (frame-rate limit and flicker-safe shutter steps).
-  return &m_factors;
-}
-
 const SAeConfigData* GetAeConfigData(EDualCamID id) {
   switch (id) {
     case kCamTele: return GetAeConfigDataTele();

@@ -47,6 +47,14 @@ int16_t UsecToTv(uint32_t us);
 // Pseudo lux of a proper EV: 179200 x 2^((ev - 1902) / 256).
 uint32_t ReCalProperEvToPseudoLux(int16_t ev);
 
+// Two s16 values in one 32-bit word, hi in bits 16..31 and lo in bits 0..15;
+// each half keeps its own 16 bits (a negative lo does not spill into hi).
+inline uint32_t PackHalves(int16_t hi, int16_t lo) {
+  return (uint32_t{static_cast<uint16_t>(hi)} << 16) | static_cast<uint16_t>(lo);
+}
+inline int16_t HighHalf(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v >> 16)); }
+inline int16_t LowHalf(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
+
 }  // namespace Fix
 
 namespace Utility {

@@ -42,11 +42,14 @@ class MeteringTest : public ::testing::Test {
   static SInternalStats& Stats() { return *QvAe::CParamKeeper::GetInstance()->GetInternalStats(); }
   // The patch statistics of the entry's planes, as the dispatcher builds them.
   static void BuildStats() { QvAe::CParamKeeper::GetInstance()->GetAeEntryRtHdrInternal(12, 64, 48); }
+  // The current EV and Bv the metering reads: the main set's EV and LV rings.
+  static void SetEv(int32_t ev) { State().m_main.evRing.Fill(static_cast<int16_t>(ev)); }
+  static void SetBv(int32_t bv) { State().m_main.lvRing.Fill(static_cast<int16_t>(bv)); }
   // Renders a frame of scene s and tells the library its EV.
   static void Frame(fakehost::AeScene& s, int32_t ev) {
     s.Render(&Entry());
-    V().returnedEv = static_cast<int16_t>(ev);
-    V().rawEv = static_cast<int16_t>(ev);
+    SetEv(ev);
+    SetBv(ev);
   }
 
   std::vector<uint64_t> m_buffer;

@@ -93,6 +93,8 @@ TEST_F(MeteringTest, DispatcherMetersByModeWithTheTarget) {
     EXPECT_EQ(Dbg().meteringType, c.type);
     EXPECT_EQ(Dbg().meteringMode, c.mode);
     EXPECT_EQ(Entry().bv, 2560);
+    // The luminance level the video convergence band reads: 600 / 16.
+    EXPECT_EQ(State().m_live.luminanceWord, 37);
   }
   // A mode above 5 meters centre-weighted: the average slots are written.
   EXPECT_EQ(Dbg().newAverageY, 600);
@@ -134,7 +136,7 @@ TEST_F(MeteringTest, TargetLuminanceCorrections) {
     Metering().switches[9] = c.stillCurve;
     Metering().tables[0] = {6, {}, bvCurve};
     V().expDiagram = c.diagram;
-    V().returnedEv = c.ev;
+    SetEv(c.ev);
     Entry().wbGainR = c.gainR;
     Entry().wbGainB = c.gainB;
     EXPECT_EQ(M().getTargetLuminance(c.lv), c.expected);
@@ -154,7 +156,7 @@ TEST_F(MeteringTest, StatisticsOfAUniformGreyFrame) {
   }
   // AE converges on this frame: the scene plane is latched, then every patch is stable.
   V().exposure[0].m_factors.converged = 1;
-  V().returnedEv = 2560;
+  SetEv(2560);
   A().dataPreparation(&Entry(), 2560);
   A().dataPreparation(&Entry(), 2560);
   EXPECT_EQ(M().m_words.stablePatchCount, 256);
@@ -303,7 +305,7 @@ TEST_F(MeteringTest, ZoomAndPanoramaTermsStayOffWhereTheyMust) {
   p.Fill(Entry(), 20, 20);  // dark: many dark patches
   BuildStats();
   A().dataPreparation(&Entry(), 2000);
-  V().rawEv = 1024;
+  SetBv(1024);
   Exposure().zoom = 399;
   EXPECT_EQ(A().GetDeltaEvZoom(), 0);
   Exposure().zoom = 3000;

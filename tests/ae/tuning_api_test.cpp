@@ -1,62 +1,15 @@
 // Built-in and host tuning through the exported entries, as a host uses them.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "qvae_api.h"
+#include "ae/ae_dl_host.h"
 
 namespace {
 
-constexpr uint64_t kTotal = 3 * 23208;
-
-class Library {
- public:
-  Library() {
-    const char* dir = std::getenv("QV_LIB_DIR");
-    std::string path = std::string(dir ? dir : ".") + "/N47WU_libQvAe.so";
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
-  ~Library() {
-    if (handle_) dlclose(handle_);
-  }
-  bool Loaded() const { return handle_ != nullptr; }
-  template <typename F>
-  F* Get(const char* name) const {
-    return reinterpret_cast<F*>(dlsym(handle_, name));
-  }
-
- private:
-  void* handle_;
-};
-
-// Bytes followed by an inaccessible page: a write past the end faults.
-class GuardedBuffer {
- public:
-  explicit GuardedBuffer(uint64_t size) : size_(size) {
-    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    span_ = ((size + page - 1) / page + 1) * page;
-    map_ = static_cast<uint8_t*>(
-        mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(map_ + span_ - page, page, PROT_NONE);
-    base_ = map_ + span_ - page - size;
-    base_ -= reinterpret_cast<uintptr_t>(base_) % 8;  // records need 8-byte alignment
-  }
-  ~GuardedBuffer() { munmap(map_, span_); }
-  uint64_t Address() const { return reinterpret_cast<uint64_t>(base_); }
-  uint8_t* Bytes() const { return base_; }
-
- private:
-  uint64_t size_, span_;
-  uint8_t* map_;
-  uint8_t* base_;
-};
+using aehost::GuardedBuffer;
+using aehost::HostImage;
+using aehost::Library;
+using aehost::Point;
+constexpr uint64_t kTotal = aehost::kWorkSize;
 
 #define AE_FN(name) lib.Get<decltype(name)>(#name)
 
@@ -69,60 +22,6 @@ class AeTuning : public ::testing::Test {
   void TearDown() override { AE_FN(QvAeResource_Destory)(); }
   Library lib;
   GuardedBuffer work{kTotal};
-};
-
-struct Point {
-  int16_t av, tv, sv;
-};
-
-// A host tuning image: property image, embedded tables and a flat
-// configuration image whose EV-program data holds one scene.
-class HostImage {
- public:
-  HostImage(const std::vector<Point>& points, uint16_t hysteresis = 204) {
-    std::vector<uint16_t> evp = {10, 1, 0, 0};
-    const size_t record = evp.size();
-    evp.insert(evp.end(), {0, hysteresis, 0, 0, static_cast<uint16_t>(points.size())});
-    evp.insert(evp.end(), {0, 0, 0, 0, 0, 1024, 2657});
-    for (const Point& p : points)
-      evp.insert(evp.end(), {static_cast<uint16_t>(p.av), static_cast<uint16_t>(p.tv),
-                             static_cast<uint16_t>(p.sv), 0});
-    for (int k = 1; k < 7; ++k) evp.push_back(0);
-    evp[record] = static_cast<uint16_t>(evp.size() - record);
-    evpWords = evp.size();
-    const size_t evpAt = QvAe::kWrapperSlots[std::size(QvAe::kWrapperSlots) - 1].at;
-    size = offsetof(SAeTuningData, wrapper) + evpAt + 2 + 2 * evp.size();
-    buffer = std::make_unique<GuardedBuffer>(size);
-    bytes = buffer->Bytes();
-    std::memset(bytes, 0, size);
-    data = reinterpret_cast<SAeTuningData*>(bytes);
-    SAeProperty& p = data->property;
-    p.exposure.manualAv = 500;
-    p.exposure.zoom = 100;
-    p.control.initialProperEv = 2000;
-    p.metering.targetLevel = 2200;
-    data->tables[0].count = 2;
-    data->tables[0].values[0] = 77;
-    SAeConfigData& c = data->wrapper.config;
-    c.version = 0x12345678;
-    c.rgbCoeff[0] = 512;
-    c.rgbCoeff[1] = 1024;
-    c.rgbCoeff[2] = 512;
-    c.calcExpTimeFunc = 0xDEADBEEF;  // never taken as code
-    uint8_t* image = reinterpret_cast<uint8_t*>(&data->wrapper);
-    const uint16_t count = static_cast<uint16_t>(evp.size());
-    std::memcpy(image + evpAt, &count, 2);
-    std::memcpy(image + evpAt + 2, evp.data(), 2 * evp.size());
-    evpData = reinterpret_cast<uint16_t*>(image + evpAt + 2);
-  }
-  SAeTuningData* data;
-  uint16_t* evpData;
-  size_t evpWords;
-
- private:
-  size_t size;
-  std::unique_ptr<GuardedBuffer> buffer;
-  uint8_t* bytes;
 };
 
 }  // namespace

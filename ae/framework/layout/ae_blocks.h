@@ -61,6 +61,41 @@ class CExposure {
   void calcExposureFactors(CEvProgram* program, int16_t previousAv, eDualSensor s);
   // The program of the object's table on the current sensor, with the limits.
   SExposureFactors* CalcCurrentExposureFactors();
+  // The EV the program of table type reaches for a target and proper EV.
+  static int16_t ClipLiveviewEv(int32_t role, int16_t target, int16_t proper, int32_t type);
+  // Frame-rate limit: Tv no longer than the frame time of the minimum rate.
+  void reduceFpsRange(eDualSensor s);
+  // Flicker-safe shutter step, gain making up the difference.
+  void reduceFlicker(bool flag, eDualSensor s);
+  static void ExternalReduceFlicker(int16_t* tv, int16_t* sv, bool flag);
+  static void ExternalSuperNightExpDiagram(int16_t* tv, int16_t* sv);
+  static void ExternalSuperNightExpDiagram_Tripod(int16_t* tv, int16_t* sv);
+  // Main, short and long factors of the live view and of the still capture;
+  // this object is the main one.
+  SExposureFactors* CalcRtHdrLiveviewExposureFactors(CExposure* shortExp, CExposure* longExp,
+                                                     int32_t type, eDualSensor s);
+  SExposureFactors* CalcRtHdrStillExposureFactors(CExposure* shortExp, CExposure* longExp,
+                                                  int32_t type, eDualSensor s);
+  SExposureFactors* CalcRtHdrDebugExposureFactors(CExposure* shortExp, CExposure* longExp,
+                                                  int32_t type);
+  void updateShortLongeApexExposure(CExposure* shortExp, CExposure* longExp);
+  SExposureFactors* CalcFlashExposureFactors();
+  // Capture flags of the live-view factors.
+  void updateIsNeedFlash();
+  void updateEvIndicator();
+  void updateIsNeedLls(CExposure* longExp);
+  void updateIsNeedHdr();
+  void updateAfdConverged();
+  void updateIsSceneDetectionInfo(CExposure* longExp);
+  bool calcIsNeedFlash();
+  int32_t calcIsNeedLlsFlag(bool merge1, bool merge2, bool merge4, bool superNight, int32_t unused,
+                            bool lumora, CExposure* longExp);
+  int32_t calcIsGetNeedLlsFlagForAutoMode(bool m1, bool m2, bool m4, CExposure* longExp);
+  bool isSeparateLiveviewAndStill(CExposure* longExp);
+  bool isAutoPhotoNightShot(CExposure* longExp);
+  bool calcOisMerge1Flag(bool previous);
+  bool calcIsTripodForNightMode(bool previous);
+  void applyIsNeedHdrSmoothFilter(SExposureFactors* factors);
 
   int32_t m_role;
   int32_t m_evpType;
@@ -167,6 +202,69 @@ struct SStateRings {
   CFrameBuffer<uint16_t, 15> decisionUShort15;
 };
 
+// Live-view, flash and capture words of the state machine, the exposure
+// decisions and the context's services.
+struct SLiveValues {
+  uint8_t previousConverged;
+  uint8_t fastAeMarker;
+  uint8_t luxHoldFlag;
+  uint8_t luxHoldCounter;
+  int32_t evCompTableFlagCopy;
+  int16_t flashLuminanceSnapshot;
+  int16_t longOffset;
+  int16_t stopHoldEv;
+  int16_t noFlashCompSnapshot;
+  int16_t roiLuminance;
+  int16_t wideTeleRoiDiff;
+  int16_t backlightWeight;
+  uint8_t hdrByte;
+  // Exposure-decision flags.
+  uint8_t needFlashHysteresis;
+  uint8_t previousNeedHdr;
+  uint8_t hdrSmoothing;
+  uint8_t hdrHysteresis;
+  uint8_t sceneDetSmoothing;
+  uint8_t oisMerge1, oisMerge2, oisMerge4;
+  uint8_t superNight;
+  uint8_t lumora;
+  uint8_t nightCountSelector;
+  uint8_t tripod;
+  uint8_t mfHdr;
+  uint8_t flashProgramSelector;
+  int16_t switchWord;  // camera-switch word of the frame-buffer reset
+  int16_t luminanceWord;  // luminance level of the frame, written by the metering
+  // Convergence-speed control.
+  int16_t convMode;
+  int16_t faceTimeCounter;
+  int16_t convFrameCounter[2];
+  int16_t faceCompSeen;
+  int16_t faceRingMean;
+  CFrameBuffer<int16_t, 8> faceRing;
+  int16_t zoomHoldCounter;
+  int16_t zoomTimeCounter;
+  int16_t zoomLastSpeed;
+  int32_t sceneDetectionEnable[2];
+  // Capture information.
+  int32_t captureInfo[5];
+  int16_t captureInfoCode;
+  int16_t captureIntentEv;
+  uint16_t captureZoom;
+  // Flicker words.
+  int16_t flickerWord[2];
+  int16_t previousFlicker;
+  // Brightness-change detection.
+  int16_t bvPrevious;
+  int16_t touchLatchLuminance;
+  int16_t touchLatchEv;
+  CFrameBuffer<int16_t, 8> bvChangeRing;
+  CFrameBuffer<bool, 3> bvChangeFlags;
+  CFrameBuffer<int16_t, 3> avRing;
+  // Flash results kept by SetFlashInfo.
+  int16_t flashInfoA;
+  int32_t flashInfoValue;
+  int16_t flashInfoEv, flashInfoBv;
+};
+
 // Members of a state block, padded by Reserved bytes to the block's size.
 template <size_t Reserved>
 struct SStateLayout {
@@ -191,6 +289,7 @@ struct SStateLayout {
   SRtHdrSet m_short;
   SRtHdrSet m_long;
   SStateRings m_rings;
+  SLiveValues m_live;
   uint8_t m_reserved[Reserved];
 };
 

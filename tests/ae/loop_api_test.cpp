@@ -1,0 +1,149 @@
+// Closed AE loop on the fake host through the exported entries: every
+// metering mode converges from 3 EV under and over within the frames the
+// live view's filters allow, holds steady, and follows a scene step.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ae/ae_loop_host.h"
+
+namespace {
+
+using fakehost::AeScene;
+
+#define AE_FN(name) lib.Get<decltype(name)>(#name)
+
+// Normal AE: the new EV (EV in force + metered delta) is the scene's EV from
+// the first frame on; the 16-tap filter outputs it once its 16 taps hold it,
+// and the statistics show it kDelay frames later, when the metered error and
+// the error left after filtering are both 0: converged.
+constexpr int kFirBound = 16 + aehost::kDelay;
+// Fast AE (diagram 4, start-up): speed 240 passes the newest value, so the EV
+// steps onto the scene's EV as soon as the statistics show the first frame's
+// exposure; the start-up counter ends fast AE after 20 frames, and the next
+// normal frame decides convergence.
+constexpr int kFastEvBound = aehost::kDelay + 1;
+constexpr int kFastConvergedBound = 21;
+constexpr int kTolerance = 3;  // 1/256 EV: rounding of the rendered frame
+constexpr int16_t kInitialEv = 2304;  // the built-in initial proper EV
+
+class AeLoopApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(lib.Loaded()) << dlerror();
+    ASSERT_EQ(AE_FN(QvAeResource_Init)(work.Address(), aehost::kWorkSize), 0);
+  }
+  void TearDown() override { AE_FN(QvAeResource_Destory)(); }
+
+  // Fresh states with the metering mode and the manual region the manual
+  // metering reads.
+  void Start(int32_t mode) {
+    ASSERT_EQ(AE_FN(QvAeState_Init)(), 0);
+    AE_FN(QvAE_MeteringMode_set)(mode, 0);
+    SAeEntry* e = AE_FN(QvAeResource_GetAeEntry)();
+    e->regionCount = 1;
+    e->regionRangeX = 639;
+    e->regionRangeY = 479;
+    e->regions[0] = {220, 160, 419, 319, 1, {}};
+  }
+  // Runs frames until the live view reports converged and stays so for the
+  // rest of n frames; returns the first frame of that run (-1: none).
+  int Converge(aehost::AeLoop& loop, AeScene& s, int n, int32_t* ev) {
+    int first = -1;
+    for (int f = 0; f < n; ++f) {
+      const SExposureFactors& x = loop.Frame(s);
+      *ev = x.ev;
+      if (x.converged == 1) {
+        if (first < 0) first = f;
+      } else {
+        first = -1;
+      }
+    }
+    return first;
+  }
+  // The EV at which mid-grey (2271) lands on the metering's target.
+  int32_t OnTarget(int32_t sceneEv) { return sceneEv + 2271 - AE_FN(QvAe_Get_DebugInfo)()->targetLogY; }
+
+  aehost::Library lib;
+  aehost::GuardedBuffer work{aehost::kWorkSize};
+};
+
+}  // namespace
+
+TEST_F(AeLoopApi, EveryModeConvergesFromThreeEvUnderAndOverHoldsAndFollowsAStep) {
+  for (AeScene::Kind kind : {AeScene::kUniform, AeScene::kCentreBright}) {
+    for (int32_t mode = 0; mode <= 5; ++mode) {
+      for (int32_t start : {-768, 768}) {
+        SCOPED_TRACE(testing::Message() << "scene " << kind << " mode " << mode << " start " << start);
+        Start(mode);
+        AeScene s(kind, kInitialEv + start, 2271, aehost::kDelay);
+        s.Hold(kInitialEv);
+        aehost::AeLoop loop(lib);
+        int32_t ev = 0;
+        const int first = Converge(loop, s, kFirBound + 10, &ev);
+        ASSERT_GE(first, 0);
+        EXPECT_LE(first, kFirBound);
+        const int32_t settled = ev;
+        if (kind == AeScene::kUniform) EXPECT_NEAR(settled, OnTarget(kInitialEv + start), kTolerance);
+        // Holds steady.
+        for (int f = 0; f < 20; ++f) {
+          const SExposureFactors& x = loop.Frame(s);
+          EXPECT_EQ(x.ev, settled);
+          EXPECT_EQ(x.converged, 1);
+        }
+        // A scene 2 EV brighter is followed.
+        s.Step(512);
+        const int again = Converge(loop, s, kFirBound + 10, &ev);
+        ASSERT_GE(again, 0);
+        EXPECT_LE(again, kFirBound);
+        // A uniform scene moves the EV by the step; on the centre-bright one
+        // the averages weigh the bright subject by the scene's Bv, which the
+        // step moves as well, so the EV follows within a quarter EV.
+        EXPECT_NEAR(ev, settled + 512, kind == AeScene::kUniform ? kTolerance : 64);
+      }
+    }
+  }
+}
+
+TEST_F(AeLoopApi, FastAeStepsOntoTheSceneThenConvergesWhenStartUpEnds) {
+  for (int32_t start : {-768, 768}) {
+    SCOPED_TRACE(start);
+    Start(0);
+    AE_FN(QvAE_ExpDiagram_set)(static_cast<EExpDiagram>(4), 0, 0);
+    AeScene s(AeScene::kUniform, kInitialEv + start, 2271, aehost::kDelay);
+    s.Hold(kInitialEv);
+    aehost::AeLoop loop(lib);
+    int onScene = -1, converged = -1;
+    for (int f = 0; f < kFastConvergedBound + 10; ++f) {
+      const SExposureFactors& x = loop.Frame(s);
+      if (std::abs(x.ev - (kInitialEv + start)) <= kTolerance) {
+        if (onScene < 0) onScene = f;
+      } else {
+        onScene = -1;
+      }
+      if (x.converged == 1 && converged < 0) converged = f;
+    }
+    ASSERT_GE(onScene, 0);
+    EXPECT_LE(onScene, kFastEvBound);
+    ASSERT_GE(converged, 0);
+    EXPECT_LE(converged, kFastConvergedBound);
+  }
+}
+
+TEST_F(AeLoopApi, EachSensorMetersItsOwnEntryAfterASwitch) {
+  // The metering is rebound to the selected sensor's entry and state.
+  ASSERT_EQ(AE_FN(QvAeState_Init)(), 0);
+  const int32_t scenes[] = {kInitialEv - 512, kInitialEv + 768, kInitialEv + 256};
+  for (uint32_t id = 0; id <= 2; ++id) {
+    SCOPED_TRACE(id);
+    AE_FN(QvAeCamera_Select)(id);
+    AeScene s(AeScene::kUniform, scenes[id], 2271, aehost::kDelay);
+    s.Hold(kInitialEv);
+    aehost::AeLoop loop(lib);
+    int32_t ev = 0;
+    const int first = Converge(loop, s, kFirBound + 10, &ev);
+    ASSERT_GE(first, 0);
+    EXPECT_LE(first, kFirBound);
+    EXPECT_NEAR(ev, OnTarget(scenes[id]), kTolerance);
+  }
+}
