@@ -313,11 +313,14 @@ int32_t GetCafMvExpoPosition(int cam, const _MovingLensCompParam* p) {
   return slow_motion ? get_g_lens_position(cam, 2) : code;
 }
 
-// Pending: AP ROI record (AP window rows of the engine record); the rows stay 0.
+// Timing of the frame for the AF window rows: AP window 0 on Wrn, window 1 on QC.
 void GetMovingLensCompansateParam(_AfLibVariable* e, _MovingLensCompParam* p) {
+  if (!e || !p) return;
   const int cam = Cam(e->cam_id);
   const _ApexData apex = get_g_apex_data(cam);
-  p->win_start_row = p->win_end_row = p->move_row = 0;
+  const uint16_t* w = e->ap_roi_data.window[GetChipType(cam) == CHIP_WRN ? 0 : 1];
+  p->win_start_row = w[1];
+  p->win_end_row = p->move_row = w[3];
   p->earlier_code = get_g_lens_position(cam, 1);
   p->middle_code = p->latest_code = get_g_lens_position(cam, 2);
   p->exposure_time_us = apex.exposure_time_us;

@@ -532,15 +532,21 @@ TEST_P(Booted, SlowMotionTakesTheCurrentPosition) {
   }
 }
 
-TEST_P(Booted, MovingLensParamPendingRows) {
+TEST_P(Booted, MovingLensParamFromTheApWindow) {
   Codes(1, 140, 160);
   g_common_variable[1].apex_data.exposure_time_us = 8000;
   g_common_variable[1].apex_data.frame_duration_us = 33333;
+  // Window 0 serves Wrn, window 1 QC.
+  const uint16_t windows[2][4] = {{100, 200, 300, 400}, {110, 220, 330, 440}};
+  std::memcpy(AfLibVarTele.ap_roi_data.window, windows, sizeof windows);
   _MovingLensCompParam p;
   std::memset(&p, 0xab, sizeof p);
   AfLibVarTele.cam_id = 1;
   GetMovingLensCompansateParam(&AfLibVarTele, &p);
-  EXPECT_EQ(p.win_start_row, 0u);
+  const int w = wrn() ? 0 : 1;
+  EXPECT_EQ(p.win_start_row, windows[w][1]);
+  EXPECT_EQ(p.win_end_row, windows[w][3]);
+  EXPECT_EQ(p.move_row, windows[w][3]);
   EXPECT_EQ(p.earlier_code, 140);
   EXPECT_EQ(p.middle_code, 160);
   EXPECT_EQ(p.latest_code, 160);
