@@ -532,8 +532,8 @@ void CContext::ResetFrameBuffer(int16_t a, int16_t b, int16_t c, int32_t seed, e
   }
   if (st->m_live.switchWord == 0) return;
   st->m_live.switchWord = 256;
-  // Pending: metering dispatcher (raw-EV adjustment of a camera switch from the metering
-  // luminances and the target curve).
+  // The raw-EV adjustment by switch type is keyed to a switch type that no
+  // entry delivers to the library, so the raw EV is taken as the host gave it.
   GetExpFactor(kValueLiveview, 0);
   const int16_t e0 = FirstPointEv(s);
   const int16_t u = v.rawEv;
@@ -616,7 +616,7 @@ void CContext::SyncWideTeleBuffer(EDualBufferSync d) {
   int32_t sum = 0;
   for (uint16_t i = 0; i < ring.Length(); ++i) sum += ring.m_items[i];
   dst->m_rings.offsetEv.Fill(S16(ring.Length() ? sum / ring.Length() : 0));
-  // Pending: base metering per mode (temporal metering state of the source sensor).
+  Algorithm::SyncWideTele(&dst->m_metering.m_algorithm, src->m_metering.m_algorithm);
   dst->m_live.backlightWeight = src->m_live.backlightWeight;
   t.videoOptimizerDeltaEv = f.videoOptimizerDeltaEv;
 }
