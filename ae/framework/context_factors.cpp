@@ -532,8 +532,8 @@ void CContext::ResetFrameBuffer(int16_t a, int16_t b, int16_t c, int32_t seed, e
   }
   if (st->m_live.switchWord == 0) return;
   st->m_live.switchWord = 256;
-  // The raw-EV adjustment by switch type is keyed to a switch type that no
-  // entry delivers to the library, so the raw EV is taken as the host gave it.
+  // No entry sets the switch word or delivers a switch type, so the raw-EV
+  // adjustment by switch type never applies: the raw EV stays as it is.
   GetExpFactor(kValueLiveview, 0);
   const int16_t e0 = FirstPointEv(s);
   const int16_t u = v.rawEv;
