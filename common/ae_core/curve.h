@@ -15,7 +15,19 @@ struct SPoint {
 
 // y at x on points with rising x: the end values hold outside the points,
 // between two points the quotient truncates toward zero.
-int32_t Interpolate(int32_t x, const SPoint* points, int32_t count);
+// Inline so that fixed tuning curves unroll at their call sites.
+inline int32_t Interpolate(int32_t x, const SPoint* p, int32_t n) {
+  if (n <= 0) return 0;
+  if (x <= p[0].x) return p[0].y;
+  for (int32_t i = 1; i < n; ++i) {
+    if (x <= p[i].x) {
+      const int32_t dx = p[i].x - p[i - 1].x;
+      if (dx == 0) return p[i].y;
+      return p[i - 1].y + (x - p[i - 1].x) * (p[i].y - p[i - 1].y) / dx;
+    }
+  }
+  return p[n - 1].y;
+}
 
 template <int32_t N>
 inline int32_t Interpolate(int32_t x, const SPoint (&points)[N]) {
