@@ -29,9 +29,20 @@ inline int32_t Interpolate(int32_t x, const SPoint* p, int32_t n) {
   return p[n - 1].y;
 }
 
+// The same on a fixed curve, unrolled so that its segment quotients divide
+// by constants.
 template <int32_t N>
-inline int32_t Interpolate(int32_t x, const SPoint (&points)[N]) {
-  return Interpolate(x, points, N);
+inline int32_t Interpolate(int32_t x, const SPoint (&p)[N]) {
+  if (x <= p[0].x) return p[0].y;
+#pragma GCC unroll 16
+  for (int32_t i = 1; i < N; ++i) {
+    if (x <= p[i].x) {
+      const int32_t dx = p[i].x - p[i - 1].x;
+      if (dx == 0) return p[i].y;
+      return p[i - 1].y + (x - p[i - 1].x) * (p[i].y - p[i - 1].y) / dx;
+    }
+  }
+  return p[N - 1].y;
 }
 
 // The same on a table of (x, y) s16 pairs; count is the number of s16
