@@ -87,11 +87,7 @@ void CAlgorithm::UpdateParameter() {
   m_psState = ctx ? ctx->Current() : nullptr;
 }
 
-int32_t CAlgorithm::ClassOf(int i) const {
-  const SS16Table* t = m_psMeteringPatchConfig ? &m_psMeteringPatchConfig[2] : nullptr;
-  const int16_t* map = t ? ConfigTable(*t, kPatches) : nullptr;
-  return static_cast<int8_t>((map ? map : Defaults::kClassMap)[i]);
-}
+int32_t CAlgorithm::ClassOf(int i) const { return PatchClass(ClassMap(), i); }
 
 int32_t CAlgorithm::RingOf(int i) const {
   const SS16Table* t = m_psMeteringPatchConfig ? &m_psMeteringPatchConfig[1] : nullptr;
@@ -178,9 +174,10 @@ void CAlgorithm::dataPreparationLumColor(const SAeEntry* entry, int16_t target) 
     fMinY = l < fMinY ? l : fMinY;
   };
 
+  const int16_t* classes = ClassMap();
   for (int i = 0; i < kPatches; ++i) {
     const int32_t l = m_logY[i], rg = m_logRG[i], bg = m_logBG[i];
-    const int32_t k = ClassOf(i);
+    const int32_t k = PatchClass(classes, i);
     const int32_t y = Clamp(st.y[i], 1, 4095);
     if (l > m_maxLogY) m_maxLogY = S16(l);
     if (l < sat && l > m_unsatMaxLogY) m_unsatMaxLogY = S16(l);
