@@ -94,13 +94,41 @@ namespace {
 // block by block.
 constexpr int32_t kMaxMergedSpan = 1024;
 
+// Sums of the block rows column-wise (contiguous, vectorisable), then of the
+// blocks across. T is wide enough for a whole block's sum.
+template <typename T>
+void ColumnBlockSums(const uint16_t* plane, int32_t width, int32_t bw, int32_t bh, uint32_t maxCode,
+                     uint32_t* sums) {
+  const int32_t span = 16 * bw;
+  const T top = static_cast<T>(maxCode);
+  T cols[kMaxMergedSpan];
+  for (int32_t g = 0; g < 16; ++g) {
+    const uint16_t* r = plane + g * bh * width;
+    for (int32_t c = 0; c < span; ++c) cols[c] = std::min<T>(r[c], top);
+    for (int32_t row = 1; row < bh; ++row) {
+      r = plane + (g * bh + row) * width;
+      for (int32_t c = 0; c < span; ++c) cols[c] = static_cast<T>(cols[c] + std::min<T>(r[c], top));
+    }
+    if (bw == 4) {
+      for (int32_t i = 0; i < 16; ++i)
+        sums[g * 16 + i] = static_cast<T>(cols[4 * i] + cols[4 * i + 1] + cols[4 * i + 2] + cols[4 * i + 3]);
+      continue;
+    }
+    for (int32_t i = 0; i < 16; ++i) {
+      T sum = 0;
+      for (int32_t c = i * bw; c < i * bw + bw; ++c) sum = static_cast<T>(sum + cols[c]);
+      sums[g * 16 + i] = sum;
+    }
+  }
+}
+
 // Sums of the clamped samples of the 16 x 16 blocks (bw x bh samples each) of
 // one plane. The sums wrap modulo 2^32 like a running sum, so the order of the
-// additions does not matter.
+// additions does not matter; when a whole block cannot pass 16 bits they are
+// summed in 16 bits.
 void BlockSums(const uint16_t* plane, int32_t width, int32_t bw, int32_t bh, uint32_t maxCode,
                uint32_t* sums) {
-  const int32_t span = 16 * bw;
-  if (span > kMaxMergedSpan) {
+  if (16 * bw > kMaxMergedSpan) {
     for (int32_t g = 0; g < 16; ++g)
       for (int32_t i = 0; i < 16; ++i) {
         uint32_t sum = 0;
@@ -111,26 +139,10 @@ void BlockSums(const uint16_t* plane, int32_t width, int32_t bw, int32_t bh, uin
       }
     return;
   }
-  uint32_t cols[kMaxMergedSpan];
-  for (int32_t g = 0; g < 16; ++g) {
-    // Columns of the block row first (contiguous, vectorisable), then the
-    // blocks across.
-    const uint16_t* r = plane + g * bh * width;
-    for (int32_t c = 0; c < span; ++c) cols[c] = std::min<uint32_t>(r[c], maxCode);
-    for (int32_t row = 1; row < bh; ++row) {
-      r = plane + (g * bh + row) * width;
-      for (int32_t c = 0; c < span; ++c) cols[c] += std::min<uint32_t>(r[c], maxCode);
-    }
-    if (bw == 4) {
-      for (int32_t i = 0; i < 16; ++i)
-        sums[g * 16 + i] = cols[4 * i] + cols[4 * i + 1] + cols[4 * i + 2] + cols[4 * i + 3];
-      continue;
-    }
-    for (int32_t i = 0; i < 16; ++i) {
-      uint32_t sum = 0;
-      for (int32_t c = i * bw; c < i * bw + bw; ++c) sum += cols[c];
-      sums[g * 16 + i] = sum;
-    }
+  if (uint64_t(bw) * uint64_t(bh) * maxCode <= 0xFFFF) {
+    ColumnBlockSums<uint16_t>(plane, width, bw, bh, maxCode, sums);
+  } else {
+    ColumnBlockSums<uint32_t>(plane, width, bw, bh, maxCode, sums);
   }
 }
 
