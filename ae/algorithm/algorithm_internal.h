@@ -50,6 +50,16 @@ inline const int16_t* ConfigTable(const SS16Table& t, int n) {
   return t.data != nullptr && t.count >= n ? t.data : nullptr;
 }
 
+// Classes of the patches: the metering patch configuration's class table when
+// it holds every patch, else the default map. Loops over the patches take it
+// once.
+inline const int16_t* ClassMap() {
+  const SS16Table* t = m_psMeteringPatchConfig ? &m_psMeteringPatchConfig[2] : nullptr;
+  const int16_t* map = t ? ConfigTable(*t, CAlgorithm::kPatches) : nullptr;
+  return map ? map : Defaults::kClassMap;
+}
+inline int32_t PatchClass(const int16_t* map, int i) { return static_cast<int8_t>(map[i]); }
+
 // First and second class-weight lists (14 entries each, by patch class).
 inline const int16_t* ClassWeights1() {
   const int16_t* t = m_psAlgorithmConfig ? ConfigTable(m_psAlgorithmConfig->classWeights, 14) : nullptr;

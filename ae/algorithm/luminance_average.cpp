@@ -119,13 +119,14 @@ uint32_t CAlgorithm::getNewMeteringAverageY(const SAeEntry* entry) {
   const bool teleZoom = IsTele() && Zoom() > 2000;
   const int16_t* w1 = diagram == 51 ? kDiagram51Weights : ClassWeights1();
   const int16_t* w2 = ClassWeights2();
+  const int16_t* classes = ClassMap();
 
   uint32_t f = 0;
   if (!video || teleZoom || diagram == 51) {
     uint64_t sum = 0, wsum = 0;
     for (int i = 0; i < kPatches; ++i) {
       const int32_t e = Interpolate(SceneLevel(m_logY[i], t, bv), kCurveA);
-      int32_t w = ClassWeight(w1, ClassOf(i));
+      int32_t w = ClassWeight(w1, PatchClass(classes, i));
       if (e > 0) w = Reduce(w, e);
       if (w <= 0) continue;
       sum += uint64_t(w) * Clamp(st.y[i], 1, 4095);
@@ -137,7 +138,7 @@ uint32_t CAlgorithm::getNewMeteringAverageY(const SAeEntry* entry) {
   uint64_t sum = 0, wsum = 0, plain = 0;
   const int32_t evFade = Clamp(ev - 2048, 0, 256);
   for (int i = 0; i < kPatches; ++i) {
-    const int32_t k = ClassOf(i), l = m_logY[i];
+    const int32_t k = PatchClass(classes, i), l = m_logY[i];
     const uint32_t y = static_cast<uint32_t>(Clamp(st.y[i], 1, 4095));
     int32_t w = ClassWeight(w2, k);
     if (!video) {
@@ -186,9 +187,10 @@ uint32_t CAlgorithm::getCenterWeightedAverageY(const SAeEntry* entry) {
   const int32_t t = dbg.targetLogY, bv = entry->bv, diagram = Diagram();
   const int16_t* w1 = ClassWeights1();
   const int16_t* w2 = ClassWeights2();
+  const int16_t* classes = ClassMap();
   uint64_t s1 = 0, n1 = 0, s2 = 0, n2 = 0, plain = 0;
   for (int i = 0; i < kPatches; ++i) {
-    const int32_t k = ClassOf(i), l = m_logY[i];
+    const int32_t k = PatchClass(classes, i), l = m_logY[i];
     const uint32_t y = static_cast<uint32_t>(Clamp(st.y[i], 1, 4095));
     int32_t a = ClassWeight(w1, k);
     const int32_t b = ClassWeight(w2, k);

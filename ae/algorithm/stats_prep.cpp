@@ -27,16 +27,46 @@ namespace {
 
 inline int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
-// Index of the first bin whose running sum exceeds th; a hit at bin 0 counts
-// from bin 1; -1 when never exceeded.
-int32_t FirstAbove(const uint32_t* hist, uint64_t th) {
-  uint64_t sum = 0;
-  for (int32_t b = 0; b < CAlgorithm::kBins; ++b) {
-    sum += hist[b];
-    if (sum > th) return b == 0 ? 1 : b;
-  }
-  return -1;
+template <int N>
+constexpr bool Rising(const uint32_t (&th)[N]) {
+  for (int n = 1; n < N; ++n)
+    if (th[n] < th[n - 1]) return false;
+  return true;
 }
+
+// Index of the first bin whose running sum exceeds a threshold, a hit at bin 0
+// counting from bin 1, or -1 when never exceeded; for each of N rising
+// thresholds in one pass: the running sums only grow, so each threshold's bin
+// is at or after the one before.
+template <int N>
+void FirstAboveEach(const uint32_t* hist, const uint32_t (&th)[N], int32_t (&out)[N]) {
+  uint64_t sum = 0;
+  int k = 0;
+  for (int32_t b = 0; b < CAlgorithm::kBins && k < N; ++b) {
+    sum += hist[b];
+    while (k < N && sum > th[k]) out[k++] = b == 0 ? 1 : b;
+  }
+  while (k < N) out[k++] = -1;
+}
+
+// x / t for many x over one t. The double quotient is only an estimate,
+// corrected to the exact floor; values from 2^53 up divide directly.
+class CQuotient {
+ public:
+  explicit CQuotient(uint64_t t) : m_t(t), m_inv(1.0 / static_cast<double>(t)) {}
+  uint64_t Of(uint64_t x) const {
+    constexpr uint64_t kExact = uint64_t{1} << 53;
+    if (x >= kExact || m_t >= kExact) return x / m_t;
+    uint64_t q = static_cast<uint64_t>(static_cast<double>(x) * m_inv);
+    while (q * m_t > x) --q;
+    while (x - q * m_t >= m_t) ++q;
+    return q;
+  }
+
+ private:
+  uint64_t m_t;
+  double m_inv;
+};
 
 inline int16_t Level(int32_t bin) { return S16(bin < 0 ? 0 : bin * 256); }
 
@@ -57,11 +87,7 @@ void CAlgorithm::UpdateParameter() {
   m_psState = ctx ? ctx->Current() : nullptr;
 }
 
-int32_t CAlgorithm::ClassOf(int i) const {
-  const SS16Table* t = m_psMeteringPatchConfig ? &m_psMeteringPatchConfig[2] : nullptr;
-  const int16_t* map = t ? ConfigTable(*t, kPatches) : nullptr;
-  return static_cast<int8_t>((map ? map : Defaults::kClassMap)[i]);
-}
+int32_t CAlgorithm::ClassOf(int i) const { return PatchClass(ClassMap(), i); }
 
 int32_t CAlgorithm::RingOf(int i) const {
   const SS16Table* t = m_psMeteringPatchConfig ? &m_psMeteringPatchConfig[1] : nullptr;
@@ -148,9 +174,10 @@ void CAlgorithm::dataPreparationLumColor(const SAeEntry* entry, int16_t target) 
     fMinY = l < fMinY ? l : fMinY;
   };
 
+  const int16_t* classes = ClassMap();
   for (int i = 0; i < kPatches; ++i) {
     const int32_t l = m_logY[i], rg = m_logRG[i], bg = m_logBG[i];
-    const int32_t k = ClassOf(i);
+    const int32_t k = PatchClass(classes, i);
     const int32_t y = Clamp(st.y[i], 1, 4095);
     if (l > m_maxLogY) m_maxLogY = S16(l);
     if (l < sat && l > m_unsatMaxLogY) m_unsatMaxLogY = S16(l);
@@ -393,14 +420,15 @@ const SPixelPercentiles& CAlgorithm::dataPreparationPixelHisto(const SAeEntry* e
   atLeast1(tG128);
 
   uint32_t g128n[kBins];
+  const CQuotient qRG(tRG), qRGB(tRGB), qR(tR), qG(tG), qB(tB), qG128(tG128);
   for (int j = 0; j < kBins; ++j) {
     m_rawMaxRgb[j] = static_cast<uint32_t>(rgb[j] > 0xFFFFFFFFu ? 0xFFFFFFFFu : rgb[j]);
-    m_histRG[j] = static_cast<uint32_t>(rg[j] * 8192 / tRG);
-    m_histRGB[j] = static_cast<uint32_t>(rgb[j] * 8192 / tRGB);
-    m_histR[j] = static_cast<uint32_t>(r[j] * 8192 / tR);
-    m_histG[j] = static_cast<uint32_t>(g[j] * 8192 / tG);
-    m_histB[j] = static_cast<uint32_t>(b[j] * 8192 / tB);
-    g128n[j] = static_cast<uint32_t>(g128[j] * 8192 / tG128);
+    m_histRG[j] = static_cast<uint32_t>(qRG.Of(rg[j] * 8192));
+    m_histRGB[j] = static_cast<uint32_t>(qRGB.Of(rgb[j] * 8192));
+    m_histR[j] = static_cast<uint32_t>(qR.Of(r[j] * 8192));
+    m_histG[j] = static_cast<uint32_t>(qG.Of(g[j] * 8192));
+    m_histB[j] = static_cast<uint32_t>(qB.Of(b[j] * 8192));
+    g128n[j] = static_cast<uint32_t>(qG128.Of(g128[j] * 8192));
   }
 
   m_topComplementRGB = S16((127 * 8192 - 127 * int32_t(m_histRGB[127])) >> 13);
@@ -408,9 +436,15 @@ const SPixelPercentiles& CAlgorithm::dataPreparationPixelHisto(const SAeEntry* e
 
   static constexpr uint32_t kRgbTh[12] = {819, 1638, 3276, 4095, 4915, 5734,
                                           7536, 7700, 7782, 7864, 8028, 8110};
-  for (int n = 0; n < 12; ++n) m_maxRgbPercentile[n] = Level(FirstAbove(m_histRGB, kRgbTh[n]));
+  static_assert(Rising(kRgbTh));
+  int32_t bins12[12];
+  FirstAboveEach(m_histRGB, kRgbTh, bins12);
+  for (int n = 0; n < 12; ++n) m_maxRgbPercentile[n] = Level(bins12[n]);
   static constexpr uint32_t kRgTh[4] = {7782, 7864, 7946, 8028};
-  for (int n = 0; n < 4; ++n) m_maxRgHigh[n] = Level(FirstAbove(m_histRG, kRgTh[n]));
+  static_assert(Rising(kRgTh));
+  int32_t bins4[4];
+  FirstAboveEach(m_histRG, kRgTh, bins4);
+  for (int n = 0; n < 4; ++n) m_maxRgHigh[n] = Level(bins4[n]);
 
   uint32_t top8 = 0;
   for (int j = 120; j < kBins; ++j) top8 += m_histRGB[j];
@@ -452,17 +486,22 @@ const SPixelPercentiles& CAlgorithm::dataPreparationPixelHisto(const SAeEntry* e
   const uint32_t* ch[3] = {m_histR, m_histG, m_histB};
   int16_t* rows[3] = {p.p10, p.p20, p.p50};
   static constexpr uint32_t kChTh[3] = {819, 1638, 4095};
+  static_assert(Rising(kChTh));
+  int32_t chBins[3][3];
+  for (int c = 0; c < 3; ++c) FirstAboveEach(ch[c], kChTh, chBins[c]);
   for (int t = 0; t < 3; ++t) {
     int16_t mx = 0;
     for (int c = 0; c < 3; ++c) {
-      rows[t][c] = Level(FirstAbove(ch[c], kChTh[t]));
+      rows[t][c] = Level(chBins[c][t]);
       if (rows[t][c] > mx) mx = rows[t][c];
     }
     rows[t][3] = mx;
   }
   static constexpr uint32_t kRecTh[12] = {819, 1638, 2457, 3276, 4095, 4915,
                                           5734, 6553, 7372, 7782, 8028, 8110};
-  for (int n = 0; n < 12; ++n) p.maxRgb[n] = Level(FirstAbove(m_histRGB, kRecTh[n]));
+  static_assert(Rising(kRecTh));
+  FirstAboveEach(m_histRGB, kRecTh, bins12);
+  for (int n = 0; n < 12; ++n) p.maxRgb[n] = Level(bins12[n]);
   p.topBinShare = S16(static_cast<int32_t>(m_histRGB[127]));
   p.top8Share = S16(static_cast<int32_t>(top8));
 

@@ -76,15 +76,4 @@ uint32_t ReCalProperEvToPseudoLux(int16_t ev) {
 
 }  // namespace Fix
 
-namespace Utility {
-
-int16_t LinearInterpolationVar(int16_t x, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
-  if (x < x0) return y0;
-  if (x > x1) return y1;
-  if (x1 == x0) return y0;
-  return static_cast<int16_t>(y0 + (int32_t{y1} - y0) * (int32_t{x} - x0) / (int32_t{x1} - x0));
-}
-
-}  // namespace Utility
-
 }  // namespace QvAe

@@ -61,7 +61,12 @@ namespace Utility {
 
 // y on the segment (x0, y0)-(x1, y1), held at its ends; the quotient
 // truncates toward zero.
-int16_t LinearInterpolationVar(int16_t x, int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+inline int16_t LinearInterpolationVar(int16_t x, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+  if (x < x0) return y0;
+  if (x > x1) return y1;
+  if (x1 == x0) return y0;
+  return static_cast<int16_t>(y0 + (int32_t{y1} - y0) * (int32_t{x} - x0) / (int32_t{x1} - x0));
+}
 
 }  // namespace Utility
 

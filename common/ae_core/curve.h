@@ -15,11 +15,44 @@ struct SPoint {
 
 // y at x on points with rising x: the end values hold outside the points,
 // between two points the quotient truncates toward zero.
-int32_t Interpolate(int32_t x, const SPoint* points, int32_t count);
+inline int32_t Interpolate(int32_t x, const SPoint* p, int32_t n) {
+  if (n <= 0) return 0;
+  if (x <= p[0].x) return p[0].y;
+  for (int32_t i = 1; i < n; ++i) {
+    if (x <= p[i].x) {
+      const int32_t dx = p[i].x - p[i - 1].x;
+      if (dx == 0) return p[i].y;
+      return p[i - 1].y + (x - p[i - 1].x) * (p[i].y - p[i - 1].y) / dx;
+    }
+  }
+  return p[n - 1].y;
+}
 
+namespace Detail {
+
+// Segments from I on of a fixed curve, one branch each, so that every
+// segment's quotient divides by a constant.
+template <int32_t I, int32_t N>
+inline int32_t InterpolateFrom(int32_t x, const SPoint (&p)[N]) {
+  if constexpr (I == N) {
+    return p[N - 1].y;
+  } else {
+    if (x <= p[I].x) {
+      const int32_t dx = p[I].x - p[I - 1].x;
+      if (dx == 0) return p[I].y;
+      return p[I - 1].y + (x - p[I - 1].x) * (p[I].y - p[I - 1].y) / dx;
+    }
+    return InterpolateFrom<I + 1>(x, p);
+  }
+}
+
+}  // namespace Detail
+
+// The same on a fixed curve.
 template <int32_t N>
-inline int32_t Interpolate(int32_t x, const SPoint (&points)[N]) {
-  return Interpolate(x, points, N);
+inline int32_t Interpolate(int32_t x, const SPoint (&p)[N]) {
+  if (x <= p[0].x) return p[0].y;
+  return Detail::InterpolateFrom<1>(x, p);
 }
 
 // The same on a table of (x, y) s16 pairs; count is the number of s16
