@@ -1,0 +1,386 @@
+// Scene-change tests on tables of history buffers, and the monitoring stages
+// of a continuous AF over the fake host's focus scene (stage by stage).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "af_internal.h"
+#include "aflib/aflib.h"
+#include "host/af_host.h"
+#include "host/af_scene.h"
+
+using fakehost::AfHost;
+using fakehost::AfScene;
+using fakehost::FvCurve;
+
+namespace {
+
+// One linked and booted camera whose shared state the cases set directly.
+class Camera {
+ public:
+  Camera(int cam, uint32_t chip) : host_(cam, chip), cam_(cam) {
+    EXPECT_EQ(AfLib_AfTableLink(host_.func(), host_.ref(), cam), 1);
+    EXPECT_EQ(AfLib_BootingInit(cam), 1);
+    _AfCommonVariable& c = state();
+    c.cal_data.far_code = 100;
+    c.cal_data.add_50 = 400;
+    c.cal_data.near_code = 450;
+    c.lens_position[2] = 200;
+    c.apex_data.bv = 500;
+    c.af_method = AF_METHOD_CONTRAST;
+    c.af_mode = 1;
+    g_flag_tripod[0] = g_flag_tripod[1] = 0;
+  }
+  _AfCommonVariable& state() { return g_common_variable[cam_]; }
+  AfHost& host() { return host_; }
+
+ private:
+  AfHost host_;
+  int cam_;
+};
+
+_CheckSceneChangeBuffer Buffer(std::vector<int32_t> bv, std::vector<uint64_t> fv = {1000, 1000, 1000, 1000, 1000},
+                               std::vector<int32_t> rel = {0, 0, 0, 0, 0}) {
+  _CheckSceneChangeBuffer b{};
+  for (int i = 0; i < 5; ++i) {
+    b.bv[i] = bv[i];
+    b.fv_main[i] = b.fv_sub[i] = fv[i];
+    b.pd_reliability[i] = rel[i];
+  }
+  return b;
+}
+
+// ---- BV test ------------------------------------------------------------------
+
+struct BvCase {
+  const char* name;
+  uint32_t chip;
+  int cam;
+  std::vector<int32_t> bv;
+  int32_t state, ref;
+  bool expected;
+  uint32_t shooting_mode = 0;
+  uint32_t tripod = 0;  // of the camera under test
+  std::vector<int32_t> rel = {0, 0, 0, 0, 0};
+  uint16_t zoom_width = 0;  // tele zoomed crop width (crop width 4000)
+};
+
+void PrintTo(const BvCase& k, std::ostream* os) { *os << k.name; }
+
+class BvChange : public ::testing::TestWithParam<BvCase> {};
+
+TEST_P(BvChange, NewestBvAgainstTheOlderMeanAndTheReference) {
+  const BvCase& k = GetParam();
+  Camera cam(k.cam, k.chip);
+  cam.host().v.shooting_mode = k.shooting_mode;
+  cam.host().v.crop_width = 4000;
+  cam.host().v.zoom_width = k.zoom_width;
+  g_flag_tripod[k.cam] = k.tripod;
+  _CheckSceneChangeBuffer b = Buffer(k.bv, {1000, 1000, 1000, 1000, 1000}, k.rel);
+  EXPECT_EQ(CheckBvChange(k.cam, &b, k.state, k.ref), k.expected);
+}
+
+const BvCase kBvCases[] = {
+    {"Steady", 0, 0, {500, 500, 500, 500, 500}, 1, 500, false},
+    {"StepAboveTheBand", 0, 0, {500, 500, 500, 500, 601}, 1, 500, true},
+    {"StepOnTheBandEdge", 0, 0, {500, 500, 500, 500, 600}, 1, 500, false},
+    {"StepDownAboveTheBand", 0, 0, {500, 500, 500, 500, 399}, 1, 500, true},
+    // The older mean truncates toward zero: (-1 -1 -1 0) / 4 = 0.
+    {"MeanTruncatesTowardZero", 0, 0, {-1, -1, -1, 0, 100}, 1, 0, false},
+    {"Scene0ComparesWithTheReference", 0, 0, {700, 700, 700, 700, 700}, 0, 500, true},
+    {"LaterStatesIgnoreTheReference", 0, 0, {700, 700, 700, 700, 700}, 1, 500, false},
+    {"SlowMotionShootingNarrowsTheBand", 0, 0, {500, 500, 500, 500, 560}, 1, 500, true, 126},
+    {"QcContrastWithoutTripodNeverChanges", 1, 0, {500, 500, 500, 500, 1500}, 0, 500, false},
+    {"QcOnTripodChanges", 1, 0, {500, 500, 500, 500, 1500}, 0, 500, true, 0, 1},
+    {"TeleReliability8Silences", 0, 1, {500, 500, 500, 500, 900}, 1, 500, false, 0, 0, {0, 8, 0, 0, 0}},
+    {"TeleReliability8OnTripodStillChanges", 0, 1, {500, 500, 500, 500, 900}, 1, 500, true, 0, 1, {0, 8, 0, 0, 0}},
+    {"TeleZoomedInSilences", 0, 1, {500, 500, 500, 500, 900}, 1, 500, false, 0, 0, {0, 0, 0, 0, 0}, 2000},
+    {"TeleZoomAt1Point6Changes", 0, 1, {500, 500, 500, 500, 900}, 1, 500, true, 0, 0, {0, 0, 0, 0, 0}, 2500},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, BvChange, ::testing::ValuesIn(kBvCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- FV test ------------------------------------------------------------------
+
+struct FvCase {
+  const char* name;
+  uint32_t chip;
+  int cam;
+  std::vector<uint64_t> fv;
+  uint64_t ref;
+  bool expected;
+  uint32_t tripod = 0;
+  int32_t lens = 200;
+  uint8_t factory = 0;
+  std::vector<int32_t> rel = {0, 0, 0, 0, 0};
+};
+
+void PrintTo(const FvCase& k, std::ostream* os) { *os << k.name; }
+
+class FvChange : public ::testing::TestWithParam<FvCase> {};
+
+TEST_P(FvChange, MeansAgainstTheReferenceThenTheTrend) {
+  const FvCase& k = GetParam();
+  Camera cam(k.cam, k.chip);
+  cam.state().lens_position[2] = k.lens;
+  g_flag_tripod[k.cam] = k.tripod;
+  g_factory_af_validity[0] = k.factory;
+  _CheckSceneChangeBuffer b = Buffer({500, 500, 500, 500, 500}, k.fv, k.rel);
+  EXPECT_EQ(CheckFvChange(k.cam, &b, 1, k.ref, k.ref), k.expected);
+}
+
+const FvCase kFvCases[] = {
+    {"WithinTenPercent", 0, 0, {11000, 11000, 11000, 11000, 11000}, 10000, false},
+    {"RisingRunOutsideTheBand", 0, 0, {11000, 11100, 11200, 11300, 11400}, 10000, true},
+    {"FallingRunOutsideTheBand", 0, 0, {9000, 8900, 8800, 8700, 8600}, 10000, true},
+    {"NoRunAndNoTripod", 0, 0, {14000, 9000, 14000, 9000, 14000}, 10000, false},
+    {"NoRunOnTripod", 0, 0, {14000, 9000, 14000, 9000, 14000}, 10000, true, 1},
+    // Entries are compared after a shift by 3: steps below 8 are flat, a run.
+    {"WobbleBelow8IsFlat", 0, 0, {16000, 16007, 16000, 16007, 16000}, 10000, true},
+    {"WobbleOf8IsNoRun", 0, 0, {16000, 16008, 16000, 16008, 16000}, 10000, false},
+    // Near the macro end (above add_50) the band doubles to 20 %.
+    {"MacroLensWidensTheBand", 0, 0, {11900, 11900, 11900, 11900, 11900}, 10000, false, 0, 420},
+    {"MacroLensBandEdge", 0, 0, {12100, 12100, 12100, 12100, 12100}, 10000, true, 0, 420},
+    {"QcFactoryCalNoRunOnTripod", 1, 0, {14000, 9000, 14000, 9000, 14000}, 10000, false, 1, 200, 1},
+    {"QcFactoryCalFallingRun", 1, 0, {9000, 8900, 8800, 8700, 8600}, 10000, true, 0, 200, 1},
+    {"TeleTwentyPercentBand", 0, 1, {11900, 11900, 11900, 11900, 11900}, 10000, false},
+    {"TeleReliability8Silences", 0, 1, {8000, 7900, 7800, 7700, 7600}, 10000, false, 0, 200, 0, {8, 0, 0, 0, 0}},
+    {"TeleTripodIgnoresReliability8", 0, 1, {8000, 7900, 7800, 7700, 7600}, 10000, true, 1, 200, 0, {8, 0, 0, 0, 0}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FvChange, ::testing::ValuesIn(kFvCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- PD goal test ---------------------------------------------------------------
+
+_CheckSceneChangeBuffer Goals(std::vector<int32_t> goal, std::vector<int32_t> rel) {
+  _CheckSceneChangeBuffer b{};
+  for (int i = 0; i < 5; ++i) {
+    b.pd_goal[i] = goal[i];
+    b.pd_reliability[i] = rel[i];
+  }
+  return b;
+}
+
+TEST(PdafChange, WideNeedsDistanceSlotSpreadAndFourStrongOlderEntries) {
+  Camera cam(0, 0);
+  const int32_t L = 200;
+  const int32_t t = GetThresholdForPhaseChangeCheck(0);
+  const int32_t near = L + t + 10, far = L + t + 60;
+  const std::vector<int32_t> strong = {60, 60, 60, 60, 0};  // the newest entry takes no part
+  _CheckSceneChangeBuffer b = Goals({near, near, near, near, 500}, strong);
+  EXPECT_FALSE(CheckPdafChange(0, &b, L, 0, L, 0, nullptr, 0)) << "within threshold + 10";
+  b = Goals({far, far, far, far, L}, strong);
+  EXPECT_TRUE(CheckPdafChange(0, &b, L, 0, L, 0, nullptr, 0));
+  b = Goals({far, far, far, far, L}, {60, 49, 60, 60, 60});
+  EXPECT_FALSE(CheckPdafChange(0, &b, L, 0, L, 0, nullptr, 0)) << "one weak older entry";
+  // Goals far from the lens but where the reference goal already is.
+  b = Goals({far, far, far, far, far}, strong);
+  EXPECT_FALSE(CheckPdafChange(0, &b, L, 0, far, 0, nullptr, 0));
+}
+
+TEST(PdafChange, TeleComparesSpreadAndFinalGoalNotTheThreshold) {
+  Camera cam(1, 0);
+  const std::vector<int32_t> strong = {50, 50, 50, 50, 0};
+  g_final_pd_goal[1] = 300;
+  g_final_pd_rel[1] = 50;
+  _CheckSceneChangeBuffer b = Goals({280, 320, 300, 300, 0}, strong);
+  EXPECT_FALSE(CheckPdafChange(1, &b, 300, 0, 0, 0, nullptr, 0)) << "spread 40, within 60 of the final goal";
+  b = Goals({280, 321, 300, 300, 0}, strong);
+  EXPECT_TRUE(CheckPdafChange(1, &b, 300, 0, 0, 0, nullptr, 0)) << "spread 41";
+  b = Goals({361, 361, 361, 361, 0}, strong);
+  EXPECT_TRUE(CheckPdafChange(1, &b, 361, 0, 0, 0, nullptr, 0)) << "61 from the final goal, at the lens";
+  g_final_pd_rel[1] = 49;
+  EXPECT_FALSE(CheckPdafChange(1, &b, 361, 0, 0, 0, nullptr, 0)) << "weak final reliability";
+}
+
+// ---- whole test ---------------------------------------------------------------
+
+TEST(SceneStable, FaceMakesEveryFrameStable) {
+  Camera cam(0, 0);
+  _CheckSceneChangeBuffer b = Buffer({500, 500, 500, 500, 1500}, {100, 200, 300, 400, 500});
+  EXPECT_EQ(CheckSceneStable(0, &b, 200, 0, 0, 500, 1000, 1000, 0, nullptr, 0), SCENE_CHANGE_BV);
+  cam.state().face_data.flag = 1;
+  EXPECT_EQ(CheckSceneStable(0, &b, 200, 0, 0, 500, 1000, 1000, 0, nullptr, 0), SCENE_STABLE);
+}
+
+TEST(SceneStable, BvBeforeFvAndOnlyAboveMinus300) {
+  Camera cam(0, 0);
+  _CheckSceneChangeBuffer fv_only = Buffer({500, 500, 500, 500, 500}, {100, 200, 300, 400, 500});
+  EXPECT_EQ(CheckSceneStable(0, &fv_only, 200, 1, 0, 500, 10000, 10000, 0, nullptr, 0), SCENE_CHANGE_FV);
+  cam.state().apex_data.bv = -300;
+  _CheckSceneChangeBuffer both = Buffer({-300, -300, -300, -300, 900}, {100, 200, 300, 400, 500});
+  EXPECT_EQ(CheckSceneStable(0, &both, 200, 1, 0, -300, 10000, 10000, 0, nullptr, 0), SCENE_STABLE);
+  cam.state().apex_data.bv = -299;
+  EXPECT_EQ(CheckSceneStable(0, &both, 200, 1, 0, -300, 10000, 10000, 0, nullptr, 0), SCENE_CHANGE_BV);
+  g_af_force_moving_to_error_pos[0] = 1;
+  EXPECT_EQ(CheckSceneStable(0, &both, 200, 1, 0, -300, 10000, 10000, 0, nullptr, 0), SCENE_STABLE);
+  g_af_force_moving_to_error_pos[0] = 0;
+}
+
+TEST(SceneStable, PhaseChangeNeedsValidCalibrationAndThePhaseMethod) {
+  Camera cam(0, 0);
+  cam.host().v.wide_pd_validity = 1;
+  cam.state().cal_data.paf_cal_valid = 1;
+  cam.state().cal_data.paf_cal_invalid = 0;
+  _CheckSceneChangeBuffer b = Buffer({500, 500, 500, 500, 1500});
+  for (int i = 0; i < 5; ++i) {
+    b.pd_goal[i] = 450;
+    b.pd_reliability[i] = 100;
+  }
+  EXPECT_EQ(CheckSceneStable(0, &b, 200, 1, 200, 500, 1000, 1000, 0, nullptr, 0), SCENE_CHANGE_BV);
+  cam.state().af_method = AF_METHOD_PHASE;
+  EXPECT_EQ(CheckSceneStable(0, &b, 200, 1, 200, 500, 1000, 1000, 0, nullptr, 0), SCENE_CHANGE_PD);
+  cam.state().cal_data.paf_cal_invalid = 1;
+  EXPECT_EQ(CheckSceneStable(0, &b, 200, 1, 200, 500, 1000, 1000, 0, nullptr, 0), SCENE_CHANGE_BV);
+}
+
+// ---- thresholds -----------------------------------------------------------------
+
+TEST(PhaseThreshold, BrightnessAndApertureFactors) {
+  Camera cam(0, 0);
+  const int c = GetEflIndex(0, 200, 3);
+  auto pos = [](int s) { return GetLensPosFromEflIndex(0, s, 3); };
+  const int32_t base = std::max({std::abs(pos(c - 2) - pos(c)), std::abs(pos(c) - pos(c + 2)), 6});
+  EXPECT_EQ(GetThresholdForPhaseChangeCheck(0), base);
+  cam.host().v.aperture = 240;
+  cam.state().apex_data.bv = 601;
+  EXPECT_EQ(GetThresholdForPhaseChangeCheck(0), base) << "no aperture factor above BV 600";
+  cam.state().apex_data.bv = 600;
+  EXPECT_EQ(GetThresholdForPhaseChangeCheck(0), base * 3 / 2);
+  cam.host().v.aperture = 0;
+  // Dark: on Wrn a still gyro keeps the base threshold; a moving one scales it.
+  cam.state().apex_data.bv = -299;
+  g_gyroBuffer[0][0] = 2;
+  EXPECT_EQ(GetThresholdForPhaseChangeCheck(0), base);
+  g_gyroBuffer[0][0] = 1;
+  EXPECT_EQ(GetThresholdForPhaseChangeCheck(0), base * 2);
+  cam.state().apex_data.bv = -300;
+  EXPECT_EQ(GetThresholdForPhaseChangeCheck(0), base * 3);
+}
+
+TEST(SceneHistory, EnqueueShiftsTowardTheOldestAndStoresTheFrame) {
+  Camera cam(0, 0);
+  _ContrastParam contrast{};
+  contrast.fv_main[7] = 1234;
+  contrast.fv_sub[7] = 567;
+  _CheckSceneChangeBuffer b = Buffer({1, 2, 3, 4, 5});
+  b.fv_normalizer[4] = 9;
+  EnqueueSceneChangeBuffer(0, &b, &contrast, 7, 321, 88);
+  EXPECT_THAT(b.bv, ::testing::ElementsAre(2, 3, 4, 5, 500));
+  EXPECT_EQ(b.fv_main[4], 1234u);
+  EXPECT_EQ(b.fv_sub[4], 567u);
+  EXPECT_EQ(b.pd_goal[4], 321);
+  EXPECT_EQ(b.pd_reliability[4], 88);
+  EXPECT_EQ(b.fv_normalizer[3], 9);
+  EXPECT_EQ(b.fv_normalizer[4], static_cast<int32_t>(GetFvNormalizeValue(0) * 1000.0f));
+}
+
+// ---- the stages over a focus scene ---------------------------------------------------
+
+class Monitoring : public ::testing::TestWithParam<std::tuple<uint32_t, int>> {
+ protected:
+  uint32_t chip() const { return std::get<0>(GetParam()); }
+  int cam() const { return std::get<1>(GetParam()); }
+  void SetUp() override {
+    host_ = std::make_unique<AfHost>(cam(), chip());
+    scene_ = std::make_unique<AfScene>(*host_, fakehost::FvCurveSpec{FvCurve::kV, 260, 1000000, 60});
+    host_->v.af_mode = 1;
+    ASSERT_EQ(AfLib_AfTableLink(host_->func(), host_->ref(), cam()), 1);
+    ASSERT_EQ(AfLib_BootingInit(cam()), 1);
+    host_->v.lens_position = static_cast<uint16_t>(get_g_cal_data(cam()).far_code * (chip() == 0 ? 2 : 1));
+    AfLib_AlgorithmInit(cam());
+  }
+  _AfLibVariable& E() { return EngineRecord(cam()); }
+  // Runs n frames and returns the stages they ended in, repeats folded.
+  std::vector<int> Run(int n) {
+    std::vector<int> stages;
+    for (int i = 0; i < n; ++i) {
+      scene_->Update();
+      AfLib_ExecuteMain(cam());
+      max_count_ = std::max(max_count_, E().scene_change_cnt);
+      if (stages.empty() || stages.back() != E().af_stage) stages.push_back(E().af_stage);
+    }
+    return stages;
+  }
+  bool RunUntil(int stage, int budget = 200) {
+    for (int i = 0; i < budget; ++i) {
+      if (Run(1).back() == stage) return true;
+    }
+    return false;
+  }
+  std::unique_ptr<AfHost> host_;
+  std::unique_ptr<AfScene> scene_;
+  int max_count_ = 0;
+};
+
+TEST_P(Monitoring, SteadySceneStaysInTheSceneChangeWait) {
+  ASSERT_TRUE(RunUntil(AF_STAGE_SCENE_CHANGE_WAIT));
+  EXPECT_EQ(host_->v.af_status, AF_STATE_CAF_FOCUSED);
+  max_count_ = 0;
+  EXPECT_THAT(Run(150), ::testing::ElementsAre(AF_STAGE_SCENE_CHANGE_WAIT));
+  EXPECT_EQ(host_->v.af_status, AF_STATE_CAF_FOCUSED);
+  EXPECT_EQ(host_->v.scene_change, 0);
+  EXPECT_EQ(max_count_, 104);  // wraps back to 5
+  EXPECT_LE(E().scene_change_cnt, 104);
+  EXPECT_GE(E().scene_change_cnt, 5);
+}
+
+TEST_P(Monitoring, BvStepWaitsForStabilityThenSearchesAgain) {
+  ASSERT_TRUE(RunUntil(AF_STAGE_SCENE_CHANGE_WAIT));
+  Run(10);
+  host_->v.apex[3] = 900;
+  const std::vector<int> stages = Run(60);
+  // The first frame after the step sees it (the history is full): stage 13
+  // waits five frames for the new level to settle, then the search starts.
+  ASSERT_GE(stages.size(), 3u);
+  EXPECT_THAT(std::vector<int>(stages.begin(), stages.begin() + 3),
+              ::testing::ElementsAre(AF_STAGE_SCENE_STABLE_WAIT, AF_STAGE_CONTRAST_WOBBLING,
+                                     AF_STAGE_CONTRAST_COARSE_SCAN));
+  EXPECT_EQ(stages.back(), AF_STAGE_SCENE_CHANGE_WAIT);
+  EXPECT_EQ(g_bv_fv_stable_check_result[cam()], 0u);
+  EXPECT_EQ(host_->v.af_status, AF_STATE_CAF_FOCUSED);
+}
+
+TEST_P(Monitoring, MovedSubjectRefocusesOnItsNewPeak) {
+  ASSERT_TRUE(RunUntil(AF_STAGE_SCENE_CHANGE_WAIT));
+  Run(10);
+  const int peak = GetLensPosFromEflIndex(cam(), GetEflIndex(cam(), 260, 1) + 4, 1) + 1;
+  scene_->SetCurve({FvCurve::kV, peak, 1000000, 60});
+  int reason = 0;
+  for (int i = 0; i < 20 && E().af_stage == AF_STAGE_SCENE_CHANGE_WAIT; ++i) {
+    Run(1);
+    reason = static_cast<int>(E().af_stage == AF_STAGE_SCENE_STABLE_WAIT ? g_bv_fv_stable_check_result[cam()] : 0);
+  }
+  ASSERT_EQ(E().af_stage, AF_STAGE_SCENE_STABLE_WAIT);
+  EXPECT_EQ(reason, SCENE_CHANGE_FV);
+  ASSERT_TRUE(RunUntil(AF_STAGE_SCENE_CHANGE_WAIT));
+  EXPECT_NEAR(scene_->LensCode(), peak, 1);
+}
+
+TEST_P(Monitoring, GyroShakingWaitsInStageElevenThenRestarts) {
+  ASSERT_TRUE(RunUntil(AF_STAGE_SCENE_CHANGE_WAIT));
+  Run(5);
+  host_->v.gyro[0] = 1.0f;
+  EXPECT_THAT(Run(12), ::testing::ElementsAre(AF_STAGE_GYRO_STABLE_WAIT));
+  EXPECT_EQ(host_->v.af_status, AF_STATE_SCENE_CHANGING);
+  EXPECT_EQ(g_bv_fv_stable_check_result[cam()], static_cast<uint32_t>(SCENE_CHANGE_GYRO));
+  host_->v.gyro[0] = 0.01f;
+  const std::vector<int> stages = Run(60);
+  ASSERT_GE(stages.size(), 3u);
+  EXPECT_THAT(std::vector<int>(stages.begin(), stages.begin() + 3),
+              ::testing::ElementsAre(AF_STAGE_GYRO_STABLE_WAIT, AF_STAGE_READY_TO_AF,
+                                     AF_STAGE_CONTRAST_WOBBLING));
+  EXPECT_EQ(stages.back(), AF_STAGE_SCENE_CHANGE_WAIT);
+  EXPECT_EQ(g_af_refocusing_from_gyro[cam()], 0);  // cleared by the new run
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, Monitoring, ::testing::Combine(::testing::Values(0u, 1u), ::testing::Values(0, 1)),
+                         [](const auto& i) {
+                           return std::string(std::get<0>(i.param) == 0 ? "Wrn" : "Qc") +
+                                  (std::get<1>(i.param) == 0 ? "Wide" : "Tele");
+                         });
+
+}  // namespace
