@@ -11,8 +11,6 @@ void FactoryAfExecute(FactoryAfVariable*) {}
 void AfStagePhaseFindGoal(_AfLibVariable*) {}
 // Pending: phase stage handlers.
 void AfStagePhaseReadyToCapture(_AfLibVariable*) {}
-// Pending: face ROI change monitoring; answers 4, the result without a face to follow.
-int8_t CheckFdRoiChange(_AfLibVariable*) { return 4; }
 // Pending: lens-move policies on a strong PD reliability; without phase data the lens stays.
 void MoveLensPositionByStrongPafReliabilityForMovie(_AfLibVariable*) {}
 // Pending: lens-move policies on a strong PD reliability; without phase data the lens stays.

@@ -46,3 +46,5 @@ void SetCompanionRoi(int, _CompanionRoiData*, _ApRoiData*) {}
 bool CheckPhaseChange(int, int32_t, int32_t, int32_t, int32_t) { return false; }
 // Pending: phase-change and refocus decisions; no refocus without phase data.
 int CheckRefocusingInPhaseStableCondition(int) { return 0; }
+// Pending: multi-window result; no window holds a goal.
+_AfPdafMultiWinCell GetPdafMultiWinResultCell(int, int, int) { return {}; }

@@ -55,6 +55,19 @@ AFLIB_EXPORT int CheckLongShakingForTele(_AfLibVariable* e);
 AFLIB_EXPORT int CheckSubCamGapFromMainCamPos(_AfLibVariable* e, uint8_t window, int limit, int tele_code);
 AFLIB_EXPORT int CheckSceneChangeDetectFromWideOnTele(_AfLibVariable* e);
 
+// ---- face ROI change monitoring ----------------------------------------------------
+bool CheckNoDetectedFaceAfterDisappearingFocusedFace(_AfLibVariable* e);
+int8_t CheckFdRoiChange_QCHW(_AfLibVariable* e);
+AFLIB_EXPORT void SetAfRoiForFdRoiChange(_AfLibVariable* e);
+
+// One window of the multi-window PD result: goal, absolute reliability, PafMode.
+struct _AfPdafMultiWinCell {
+  int32_t goal;
+  int32_t abs_reliability;
+  int32_t paf_mode;
+};
+_AfPdafMultiWinCell GetPdafMultiWinResultCell(int cam, int row, int col);
+
 // ---- phase decisions and lens moves the stages call (PDAF module, lens moves) ------
 bool CheckPhaseChange(int cam, int32_t lens, int32_t goal, int32_t reliability, int32_t paf_mode);
 int CheckRefocusingInPhaseStableCondition(int cam);
