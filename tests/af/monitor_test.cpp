@@ -13,6 +13,7 @@
 #include "host/af_scene.h"
 
 using fakehost::AfHost;
+using fakehost::AfHostValues;
 using fakehost::AfScene;
 using fakehost::FvCurve;
 
@@ -382,5 +383,134 @@ INSTANTIATE_TEST_SUITE_P(Platforms, Monitoring, ::testing::Combine(::testing::Va
                            return std::string(std::get<0>(i.param) == 0 ? "Wrn" : "Qc") +
                                   (std::get<1>(i.param) == 0 ? "Wide" : "Tele");
                          });
+
+// ---- face ROI change monitoring -------------------------------------------------
+
+class FaceCheck : public ::testing::Test {
+ protected:
+  void Start(uint32_t chip) {
+    cam_ = std::make_unique<Camera>(0, chip);
+    cam_->host().v.crop_width = 4000;
+    cam_->host().v.crop_height = 3000;
+    cam_->host().v.zoom_width = 4000;
+    cam_->host().v.zoom_height = 3000;
+    cam_->state().flag_caf_init = 0;
+    SetFace(1, 1000, 1000, 1400, 1400);
+    _AfLibVariable& e = AfLibVarWide;
+    e.cam_id = 0;
+    e.af_stage = AF_STAGE_SCENE_CHANGE_WAIT;
+    e.face_check = _AfFaceCheckState{};
+    e.face_check.change_state = 2;
+    e.face_check.final_face[0] = 400;
+    e.face_check.final_face[1] = 1200;
+    e.face_check.final_face[2] = 1200;
+    e.start_fd_caf_flag = 1;
+    e.fd_frame_count = 0;
+  }
+  // The host reports a face; the shared state takes it as the ROI code does.
+  void SetFace(uint8_t count, uint16_t l, uint16_t t, uint16_t r, uint16_t b) {
+    AfHostValues& v = cam_->host().v;
+    v.face_flag = 1;
+    v.face_count = count;
+    v.face[0] = l, v.face[1] = t, v.face[2] = r, v.face[3] = b;
+    UpdateFaceData(0);
+    ASSERT_EQ(cam_->state().face_data.flag, 1);
+  }
+  std::vector<int> Frames(int n) {
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) out.push_back(CheckFdRoiChange(&AfLibVarWide));
+    return out;
+  }
+  std::unique_ptr<Camera> cam_;
+};
+
+TEST_F(FaceCheck, WrnFirstFaceWaitsThenSettlesWithOneRestart) {
+  Start(0);
+  AfLibVarWide.start_fd_caf_flag = 0;  // the ROI was last set without a face
+  // First frame, three samples, two averages, then the comparison.
+  EXPECT_THAT(Frames(7), ::testing::ElementsAre(1, 1, 1, 1, 1, 1, 4));
+  EXPECT_EQ(AfLibVarWide.start_fd_caf_flag, 1);
+  EXPECT_EQ(AfLibVarWide.face_check.change_state, 2);
+  // Stable against the face of the last AF: watched, no restart.
+  EXPECT_THAT(Frames(8), ::testing::Each(2));
+}
+
+TEST_F(FaceCheck, WrnMovedFaceChangesThenRestartsOnceSettled) {
+  Start(0);
+  EXPECT_THAT(Frames(6), ::testing::Each(2));
+  SetFace(1, 1400, 1000, 1800, 1400);  // 400 px to the right: beyond 20 % of the last AF's centre
+  // The averages follow the face over three samples; once they leave the
+  // band of the last AF's face the check waits (1) until the face settles
+  // at its new place, then restarts once (4) and watches again (2).
+  const std::vector<int> r = Frames(12);
+  const auto changing = std::find(r.begin(), r.end(), 1);
+  ASSERT_NE(changing, r.end());
+  EXPECT_TRUE(std::all_of(r.begin(), changing, [](int v) { return v == 2; }));
+  const auto restart = std::find(changing, r.end(), 4);
+  ASSERT_NE(restart, r.end());
+  EXPECT_TRUE(std::all_of(changing, restart, [](int v) { return v == 1; }));
+  EXPECT_EQ(std::count(r.begin(), r.end(), 4), 1);
+  EXPECT_EQ(AfLibVarWide.face_check.change_state, 2);
+  // The new AF ends on the new face: it is watched from then on.
+  AfLibVarWide.face_check.final_face[1] = 1600;
+  EXPECT_THAT(Frames(10), ::testing::Each(2));
+}
+
+TEST_F(FaceCheck, WrnFaceCountChangeResetsWithoutRestart) {
+  Start(0);
+  Frames(4);
+  SetFace(2, 1000, 1000, 1400, 1400);
+  EXPECT_EQ(CheckFdRoiChange(&AfLibVarWide), 1);
+  EXPECT_EQ(AfLibVarWide.face_check.face_data_count, 0);
+  EXPECT_EQ(AfLibVarWide.face_check.change_state, 1);
+  cam_->host().v.face_count = 0;
+  UpdateFaceData(0);
+  EXPECT_EQ(CheckFdRoiChange(&AfLibVarWide), 4) << "no face: restart on the normal ROI";
+}
+
+struct QcFaceCase {
+  const char* name;
+  int32_t final_size, final_x;
+  int32_t fd_frames;
+  int expected;  // result of the first comparing frame
+};
+void PrintTo(const QcFaceCase& k, std::ostream* os) { *os << k.name; }
+class QcFaceCheck : public FaceCheck, public ::testing::WithParamInterface<QcFaceCase> {};
+
+TEST_P(QcFaceCheck, SizeAlwaysCountsPositionOnlyInTheFirst60Frames) {
+  const QcFaceCase& k = GetParam();
+  Start(1);
+  AfLibVarWide.face_check.final_face[0] = k.final_size;
+  AfLibVarWide.face_check.final_face[1] = k.final_x;
+  AfLibVarWide.fd_frame_count = k.fd_frames;
+  // Three samples, two averages, then the comparison.
+  const std::vector<int> r = Frames(6);
+  EXPECT_THAT(std::vector<int>(r.begin(), r.begin() + 5), ::testing::Each(1));
+  EXPECT_EQ(r[5], k.expected);
+}
+const QcFaceCase kQcFaceCases[] = {
+    {"Unchanged", 400, 1200, 0, 1},
+    {"CentreShift12PercentEarly", 400, 1344, 0, 4},
+    {"CentreShift12PercentAfter60Frames", 400, 1344, 60, 1},
+    {"Size5PercentAfter60Frames", 420, 1200, 60, 4},
+    {"Size3PercentIsNoChange", 412, 1200, 60, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, QcFaceCheck, ::testing::ValuesIn(kQcFaceCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(FaceCheck, InitRoiComparedOnlyForHybridFaceAf) {
+  Start(1);
+  uint16_t* roi = AfLibVarWide.face_check.caf_start_roi;
+  roi[0] = 1000, roi[1] = 1000, roi[2] = 1400, roi[3] = 1400;
+  cam_->state().af_method = AF_METHOD_PHASE;
+  EXPECT_TRUE(CheckFaceRoiChangeWithInitRoi(&AfLibVarWide, 1));
+  cam_->state().af_method = AF_METHOD_HYBRID;
+  EXPECT_FALSE(CheckFaceRoiChangeWithInitRoi(&AfLibVarWide, 1));
+  EXPECT_TRUE(CheckFaceRoiChangeWithInitRoi(&AfLibVarWide, 0));
+  SetFace(1, 1801, 1000, 2201, 1400);  // centre 801 px away: more than a fifth of 4000
+  EXPECT_TRUE(CheckFaceRoiChangeWithInitRoi(&AfLibVarWide, 1));
+  SetFace(1, 1800, 1000, 2200, 1400);
+  EXPECT_FALSE(CheckFaceRoiChangeWithInitRoi(&AfLibVarWide, 1));
+}
 
 }  // namespace
