@@ -297,3 +297,53 @@ void SetAfRoiForFdRoiChange(_AfLibVariable* e) {
   e->start_fd_caf_flag = get_g_face_data(e->cam_id).flag;
   SetAfRoi(e);
 }
+
+// ---- tele near-object hold -------------------------------------------------------
+
+namespace {
+// Shared by both cameras: the wide AF status of the previous call, the
+// near-fixed flag and its countdown.
+uint16_t g_prev_wide_status;
+uint8_t g_near_fixed;
+int32_t g_near_countdown = 5;
+}  // namespace
+
+int CheckNearObjectConditionForTele(_AfLibVariable* e) {
+  if (!e || e->cam_id != 1 || CheckLumoraMode(1) || g_flag_tripod[1] != 1) return 0;
+  const uint16_t* hint = PeerLensHintPtr(0);
+  if (!hint) return 0;
+  const int p = GetChipType(1) == CHIP_WRN ? *hint / 2 : *hint;
+  const uint16_t wide = AfStatus(0);
+  const bool just_focused = wide == AF_STATE_CAF_FOCUSED && g_prev_wide_status == AF_STATE_CAF_SCANNING;
+  g_prev_wide_status = wide;
+  const int slot28 = GetLensPosFromEflIndex(1, 28, 1);
+  if (!g_near_fixed) {
+    if (!(just_focused && p > GetLensPosFromEflIndex(1, 29, 1))) return 0;
+    g_near_fixed = 1;
+    set_g_lens_position(1, slot28, 56010);
+    SetAfStage(e, AF_STAGE_ERROR_END, 56010);
+    UpdateAfStatus(1, AF_STATE_CAF_FAILED);
+    g_near_countdown = 5;
+    return 1;
+  }
+  if (!(wide == AF_STATE_CAF_FAILED || (just_focused && p < slot28))) {
+    if (--g_near_countdown <= 0) {
+      UpdateAfStatus(1, AF_STATE_CAF_SCANNING);
+      g_near_countdown = 5;
+    }
+    return 1;
+  }
+  g_near_fixed = 0;
+  set_g_lens_position(1, p, 56020);
+  SetAfStage(e, AF_STAGE_SCENE_STABLE_WAIT, 56020);
+  return 0;
+}
+
+int CheckTeleCamIgnoreCondition(_AfLibVariable* e) {
+  if (!e || e->cam_id != 1 || !RefLinked(0)) return 0;
+  const uint32_t w = CropWidth(1), h = CropHeight(1);
+  if ((w == 4624 && h == 3468) || (w == 7680 && h == 4320) || IsFactoryBinary(1) == 1) return 0;
+  // The near-object hold runs for its effects; the tele camera is never ignored.
+  CheckNearObjectConditionForTele(e);
+  return 0;
+}

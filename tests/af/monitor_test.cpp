@@ -513,4 +513,36 @@ TEST_F(FaceCheck, InitRoiComparedOnlyForHybridFaceAf) {
   EXPECT_FALSE(CheckFaceRoiChangeWithInitRoi(&AfLibVarWide, 1));
 }
 
+// The tele camera on a tripod holds a near object the wide camera focused:
+// its lens goes to the near slot (stage 15, failed) until the wide camera
+// fails or focuses far again.
+TEST(NearObjectForTele, WideFocusOnANearObjectHoldsTheTele) {
+  Camera wide(0, 1), tele(1, 1);
+  g_flag_tripod[1] = 1;
+  const int near = GetLensPosFromEflIndex(1, 30, 1);
+  wide.host().v.peer_lens_hint = static_cast<uint16_t>(near);
+  _AfLibVariable& e = AfLibVarTele;
+  e.cam_id = 1;
+  e.af_stage = AF_STAGE_SCENE_CHANGE_WAIT;
+  wide.host().v.af_status = AF_STATE_CAF_SCANNING;
+  EXPECT_EQ(CheckNearObjectConditionForTele(&e), 0);
+  wide.host().v.af_status = AF_STATE_CAF_FOCUSED;  // just focused, near
+  EXPECT_EQ(CheckNearObjectConditionForTele(&e), 1);
+  EXPECT_EQ(e.af_stage, AF_STAGE_ERROR_END);
+  EXPECT_EQ(tele.host().v.af_status, AF_STATE_CAF_FAILED);
+  auto last_move = [&tele] {
+    const auto moves = tele.host().CallsTo(1);  // QC lens slot: context, code
+    return moves.empty() ? -1 : static_cast<int>(moves.back().args[1]);
+  };
+  EXPECT_EQ(last_move(), GetLensPosFromEflIndex(1, 28, 1));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(CheckNearObjectConditionForTele(&e), 1);
+  EXPECT_EQ(tele.host().v.af_status, AF_STATE_CAF_FAILED);
+  EXPECT_EQ(CheckNearObjectConditionForTele(&e), 1);
+  EXPECT_EQ(tele.host().v.af_status, AF_STATE_CAF_SCANNING) << "the countdown ran out";
+  wide.host().v.af_status = AF_STATE_CAF_FAILED;
+  EXPECT_EQ(CheckNearObjectConditionForTele(&e), 0);
+  EXPECT_EQ(e.af_stage, AF_STAGE_SCENE_STABLE_WAIT);
+  EXPECT_EQ(last_move(), near);
+}
+
 }  // namespace

@@ -59,6 +59,8 @@ AFLIB_EXPORT int CheckSceneChangeDetectFromWideOnTele(_AfLibVariable* e);
 bool CheckNoDetectedFaceAfterDisappearingFocusedFace(_AfLibVariable* e);
 int8_t CheckFdRoiChange_QCHW(_AfLibVariable* e);
 AFLIB_EXPORT void SetAfRoiForFdRoiChange(_AfLibVariable* e);
+AFLIB_EXPORT int CheckNearObjectConditionForTele(_AfLibVariable* e);
+AFLIB_EXPORT int CheckTeleCamIgnoreCondition(_AfLibVariable* e);
 
 // One window of the multi-window PD result: goal, absolute reliability, PafMode.
 struct _AfPdafMultiWinCell {
