@@ -100,7 +100,7 @@ bool CheckSceneChangeForContrast(_AfLibVariable* e) {
       Reason(e) = SCENE_STABLE;
       return false;
     }
-    AF_LOG("[VRL_AF_NOTI][cam_id_%d] %s (line %d) Scene changed (reason %d). Wait scene stable\n", cam,
+    EmptyPrintf("[VRL_AF][cam_id_%d] %s (line %d) scene change reason %d\n", cam,
            "CheckSceneChangeForContrast", 50020, reason);
     ToStableWait(e, cam == 1, 50020);
     return true;
