@@ -42,3 +42,9 @@ void CalculateTelePhaseRoi(int, const _ApRoiData*, _RoiTelePhase*) {}
 void SetRoiWrnPdpTele(int, const _RoiTelePhase*, _CompanionRoiData*) {}
 // Pending: companion-chip registers; nothing is programmed.
 void SetCompanionRoi(int, _CompanionRoiData*, _ApRoiData*) {}
+// Pending: phase-change and refocus decisions; without phase data the goal never changes.
+bool CheckPhaseChange(int, int32_t, int32_t, int32_t, int32_t) { return false; }
+// Pending: phase-change and refocus decisions; no refocus without phase data.
+int CheckRefocusingInPhaseStableCondition(int) { return 0; }
+// Pending: multi-window result; no window holds a goal.
+_AfPdafMultiWinCell GetPdafMultiWinResultCell(int, int, int) { return {}; }

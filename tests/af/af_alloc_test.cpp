@@ -48,6 +48,22 @@ int QuietWrnApRoi(const uint16_t*, uint16_t) { return 1; }
 int QuietWrnApFilter(const void*) { return 1; }
 int QuietQcSetter(void*, void*) { return 1; }
 
+// The recording host copies what it is given; these callbacks keep the
+// host's own allocations out of the count.
+void InstallQuietCallbacks(fakehost::AfHost& h, uint32_t chip) {
+  h.func()[0] = reinterpret_cast<void*>(&QuietWrnLens);
+  h.func()[1] = reinterpret_cast<void*>(&QuietQcLens);
+  if (chip == 0) {  // Wrn: AP window and filter setters, debug-reset hooks
+    h.func()[6] = reinterpret_cast<void*>(&QuietWrnApRoi);
+    h.func()[7] = reinterpret_cast<void*>(&QuietWrnApFilter);
+    h.func()[8] = reinterpret_cast<void*>(&QuietHook);
+    h.func()[9] = reinterpret_cast<void*>(&QuietHook);
+  } else {  // QC: AP window and filter setters
+    h.func()[8] = reinterpret_cast<void*>(&QuietQcSetter);
+    h.func()[9] = reinterpret_cast<void*>(&QuietQcSetter);
+  }
+}
+
 class AfAllocations : public ::testing::TestWithParam<uint32_t> {};
 INSTANTIATE_TEST_SUITE_P(Platforms, AfAllocations, ::testing::Values(0u, 1u),
                          [](const auto& info) { return info.param == 0 ? "Wrn" : "QC"; });
@@ -57,9 +73,13 @@ TEST_P(AfAllocations, FramesAllocateNothing) {
   fakehost::AfHost wide(0, GetParam()), tele(1, GetParam());
   wide.v.af_mode = 3;
   tele.v.af_mode = 1;
-  wide.calls.reserve(4096);
-  tele.calls.reserve(4096);
+  // Continuous AF on both cameras: a search, then the scene monitoring.
+  fakehost::AfScene wide_scene(wide, {fakehost::FvCurve::kV, 300, 1000000, 60});
+  fakehost::AfScene tele_scene(tele, {fakehost::FvCurve::kGaussian, 280, 1000000, 30});
+  fakehost::AfScene* scenes[2] = {&wide_scene, &tele_scene};
   for (fakehost::AfHost* h : {&wide, &tele}) {
+    h->v.lens_position = static_cast<uint16_t>(h->cal.far_code);
+    InstallQuietCallbacks(*h, GetParam());
     ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
     ASSERT_EQ(lib.BootingInit(h->cam()), 1);
     lib.AlgorithmInit(h->cam());
@@ -76,6 +96,7 @@ TEST_P(AfAllocations, FramesAllocateNothing) {
   g_counting = true;
   for (int frame = 0; frame < 200; ++frame) {
     for (int cam = 0; cam < 2; ++cam) {
+      scenes[cam]->Update();
       lib.ExecuteMain(cam);
       lib.ExecuteMainMipi(cam);
       lib.ExecuteMainCorr(cam);
@@ -83,6 +104,8 @@ TEST_P(AfAllocations, FramesAllocateNothing) {
   }
   g_counting = false;
   EXPECT_EQ(g_allocations, 0u);
+  EXPECT_EQ(wide.v.af_status, 3);  // both searches completed; the frames after them monitor the scene
+  EXPECT_EQ(tele.v.af_status, 3);
 }
 
 // Single contrast AF on both cameras over a focus scene: contrast start,
@@ -96,19 +119,7 @@ TEST_P(AfAllocations, ScanFramesAllocateNothing) {
   for (fakehost::AfHost* h : {&wide, &tele}) {
     h->v.af_mode = 0;
     h->v.lens_position = static_cast<uint16_t>(h->cal.far_code);
-    h->func()[0] = reinterpret_cast<void*>(&QuietWrnLens);
-    h->func()[1] = reinterpret_cast<void*>(&QuietQcLens);
-    // The recording host copies what it is given; these callbacks keep the
-    // host's own allocations out of the count.
-    if (GetParam() == 0) {  // Wrn: AP window and filter setters, debug-reset hooks
-      h->func()[6] = reinterpret_cast<void*>(&QuietWrnApRoi);
-      h->func()[7] = reinterpret_cast<void*>(&QuietWrnApFilter);
-      h->func()[8] = reinterpret_cast<void*>(&QuietHook);
-      h->func()[9] = reinterpret_cast<void*>(&QuietHook);
-    } else {  // QC: AP window and filter setters
-      h->func()[8] = reinterpret_cast<void*>(&QuietQcSetter);
-      h->func()[9] = reinterpret_cast<void*>(&QuietQcSetter);
-    }
+    InstallQuietCallbacks(*h, GetParam());
     ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
     ASSERT_EQ(lib.BootingInit(h->cam()), 1);
     lib.AlgorithmInit(h->cam());

@@ -75,6 +75,7 @@ class SceneRun {
   // Statuses are recorded from now on.
   void RestartStatusTrace() {
     statuses_.clear();
+    flags_.clear();
     Note();
   }
   _AfLibVariable& Engine() const { return EngineRecord(cam_); }
@@ -85,18 +86,22 @@ class SceneRun {
 
   AfHost& host() { return host_; }
   const std::vector<uint16_t>& statuses() const { return statuses_; }
+  // Values of the host's scene-change flag, as they changed.
+  const std::vector<int16_t>& scene_change_flags() const { return flags_; }
   int frames() const { return frames_; }
   int max_frame_counter() const { return max_counter_; }
 
  private:
   void Note() {
     if (statuses_.empty() || statuses_.back() != host_.v.af_status) statuses_.push_back(host_.v.af_status);
+    if (flags_.empty() || flags_.back() != host_.v.scene_change) flags_.push_back(host_.v.scene_change);
     if (Engine().total_frame_cnt > max_counter_) max_counter_ = Engine().total_frame_cnt;
   }
   AfHost host_;
   AfScene scene_;
   int cam_;
   std::vector<uint16_t> statuses_;
+  std::vector<int16_t> flags_;
   int frames_ = 0;
   int max_counter_ = 0;
 };
@@ -143,9 +148,9 @@ TEST_P(ContrastAf, SingleAfEndsAtThePeakAfterSteppingTheLocus) {
   EXPECT_LE(run->max_frame_counter(), 79);
 }
 
-// Continuous AF started by the scene monitoring (status 1, host flag raised)
-// scans (status 2), completes (status 3), clears the host flag and hands over
-// to the scene-change wait.
+// Continuous AF: the scene-stable wait after the start (status 1) raises the
+// host's scene-change flag and starts the search (status 2), which completes
+// (status 3), clears the flag and hands over to the scene-change wait.
 TEST_P(ContrastAf, ContinuousAfCompletesAndClearsTheSceneChangeFlag) {
   std::unique_ptr<SceneRun> probe = Make({});
   const int peak = probe->Cdaf(probe->StartSlot() + 5) + 2;
@@ -153,16 +158,12 @@ TEST_P(ContrastAf, ContinuousAfCompletesAndClearsTheSceneChangeFlag) {
 
   auto run = Make({FvCurve::kV, peak, 1000000, 60}, 1);
   run->Start();
-  // What the scene-stable wait does on a scene change.
   _AfLibVariable& e = run->Engine();
-  UpdateAfStatus(cam(), AF_STATE_SCENE_CHANGING);
-  run->host().v.scene_change = 1;
-  InitUserAfVariable(&e);
-  SetAfStage(&e, AF_STAGE_CONTRAST_WOBBLING, 0);
+  ASSERT_EQ(e.af_stage, AF_STAGE_SCENE_STABLE_WAIT);
   run->RestartStatusTrace();
   ASSERT_TRUE(run->RunUntil(AF_STAGE_SCENE_CHANGE_WAIT));
-  EXPECT_THAT(run->statuses(), ::testing::ElementsAre(1, 2, 3));
-  EXPECT_EQ(run->host().v.scene_change, 0);
+  EXPECT_THAT(run->statuses(), ::testing::ElementsAre(0, 1, 2, 3));
+  EXPECT_THAT(run->scene_change_flags(), ::testing::ElementsAre(0, 1, 0));
   EXPECT_NEAR(run->Lens(), peak, 1);
   EXPECT_EQ(e.complete_count, chip() == 0 && cam() == 1 ? 2 : 1);  // the Wrn tele camera takes one more pass
 }

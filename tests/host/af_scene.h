@@ -34,6 +34,8 @@ class AfScene {
   void Update();
 
   const FvCurveSpec& curve() const { return curve_; }
+  // The scene changes: from the next update the statistics follow `curve`.
+  void SetCurve(FvCurveSpec curve) { curve_ = curve; }
 
  private:
   AfHost& host_;

@@ -110,6 +110,7 @@ QV_AF_REF_VALUE(FlashAfFlag, 92, uint32_t)       // same entry as the Wrn flash 
 inline void SetLensPosition(int cam, uint16_t code) { Write<uint16_t>(cam, 8, code); }
 inline void SetAfStatus(int cam, uint16_t status) { Write<uint16_t>(cam, 10, status); }
 inline void ClearSceneChangeFlag(int cam) { Write<int16_t>(cam, 62, 0); }
+inline void RaiseSceneChangeFlag(int cam) { Write<int16_t>(cam, 62, 1); }
 
 // The camera's reference table is registered (the function table may not be).
 inline bool RefLinked(int cam) { return ValidCam(cam) && g_af_ref_table[cam]; }

@@ -337,3 +337,6 @@ int SetRoiTelePhase(sPAFConfigData* config, _RoiTelePhase* roi);
 
 // ---- contrast search ------------------------------------------------------
 #include "af_contrast.h"
+
+// ---- scene-change tests and monitoring stages --------------------------------
+#include "af_monitor.h"

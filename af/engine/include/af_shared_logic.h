@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "af_types.h"
@@ -386,6 +387,158 @@ void SaveFinalStats(Rec& r, int32_t bv, const Goal& goal, int frames) {
   r.final_fv_sub = r.contrast.fv_sub[i];
   r.final_pd_goal = goal.goal;
   r.final_pd_reliability = goal.reliability;
+}
+
+// ---- scene-change tests ----------------------------------------------------
+// Five-entry histories of a scene-change buffer (entry 0 the oldest). `Buf`
+// is the library's own `_CheckSceneChangeBuffer` layout.
+
+template <class Buf>
+void ShiftSceneHistory(Buf& b, int32_t bv, uint64_t fv_main, uint64_t fv_sub, int32_t goal, int32_t reliability,
+                       int32_t normaliser) {
+  for (int i = 0; i < 4; ++i) {
+    b.bv[i] = b.bv[i + 1];
+    b.fv_main[i] = b.fv_main[i + 1];
+    b.fv_sub[i] = b.fv_sub[i + 1];
+    b.pd_goal[i] = b.pd_goal[i + 1];
+    b.pd_reliability[i] = b.pd_reliability[i + 1];
+    b.fv_normalizer[i] = b.fv_normalizer[i + 1];
+  }
+  b.bv[4] = bv;
+  b.fv_main[4] = fv_main;
+  b.fv_sub[4] = fv_sub;
+  b.pd_goal[4] = goal;
+  b.pd_reliability[4] = reliability;
+  b.fv_normalizer[4] = normaliser;
+}
+
+struct SceneMeans {
+  int32_t bv, goal, reliability;
+  uint64_t fv_main, fv_sub;
+};
+template <class Buf>
+SceneMeans SceneHistoryMeans(const Buf& b) {
+  int64_t bv = 0, goal = 0, rel = 0;
+  uint64_t fm = 0, fs = 0;
+  for (int i = 0; i < 5; ++i) {
+    bv += b.bv[i];
+    goal += b.pd_goal[i];
+    rel += b.pd_reliability[i];
+    fm += b.fv_main[i];
+    fs += b.fv_sub[i];
+  }
+  return {static_cast<int32_t>(bv / 5), static_cast<int32_t>(goal / 5), static_cast<int32_t>(rel / 5), fm / 5,
+          fs / 5};
+}
+
+// The newest BV outside the mean of the four older ones +/- w, or (in scene
+// state 0) outside the reference +/- w.
+inline bool BvOutsideBands(const int32_t (&bv)[5], int32_t state, int32_t reference, int32_t w) {
+  const int64_t a = (static_cast<int64_t>(bv[0]) + bv[1] + bv[2] + bv[3]) / 4;
+  const int64_t b4 = bv[4];
+  if (b4 < a - w || b4 > a + w) return true;
+  return state == 0 && (b4 < static_cast<int64_t>(reference) - w || b4 > static_cast<int64_t>(reference) + w);
+}
+
+// A reliability of exactly 8 marks a history the tele BV and FV tests ignore.
+inline bool AnyReliabilityIs8(const int32_t (&rel)[5]) {
+  for (int32_t r : rel)
+    if (r == 8) return true;
+  return false;
+}
+
+// trunc(k x v) as a signed 64-bit value (saturating).
+inline int64_t ScaledBound(double k, uint64_t v) { return SaturateToInt<int64_t>(k * static_cast<double>(v)); }
+
+// Means of the five main and sub FVs within (1 -/+ r) x their references.
+inline bool FvMeansWithin(const uint64_t (&main)[5], const uint64_t (&sub)[5], uint64_t ref_main, uint64_t ref_sub,
+                          double r) {
+  int64_t m = 0, s = 0;
+  for (int i = 0; i < 5; ++i) {
+    m += static_cast<int64_t>(main[i]);
+    s += static_cast<int64_t>(sub[i]);
+  }
+  m /= 5;
+  s /= 5;
+  return ScaledBound(1.0 - r, ref_main) <= m && m <= ScaledBound(1.0 + r, ref_main) &&
+         ScaledBound(1.0 - r, ref_sub) <= s && s <= ScaledBound(1.0 + r, ref_sub);
+}
+
+// Trend of the main FV history, each entry compared after a shift by 3: a
+// run falling or rising over all five entries is a change; without a run the
+// tripod flag answers. With `factory_qc` (Qualcomm factory-AF calibration)
+// only the two runs count.
+inline bool FvTrendChange(const uint64_t (&fv)[5], bool factory_qc, bool tripod) {
+  uint64_t f[5];
+  for (int i = 0; i < 5; ++i) f[i] = fv[i] >> 3;
+  bool falling = true, rising = true;
+  for (int i = 0; i < 4; ++i) {
+    if (f[i] < f[i + 1]) falling = false;
+    if (f[i] > f[i + 1]) rising = false;
+  }
+  if (falling || rising) return true;
+  return factory_qc ? false : tripod;
+}
+
+// The four oldest reliabilities are all at least 50.
+inline bool OlderReliabilitiesStrong(const int32_t (&rel)[5]) {
+  for (int i = 0; i < 4; ++i)
+    if (rel[i] < 50) return false;
+  return true;
+}
+
+// Largest distance of the lens from the four oldest PD goals.
+inline int32_t MaxGoalDistance(const int32_t (&goal)[5], int32_t lens) {
+  int64_t d = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int64_t x = static_cast<int64_t>(lens) - goal[i];
+    const int64_t a = x < 0 ? -x : x;
+    if (a > d) d = a;
+  }
+  return d > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(d);
+}
+
+// Tele goal test: the four oldest goals lie within 40 codes of each other and
+// within 60 codes of the final goal of the last AF.
+inline bool TeleGoalsSettled(const int32_t (&goal)[5], int32_t final_goal) {
+  int32_t hi = goal[0] > 0 ? goal[0] : 0, lo = goal[0] < 511 ? goal[0] : 511;
+  for (int i = 1; i < 4; ++i) {
+    if (goal[i] > hi) hi = goal[i];
+    if (goal[i] < lo) lo = goal[i];
+  }
+  const int64_t dh = static_cast<int64_t>(final_goal) - hi, dl = static_cast<int64_t>(final_goal) - lo;
+  return static_cast<int64_t>(hi) - lo <= 40 && (dh < 0 ? -dh : dh) <= 60 && (dl < 0 ? -dl : dl) <= 60;
+}
+
+// Slot test of the wide camera: the slots of the four oldest goals lie within
+// 1 of each other and within 3 of the reference goal's slot.
+inline bool GoalSlotsSettled(const int (&slot)[4], int reference_slot) {
+  int hi = slot[0], lo = slot[0];
+  for (int i = 1; i < 4; ++i) {
+    if (slot[i] > hi) hi = slot[i];
+    if (slot[i] < lo) lo = slot[i];
+  }
+  return hi - lo <= 1 && std::abs(reference_slot - hi) <= 3 && std::abs(reference_slot - lo) <= 3;
+}
+
+// Phase-change thresholds (lens codes) from the distances to the lens codes
+// two slots either side of the current one (`step2`) or one slot (`step1`).
+inline int32_t TelePhaseThreshold(int32_t step2, bool tripod, int32_t bv, bool qc) {
+  int32_t t = step2 > 20 ? step2 : 20;
+  if (tripod) return t;
+  if (bv < -499) t *= 3;
+  else if (bv < -299) t *= 2;
+  if (bv <= 600 && qc) t = (t * 3) >> 1;
+  return t;
+}
+inline int32_t FacePhaseThreshold(int32_t step1) { return step1 < 6 ? 2 : step1 / 2; }
+inline int32_t WidePhaseThreshold(int32_t step2, int32_t bv, bool wrn, bool gyro_moved, uint16_t aperture) {
+  int32_t t = step2 > 6 ? step2 : 6;
+  if (wrn && !gyro_moved && bv < -99) return t;
+  if (bv < -299) t *= 3;
+  else if (bv < -99) t *= 2;
+  if (wrn && bv <= 600 && (aperture == 240 || aperture == 24)) t = (t * 3) >> 1;
+  return t;
 }
 
 }  // namespace afshared

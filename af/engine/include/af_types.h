@@ -561,7 +561,11 @@ struct _AfLibVariable {
   int32_t flag_lumora;
   int32_t flag_super_night;
   int32_t flag_movie_af;
-  int32_t scene_stable_cnt[2];
+  int32_t scene_stable_cnt[2];  // [0]: frames counted by the movie scene-stable and phase-change tests
+  int32_t scene_change_delay_flag;           // next stage-12 frame is skipped (contrast or p2c)
+  uint8_t scene_change_stable_wait_counter;  // frames with a steady PD goal
+  int32_t pre_goal;                          // PD goal of the previous frame of those tests
+  int32_t saved_multi_window_mode;           // multi-window flag seen by the phase change test
   int32_t flag_flash_af;
   int32_t flash_delay_cnt;
   int32_t factory_single_skip_cnt;
