@@ -348,7 +348,10 @@ int paf_proc_ocl(sPAFParamInternal* paf) {
                            paf->i_alc_gap_v_inv, paf->i_crop_on, paf->i_crop_sx, paf->i_crop_sy,
                            paf->i_af_cross, paf->i_alc_on, paf->buffer_stride, clPAF::kSlotSrc);
   }
-  if (clCommon::get_opencl_version() < 2.0) {
+  // From OpenCL C 2.0 the binning kernel enqueues the four middle stages on
+  // the device queue; a device without one (device enqueue is optional from
+  // 3.0) gets them from the host like a 1.x device.
+  if (clCommon::get_opencl_version() < 2.0 || !clCommon::device_queue()) {
     if (main) {
       ok = cl->hist_main(mw, mh, paf->buffer_stride) && ok;
       ok = cl->satu_main(ms, paf->buffer_stride) && ok;
