@@ -80,6 +80,18 @@ void FillRandom(T* data, size_t n, int lo, int hi, unsigned seed) {
   for (size_t i = 0; i < n; ++i) data[i] = static_cast<T>(dist(rng));
 }
 
+// Reads the options a device of another OpenCL C version would get.
+struct VersionProbe : clPAF {
+  static std::string OptionsAt(clPAF& cl, double version) {
+    const double saved = opencl_c_version_;
+    opencl_c_version_ = version;
+    char options[kOptionsSize];
+    std::string text = cl.build_options(options, sizeof options);
+    opencl_c_version_ = saved;
+    return text;
+  }
+};
+
 class Kernels : public testing::Test {
  protected:
   void SetUp() override { SKIP_WITHOUT_OPENCL_DEVICE(); }
@@ -105,6 +117,8 @@ TEST_F(Kernels, ProgramsBuildWithTheirOptionsAndKernels) {
     for (size_t at = text.find("-D "); at != std::string::npos; at = text.find("-D ", at + 1))
       ++defines;
     EXPECT_EQ(defines, 73u);
+    EXPECT_EQ(VersionProbe::OptionsAt(*rig.cl, 2.0).rfind("-cl-std=CL2.0 -g -D BINNING_DEFAULT_VECTOR_SIZE=4 ", 0), 0u);
+    EXPECT_EQ(VersionProbe::OptionsAt(*rig.cl, 3.0).rfind("-cl-std=CL3.0 -g -D ", 0), 0u);
     // Only the multi-window program holds the knee kernel; the launcher
     // never creates it.
     cl_int err = CL_SUCCESS;
