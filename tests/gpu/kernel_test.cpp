@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cl_counter.h"
 #include "cl_paf.h"
 #include "opencl_device.h"
 #include "paf_reference.h"
@@ -372,6 +373,93 @@ TEST_F(Kernels, WindowRecordNormalisation) {
     EXPECT_EQ(std::memcmp(got.stat1[0], five, sizeof five), 0);
     EXPECT_EQ(got.stat1[0][5] >> 8, c.word >> 8);
   }
+}
+
+// Work sizes and bound values of the launchers, with the launchers' own
+// names for the kernels' arguments.
+TEST_F(Kernels, LaunchersBindTheirSlotsValuesAndWorkSizes) {
+  constexpr int W = 252, H = 378;
+  Rig rig(true, W, H, 1008 * 756 * 2);
+  Rig main_rig(false, W, H);
+  clcount::ClearLaunches();
+  using Sizes = std::vector<size_t>;
+  struct Case {
+    const char* name;
+    bool (*run)(Rig& multi, Rig& main);
+    const char* kernel;
+    Sizes global, local, offset;
+    std::vector<int64_t> tail;  // the last values bound
+  } cases[] = {
+      {"binning_multi",
+       [](Rig& r, Rig&) {
+         return r.cl->binning_multi(1008, 756, 1008, 252, 756, 252, 2, 1, 2, 1, 0, 0, 0, 0, 0, 0,
+                                    2, 77, 60, 30, 0, 21, 9, 3120, 7281, 0, 0, 0, 1, 1, 252, 0);
+       },
+       "binning_default_f", {63, 378}, {}, {}, {2, 9, 77, 60, 30, 0, 21, 9, 3120, 7281, 0, 0, 0, 1, 1, 252}},
+      {"binning_main",
+       [](Rig&, Rig& m) {
+         return m.cl->binning_main(16, 8, 16, 4, 8, 4, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 11, 12, 13,
+                                   14, 2, 77, 60, 30, 0, 21, 9, 3120, 7281, 0, 0, 0, 0, 1, 252, 0);
+       },
+       "binning_default_f", {1, 8}, {}, {}, {2, 9, 77, 11, 12, 13, 14, 60, 30}},
+      {"satu_main", [](Rig&, Rig& m) { return m.cl->satu_main(77, W); }, "satu_mm", {86}, {}, {},
+       {9, 77, W}},
+      {"alc_main",
+       [](Rig&, Rig& m) {
+         return m.cl->alc_main(40, 0, 21, 9, 3120, 7281, 0, 0, 0, 1, 1, 1, 70, 1, W);
+       },
+       "alc", {74, 40, 2}, {}, {}, {1, W, 1}},
+      {"filter_main", [](Rig&, Rig& m) { return m.cl->filter_main(70, 40, 1, 2, W); },
+       "fil_df_merge", {80}, {}, {}, {2, 74, 1, W}},
+      {"xcor_main", [](Rig&, Rig& m) { return m.cl->xcor_main(70, 40, 1, 1, 2, H, W); },
+       "xcor_frame", {70, 40, 2}, {}, {1, 1, 0}, {2, H, W}},
+      {"acc_multi", [](Rig& r, Rig&) { return r.cl->acc_multi(63, 378, 2, 77, W); },
+       "acc_corr_mm", {1548}, {9}, {}, {63, 378, 2, 9, 77, 9, W}},
+      {"acc_main", [](Rig&, Rig& m) { return m.cl->acc_main(2, H, W); }, "acc_corr_mm", {162},
+       {9}, {}, {2, 9, H, W}},
+      {"hist_multi", [](Rig& r, Rig&) { return r.cl->hist_multi(70, 40, W); }, "hist", {70, 40},
+       {}, {}, {W}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clcount::ClearLaunches();
+    EXPECT_TRUE(c.run(rig, main_rig));
+    ASSERT_EQ(clcount::Launches().size(), 1u);
+    const clcount::Launch& l = clcount::Launches()[0];
+    EXPECT_EQ(l.kernel, c.kernel);
+    EXPECT_EQ(l.global, c.global);
+    EXPECT_EQ(l.local, c.local);
+    EXPECT_EQ(l.offset, c.offset);
+    ASSERT_GE(l.args.size(), c.tail.size());
+    std::vector<int64_t> tail(l.args.begin(), l.args.begin() + c.tail.size());
+    if (std::string(c.name) != "binning_multi" && std::string(c.name) != "binning_main")
+      tail.assign(l.args.end() - c.tail.size(), l.args.end());
+    else
+      tail.assign(l.args.begin() + 29, l.args.begin() + 29 + c.tail.size());
+    EXPECT_EQ(tail, c.tail);
+  }
+  rig.finish();
+  main_rig.finish();
+
+  // The crossed binning writes its left plane into slot 2.
+  for (int cross : {0, 1}) {
+    clcount::ClearLaunches();
+    rig.cl->binning_multi(1008, 756, 1008, 252, 756, 252, 2, 1, 2, 1, 0, 0, 0, 0, 0, 0, 2, 77,
+                          60, 30, 0, 21, 9, 3120, 7281, 0, 0, 0, cross, 1, 252, 0);
+    ASSERT_EQ(clcount::Launches().size(), 1u);
+    const clcount::Launch& l = clcount::Launches()[0];
+    EXPECT_EQ(l.args.size(), 45u);
+    EXPECT_EQ(l.mems[1], rig.cl->buffer_get(cross ? 2 : 1));
+    EXPECT_EQ(l.mems[2], rig.cl->buffer_get(cross ? 1 : 2));
+    EXPECT_EQ(l.mems[12], rig.cl->buffer_get(15));
+  }
+  clcount::ClearLaunches();
+  main_rig.cl->binning_main(16, 8, 16, 4, 8, 4, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 11, 12, 13, 14, 2,
+                            77, 60, 30, 0, 21, 9, 3120, 7281, 0, 0, 0, 0, 1, 252, 0);
+  ASSERT_EQ(clcount::Launches().size(), 1u);
+  EXPECT_EQ(clcount::Launches()[0].args.size(), 49u);
+  rig.finish();
+  main_rig.finish();
 }
 
 TEST_F(Kernels, MissingBufferSkipsTheStage) {
