@@ -430,13 +430,12 @@ TEST_F(Kernels, LaunchersBindTheirSlotsValuesAndWorkSizes) {
     EXPECT_EQ(l.global, c.global);
     EXPECT_EQ(l.local, c.local);
     EXPECT_EQ(l.offset, c.offset);
-    ASSERT_GE(l.args.size(), c.tail.size());
-    std::vector<int64_t> tail(l.args.begin(), l.args.begin() + c.tail.size());
-    if (std::string(c.name) != "binning_multi" && std::string(c.name) != "binning_main")
-      tail.assign(l.args.end() - c.tail.size(), l.args.end());
-    else
-      tail.assign(l.args.begin() + 29, l.args.begin() + 29 + c.tail.size());
-    EXPECT_EQ(tail, c.tail);
+    // The binning kernels: the values from band_cnt (argument 29) on; the
+    // other kernels: their last values.
+    const bool binning = l.kernel == "binning_default_f";
+    ASSERT_GE(l.args.size(), c.tail.size() + (binning ? 29 : 0));
+    const auto first = binning ? l.args.begin() + 29 : l.args.end() - c.tail.size();
+    EXPECT_EQ(std::vector<int64_t>(first, first + c.tail.size()), c.tail);
   }
   rig.finish();
   main_rig.finish();
@@ -460,6 +459,33 @@ TEST_F(Kernels, LaunchersBindTheirSlotsValuesAndWorkSizes) {
   EXPECT_EQ(clcount::Launches()[0].args.size(), 49u);
   rig.finish();
   main_rig.finish();
+}
+
+// The multi-window program's knee curve, which no launcher runs: slopes in
+// 1/256 per level segment (0..7, 8..15, ..., 512..1023).
+TEST_F(Kernels, KneeCurveOfTheMultiWindowProgram) {
+  Rig rig(true, 8, 1);
+  const uint16_t in[8] = {0, 7, 8, 100, 512, 1023, 4000, 300};
+  std::memcpy(rig.host<uint16_t>(1), in, sizeof in);
+  cl_int err = CL_SUCCESS;
+  cl_kernel knee = clCreateKernel(rig.cl->program(), "knee", &err);
+  ASSERT_EQ(err, CL_SUCCESS);
+  cl_mem l = rig.cl->buffer_get(1), r = rig.cl->buffer_get(2);
+  const int32_t stride = rig.W;
+  clSetKernelArg(knee, 0, sizeof l, &l);
+  clSetKernelArg(knee, 1, sizeof r, &r);
+  clSetKernelArg(knee, 2, sizeof stride, &stride);
+  const size_t global[2] = {8, 1};
+  ASSERT_EQ(clEnqueueNDRangeKernel(clCommon::queue(), knee, 2, nullptr, global, nullptr, 0,
+                                   nullptr, nullptr),
+            CL_SUCCESS);
+  rig.finish();
+  clReleaseKernel(knee);
+  // 7: (1880 x 7 + 128) >> 8 = 51; 8: 27 + (933 x 8 + 128) >> 8 = 56; 1023 and
+  // above: 327 + (174 x 1023 + 128) >> 8 = 1022.
+  const std::vector<uint16_t> want = {0, 51, 56, 94 + 157, 327 + 348, 1022, 1022, 216 + 270};
+  EXPECT_EQ(rig.read<uint16_t>(1), want);
+  EXPECT_EQ(rig.read<uint16_t>(2), std::vector<uint16_t>(8, 0));
 }
 
 TEST_F(Kernels, MissingBufferSkipsTheStage) {
