@@ -24,5 +24,9 @@ for b in "${builds[@]}"; do
   echo "=== $b tests"
   export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  # Under the sanitizers PoCL runs kernels on its single-threaded device: the
+  # leak check at exit has crashed while PoCL's worker threads shut down.
+  run=()
+  if [ "$b" = sanitize ]; then run=(env POCL_DEVICES=basic); fi
+  "${run[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 done

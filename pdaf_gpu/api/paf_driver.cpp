@@ -55,10 +55,12 @@ bool buffer_create(sPAFParamInternal* paf, clPAF* cl) {
   __android_log_print(ANDROID_LOG_ERROR, kTag, "(%s:%d)buffer_create resize w = %d h = %d",
                       __func__, __LINE__, paf->buffer_stride, paf->buffer_height);
   const size_t plane = static_cast<size_t>(paf->buffer_stride) * paf->buffer_height;
+  // The working planes start zeroed, so samples no stage of a frame writes
+  // (past the binned width, outside the filtered rows) read as 0.
   for (int slot = clPAF::kSlotMpdL; slot < clPAF::kSlotCorrFirst; ++slot)
-    if (!cl->buffer_create(slot, plane * 2, nullptr)) return false;
+    if (!cl->buffer_create(slot, plane * 2, nullptr) || !cl->buffer_clear(slot)) return false;
   for (int slot = clPAF::kSlotCorrFirst; slot < clPAF::kSlotRoi; ++slot)
-    if (!cl->buffer_create(slot, plane * 36, nullptr)) return false;
+    if (!cl->buffer_create(slot, plane * 36, nullptr) || !cl->buffer_clear(slot)) return false;
   // The host-shared buffers must have a mapping: without one the device would
   // get memory of its own that the host never sees.
   const gpu_ion_mem_info* shared[] = {&paf->roi, &paf->stat, &paf->LUT_A, &paf->LUT_B};
@@ -106,7 +108,43 @@ bool FrameInputsValid(const sPAFParamInternal* paf) {
   return true;
 }
 
-// Pending: kernel launchers (they enqueue nothing yet and report success).
+// The kernels address the working planes by the binned size, the window
+// table and, in the main-window program, the main window itself: all must
+// lie inside the planes created at the first initialisation.
+bool FrameFitsPlanes(const sPAFParamInternal* paf, int wb, int hb, int ms) {
+  const int64_t w = paf->buffer_stride, h = paf->buffer_height;
+  if (wb > w || hb > h) {
+    PAF_LOGE(" binned plane %d x %d exceeds %lld x %lld", wb, hb, static_cast<long long>(w),
+             static_cast<long long>(h));
+    return false;
+  }
+  const int32_t* words = static_cast<const sROI*>(paf->roi.host_ptr)->words;
+  auto inside = [&](const int32_t* win) {
+    return win[0] >= 0 && win[1] >= 0 && win[2] < w && win[3] < h;
+  };
+  for (int k = 0; k < sROI::kMainWindows; ++k) {
+    if (!inside(words + sROI::kMainFirstWord + 4 * k)) {
+      PAF_LOGE(" main window %d outside the planes", k);
+      return false;
+    }
+  }
+  for (int k = 0; k < ms; ++k) {
+    if (!inside(words + sROI::kMultiFirstWord + 4 * k)) {
+      PAF_LOGE(" multi window %d outside the planes", k);
+      return false;
+    }
+  }
+  if (paf->i_MultiUse == 0) {
+    const int64_t rows = words[36] - words[2] + 1;  // main_roi_h
+    if (paf->i_mwm_sx < 0 || paf->i_mwm_sy < 0 || paf->i_mwm_ey >= h ||
+        paf->i_mwm_sy + rows > h) {
+      PAF_LOGE(" main window rows %d..%d outside the planes", paf->i_mwm_sy, paf->i_mwm_ey);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool xcor_acc_launch(sPAFParamInternal* paf, clPAF* cl, int wb, int hb, int mw, int mh, int ms) {
   bool ok;
   if (paf->i_MultiUse == 0) {
@@ -143,10 +181,14 @@ int paf_init_ocl(sPAFParamInternal* paf) {
 
   const bool created = main_launcher == nullptr;
   if (created) {
-    main_launcher = new (std::nothrow) clPAF(nullptr, nullptr, nullptr, paf_cl_bin_main_data,
-                                             paf_cl_bin_main_data_size, CL_DEVICE_TYPE_GPU);
-    multi_launcher = new (std::nothrow) clPAF(nullptr, nullptr, nullptr, paf_cl_bin_multi_data,
-                                              paf_cl_bin_multi_data_size, CL_DEVICE_TYPE_GPU);
+    // The embedded binaries when the build carries them, else the programs'
+    // source, built for this device.
+    main_launcher = new (std::nothrow)
+        clPAF(nullptr, paf_cl_bin_main_data_size ? nullptr : paf_cl_src_main_data, nullptr,
+              paf_cl_bin_main_data, paf_cl_bin_main_data_size, CL_DEVICE_TYPE_GPU);
+    multi_launcher = new (std::nothrow)
+        clPAF(nullptr, paf_cl_bin_multi_data_size ? nullptr : paf_cl_src_multi_data, nullptr,
+              paf_cl_bin_multi_data, paf_cl_bin_multi_data_size, CL_DEVICE_TYPE_GPU);
     PAF_LOGD(" create paf_main %p, paf_multi %p\n", static_cast<void*>(main_launcher),
              static_cast<void*>(multi_launcher));
     if (!main_launcher || !multi_launcher) {
@@ -280,8 +322,11 @@ int paf_proc_ocl(sPAFParamInternal* paf) {
   const int main_roi_w = roi[35] - roi[1] + 1;
   const int main_roi_h = roi[36] - roi[2] + 1;
   const bool main = paf->i_MultiUse == 0;
+  if (!FrameFitsPlanes(paf, wb, hb, ms)) {
+    cl->buffer_release(clPAF::kSlotSrc);
+    return -1;
+  }
 
-  // Pending: kernel launchers (they enqueue nothing yet and report success).
   bool ok;
   if (main) {
     ok = cl->binning_main(paf->i_col, paf->i_row, paf->i_col, paf->mpd_size_x, paf->i_row,
@@ -303,7 +348,10 @@ int paf_proc_ocl(sPAFParamInternal* paf) {
                            paf->i_alc_gap_v_inv, paf->i_crop_on, paf->i_crop_sx, paf->i_crop_sy,
                            paf->i_af_cross, paf->i_alc_on, paf->buffer_stride, clPAF::kSlotSrc);
   }
-  if (clCommon::get_opencl_version() < 2.0) {
+  // From OpenCL C 2.0 the binning kernel enqueues the four middle stages on
+  // the device queue; a device without one (device enqueue is optional from
+  // 3.0) gets them from the host like a 1.x device.
+  if (clCommon::get_opencl_version() < 2.0 || !clCommon::device_queue()) {
     if (main) {
       ok = cl->hist_main(mw, mh, paf->buffer_stride) && ok;
       ok = cl->satu_main(ms, paf->buffer_stride) && ok;

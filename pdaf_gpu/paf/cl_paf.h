@@ -4,10 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "cl_common.h"
 
-// The embedded kernel programs.
+// The kernel programs as OpenCL C source (main windows, multi windows).
+extern const char paf_cl_src_main_data[];
+extern const char paf_cl_src_multi_data[];
+// Device binaries of the programs; a size of 0 means none is embedded.
 extern const unsigned char paf_cl_bin_main_data[];
 extern const uint32_t paf_cl_bin_main_data_size;
 extern const unsigned char paf_cl_bin_multi_data[];
@@ -18,6 +22,7 @@ class clPAF : public clCommon {
   static constexpr int kKernelCount = 7;
   static constexpr int kBufferCount = 27;
   static constexpr int kVectorSize = 4;
+  static constexpr size_t kOptionsSize = 2048;
 
   // Buffer slots shared with the driver.
   enum Slot : int {
@@ -39,6 +44,9 @@ class clPAF : public clCommon {
   void init_programs(const char* source_file, const char* source, const char* binary_file,
                      const unsigned char* binary, size_t binary_size);
   void init_kernels();
+  // The program build options: the language standard on OpenCL C 2.0 and up,
+  // the binning vector size and the band filter coefficients.
+  char* build_options(char* out, size_t capacity);
   // Whether the program and all seven kernels exist, so frames can run.
   bool kernels_ready() const;
 
@@ -79,6 +87,14 @@ class clPAF : public clCommon {
   bool acc_main(int band_cnt, int buffer_height, int buffer_stride);
 
  private:
+  // Binds the buffer slots, then the values, to kernel `kernel_slot` and
+  // enqueues it; a missing buffer is logged under `launcher` and nothing runs.
+  bool launch(const char* launcher, int kernel_slot, std::initializer_list<int> slots,
+              std::initializer_list<int32_t> values, cl_uint dims, const size_t* offset,
+              const size_t* global, const size_t* local);
+  size_t binning_width(int dst_image_w) const;
+  static size_t binning_height(int dst_image_h, int v_bin_no);
+
   bool divide_binning_width_ = true;
   bool skip_kernel_[6] = {};
   int32_t vector_size_ = kVectorSize;

@@ -1,5 +1,7 @@
 #include "cl_counter.h"
 
+#include <cstring>
+
 #define CL_TARGET_OPENCL_VERSION 200
 #define CL_USE_DEPRECATED_OPENCL_1_2_APIS
 #include <CL/cl.h>
@@ -31,6 +33,30 @@ int LiveTotal() {
   return n;
 }
 const std::vector<BufferCreation>& Buffers() { return BufferLog(); }
+
+namespace {
+std::vector<Launch>& LaunchLog() {
+  static std::vector<Launch> log;
+  return log;
+}
+struct BoundArgs {
+  const void* kernel;
+  std::vector<int64_t> args;
+  std::vector<const void*> mems;
+};
+std::vector<BoundArgs>& ArgLog() {
+  static std::vector<BoundArgs> log;
+  return log;
+}
+BoundArgs& ArgsOf(const void* kernel) {
+  for (BoundArgs& b : ArgLog())
+    if (b.kernel == kernel) return b;
+  ArgLog().push_back({kernel, {}, {}});
+  return ArgLog().back();
+}
+}  // namespace
+const std::vector<Launch>& Launches() { return LaunchLog(); }
+void ClearLaunches() { LaunchLog().clear(); }
 void ClearBuffers() { BufferLog().clear(); }
 
 }  // namespace clcount
@@ -126,6 +152,43 @@ cl_int clEnqueueNDRangeKernel(cl_command_queue q, cl_kernel k, cl_uint dims, con
   static auto next = Next<decltype(&clEnqueueNDRangeKernel)>("clEnqueueNDRangeKernel");
   cl_int rc = next(q, k, dims, off, global, local, nwait, wait, event);
   if (rc == CL_SUCCESS && event) Count(kEvent, *event);
+  if (rc == CL_SUCCESS) {
+    Launch l;
+    char name[64] = "";
+    clGetKernelInfo(k, CL_KERNEL_FUNCTION_NAME, sizeof name, name, nullptr);
+    l.kernel = name;
+    l.dims = dims;
+    for (cl_uint i = 0; i < dims; ++i) {
+      if (off) l.offset.push_back(off[i]);
+      l.global.push_back(global[i]);
+      if (local) l.local.push_back(local[i]);
+    }
+    const BoundArgs& b = ArgsOf(k);
+    l.args = b.args;
+    l.mems = b.mems;
+    LaunchLog().push_back(l);
+  }
+  return rc;
+}
+cl_int clSetKernelArg(cl_kernel k, cl_uint index, size_t size, const void* value) {
+  static auto next = Next<decltype(&clSetKernelArg)>("clSetKernelArg");
+  cl_int rc = next(k, index, size, value);
+  if (rc == CL_SUCCESS) {
+    BoundArgs& b = ArgsOf(k);
+    if (b.args.size() <= index) {
+      b.args.resize(index + 1, 0);
+      b.mems.resize(index + 1, nullptr);
+    }
+    if (size == sizeof(int32_t)) {
+      int32_t v;
+      std::memcpy(&v, value, sizeof v);
+      b.args[index] = v;
+      b.mems[index] = nullptr;
+    } else {
+      b.args[index] = -1;
+      b.mems[index] = value ? *static_cast<const void* const*>(value) : nullptr;
+    }
+  }
   return rc;
 }
 cl_int clReleaseEvent(cl_event e) {

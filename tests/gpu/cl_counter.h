@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace clcount {
@@ -20,5 +22,16 @@ int Live(Kind kind);
 int LiveTotal();
 const std::vector<BufferCreation>& Buffers();  // every clCreateBuffer, in order
 void ClearBuffers();
+
+// Every successful kernel enqueue, with the arguments bound at that time.
+struct Launch {
+  std::string kernel;
+  unsigned dims;
+  std::vector<size_t> offset, global, local;  // empty when none was passed
+  std::vector<int64_t> args;                  // 4-byte values as is, buffers as -1
+  std::vector<const void*> mems;              // the buffer of each argument (or null)
+};
+const std::vector<Launch>& Launches();
+void ClearLaunches();
 
 }  // namespace clcount

@@ -9,10 +9,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "cl_counter.h"
 #include "opencl_device.h"
+#include "paf_reference.h"
 #include "paf_types.h"
 
 namespace {
@@ -334,6 +337,8 @@ TEST_F(GpuLibrary, UndersizedBuffersAndOversizedGridsFailTheFrame) {
          t.i_mws_no_x = -3;
          t.i_mws_no_y = 2;
        }},
+      {"main window below the planes", [](sPAFRefTable& t) { t.i_mwm_ey = 400; }},
+      {"multi window left of the planes", [](sPAFRefTable& t) { t.i_roi_sx = 20; }},
   };
   link_(nullptr, &table_);
   const sPAFRefTable good = table_;
@@ -357,6 +362,117 @@ TEST_F(GpuLibrary, UndersizedBuffersAndOversizedGridsFailTheFrame) {
   init_();
   exec_();
   EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+}
+
+// A refresh keeps the planes of the first init: a binning that no longer
+// fits them fails the frame.
+TEST_F(GpuLibrary, RefreshToLargerPlanesFailsTheFrame) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  LinkAndInit();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  table_.i_mpd_vbin = 0;  // 756 binned rows, the planes hold 378
+  init_();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  exec_();
+  EXPECT_EQ(table_.ProcessStatus, kPafStatusFrameFailed);
+  EXPECT_TRUE(Logged(6, "exceeds"));
+  table_.i_mpd_vbin = 1;
+  init_();
+  exec_();
+  EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+}
+
+// The statistics of a frame are those of the CPU reference of the stages, in
+// the order and over the extents the driver gives them.
+TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  struct Case {
+    const char* name;
+    int multi, cross, alc_on, lut_type, wdr;
+  } cases[] = {
+      {"multi", 1, 0, 1, 0, 0},
+      {"multi, crossed, table set B", 1, 1, 1, 1, 0},
+      {"multi, wdr, no level correction", 1, 0, 0, 0, 1},
+      {"main", 0, 0, 1, 0, 0},
+      {"main, crossed", 0, 1, 1, 1, 0},
+  };
+  uint16_t* pd = reinterpret_cast<uint16_t*>(pd_.bytes());
+  std::mt19937 rng(21);
+  std::uniform_int_distribution<int> level(0, 1023), gain(900, 1200);
+  for (size_t i = 0; i < size_t{kCol} * kRow; ++i) pd[i] = static_cast<uint16_t>(level(rng));
+  for (HostBuffer* lut : {&lut_a_, &lut_b_})
+    for (size_t i = 0; i < kPafLutBytes / 4; ++i)
+      reinterpret_cast<uint32_t*>(lut->bytes())[i] = static_cast<uint32_t>(gain(rng));
+  table_.i_mpd_hbin = 0;
+  table_.i_mpd_vbin = 1;
+  table_.i_mpd_vsft = 1;
+  table_.i_wdr_coef_long = 2;
+  table_.i_wdr_shft_long = 1;
+  table_.i_wdr_coef_short = 3;
+  table_.i_wdr_shft_short = 2;
+  table_.i_alc_gap_h = 21;
+  table_.i_alc_gap_v = 18;
+  table_.i_alc_gap_h_inv = 3120;
+  table_.i_alc_gap_v_inv = 3640;
+  table_.i_mws_on = 1;
+  table_.i_mws_sx = 2;
+  table_.i_mws_sy = 3;
+  table_.i_mws_size_x = 10;
+  table_.i_mws_size_y = 8;
+  table_.i_mws_gap_x = 2;
+  table_.i_mws_gap_y = 1;
+  table_.i_mws_no_x = 8;
+  table_.i_mws_no_y = 5;
+  link_(nullptr, &table_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table_.i_MultiUse = c.multi;
+    table_.i_af_cross = c.cross;
+    table_.i_alc_on = c.alc_on;
+    table_.i_alc_lut_type = c.lut_type;
+    table_.i_wdr_on = c.wdr;
+    init_();
+    ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+    const int32_t* roi = WindowTable();
+    ASSERT_NE(roi, nullptr);
+
+    const int W = 1008, H = 378, wb = kCol / 4, hb = kRow / 2, ms = 40;
+    const int mw = table_.i_mwm_ex - table_.i_mwm_sx + 1, mh = table_.i_mwm_ey - table_.i_mwm_sy + 1;
+    pafref::Planes p(W, H);
+    pafref::Bin(pd,
+                {kCol, kRow, wb, kRow, 0, 1, 1, c.wdr, 2, 1, 3, 2, 0, 0, 0, c.cross}, p);
+    auto want = std::make_unique<pafref::Stat>();
+    std::memset(want.get(), 0, sizeof(pafref::Stat));
+    pafref::Hist(p, roi, mw, mh, *want);
+    pafref::Satu(p, roi, ms, *want);
+    const pafref::AlcArgs alc{c.lut_type, 21, 18, 3120, 3640, 0, 0, 0, 0, 1, c.alc_on};
+    const uint32_t* lut_a = reinterpret_cast<const uint32_t*>(lut_a_.bytes());
+    const uint32_t* lut_b = reinterpret_cast<const uint32_t*>(lut_b_.bytes());
+    if (c.multi) {
+      pafref::Alc(p, lut_a, lut_b, alc, wb, 0, hb);
+      pafref::Filter(p, 2, wb, 0, hb);
+      pafref::Xcor(p, 2, 0, wb, 0, hb, wb);
+      pafref::Acc(p, roi, 2, 9 + ms, wb, hb, *want);
+    } else {
+      const int sy = table_.i_mwm_sy, main_roi_h = roi[36] - roi[2] + 1;
+      pafref::Alc(p, lut_a, lut_b, alc, table_.i_mwm_ex + 4, sy, sy + mh);
+      pafref::Filter(p, 2, table_.i_mwm_ex + 4, sy, sy + main_roi_h);
+      pafref::Xcor(p, 2, table_.i_mwm_sx, table_.i_mwm_sx + mw, sy, sy + mh, W);
+      pafref::Acc(p, roi, 2, 9, W, H, *want);
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+      std::memset(stat_.bytes(), 0xee, sizeof(sSTAT));
+      table_.ProcessStatus = -1;
+      exec_();
+      EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+      EXPECT_EQ(std::memcmp(stat_.bytes(), want.get(), sizeof(sSTAT)), 0) << "frame " << frame;
+    }
+    const auto* got = reinterpret_cast<const sSTAT*>(stat_.bytes());
+    EXPECT_NE(got->stat0[4][9], 0);  // a best displacement and exponent
+    EXPECT_EQ(got->histo4[0] + got->histo4[100] + got->histo4[255] > 0, true);
+    deinit_();
+    clcount::ClearBuffers();
+  }
 }
 
 TEST_F(GpuLibrary, DeinitReleasesEveryObjectAndBuffer) {
