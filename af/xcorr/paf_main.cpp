@@ -103,22 +103,95 @@ void paf_daf(sPAFParam* p, const uint16_t* stream) {
   p->roi_size_y = p->i_roi_ey - p->i_roi_sy;
 }
 
+void paf_mpd(sPAFParam* p, const uint16_t* stream) {
+  const int rows = p->i_row, cols = p->i_col;
+  const int qn = cols >> 2;
+  uint16_t* w0 = p->wdr_buf[0];
+  uint16_t* w1 = p->wdr_buf[1];
+  if (stream) {
+    const int32_t cl = p->i_wdr_coef_long, cs = p->i_wdr_coef_short;
+    const int sl = p->i_wdr_shft_long, ss = p->i_wdr_shft_short;
+    auto merge = [&](int32_t lng, int32_t sht) {
+      return (std::min(wmul(cl, lng) >> sl, 1023) + std::min(wmul(cs, sht) >> ss, 1023)) >> 1;
+    };
+    for (int r = 0; r < rows; ++r) {
+      const uint16_t* line = stream + size_t(r) * cols;
+      for (int q = 0; q < qn; ++q) {
+        const int32_t s0 = line[4 * q], s1 = line[4 * q + 1], s2 = line[4 * q + 2], s3 = line[4 * q + 3];
+        if (p->i_wdr_on == 0) {
+          w0[size_t(r) * qn + q] = static_cast<uint16_t>((s0 + s2) >> 1);
+          w1[size_t(r) * qn + q] = static_cast<uint16_t>((s1 + s3) >> 1);
+        } else {
+          w0[size_t(r) * qn + q] = static_cast<uint16_t>(merge(s0, s2));
+          w1[size_t(r) * qn + q] = static_cast<uint16_t>(merge(s1, s3));
+        }
+      }
+    }
+  }
+  p->mpd_size_x = qn;
+  p->mpd_size_y = rows;
+  const int h = p->i_mpd_hbin, v = p->i_mpd_vbin, vs = p->i_mpd_vsft;
+  const int w = qn >> h;
+  uint16_t* planes[2] = {w0, w1};
+  for (uint16_t* plane : planes) {
+    for (int r = 0; r < rows; ++r) {
+      uint16_t* line = plane + size_t(r) * qn;
+      for (int j = 0; j < w; ++j) {
+        uint16_t sum = 0;
+        for (int i = 0; i < (1 << h); ++i) sum = static_cast<uint16_t>(sum + line[(j << h) + i]);
+        line[j] = static_cast<uint16_t>(sum >> h);
+      }
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    uint16_t* plane = planes[k];
+    for (int r = 0; r < (rows >> v); ++r) {
+      uint16_t* out = p->pd_img[k][r];
+      for (int j = 0; j < w; ++j) {
+        uint16_t sum = 0;
+        for (int i = 0; i < (1 << v); ++i) sum = static_cast<uint16_t>(sum + plane[size_t((r << v) + i) * qn + j]);
+        plane[size_t(r) * qn + j] = sum;
+        out[j] = static_cast<uint16_t>(std::min(sum >> vs, 1023));
+      }
+    }
+  }
+  if (p->i_roi_ey >= p->i_roi_sy && p->i_roi_ex >= p->i_roi_sx) {
+    for (int k = 0; k < 2; ++k)
+      for (int r = 0; r <= p->i_roi_ey - p->i_roi_sy; ++r)
+        for (int c = 0; c <= p->i_roi_ex - p->i_roi_sx; ++c)
+          p->pd_img[k][r][c] = p->pd_img[k][p->i_roi_sy + r][p->i_roi_sx + c];
+  }
+  p->roi_size_x = p->i_roi_ex - p->i_roi_sx + 1;
+  p->roi_size_y = p->i_roi_ey - p->i_roi_sy + 1;
+}
+
 // The stages read and write without bounds checks; a configuration whose
 // extents leave the 372 x 504 images, the stream or the work buffer is
 // refused before any stage runs.
 int paf_config_fits(const sPAFParam* p) {
   if (!p->pd_img[0] || !p->pd_img[1] || !p->pd_img[2] || !p->fil_img[0] || !p->fil_img[1] || !p->ssd_buf)
     return 0;
-  if (p->i_mpd_on == 1) return 0;  // MIPI extraction buffers are not part of this engine
+  const bool mipi = p->i_mpd_on == 1;
   if (p->i_roi_sx < 0 || p->i_roi_sy < 0 || p->i_roi_ex > kPafImgCols || p->i_roi_ey > kPafImgRows) return 0;
-  const int rsx = p->i_roi_ex - p->i_roi_sx, rsy = p->i_roi_ey - p->i_roi_sy;
+  if (mipi) {
+    // decoded planes of i_row lines of i_col / 4 samples; the crop copies inclusive ends
+    if (!p->wdr_buf[0] || !p->wdr_buf[1]) return 0;
+    if (p->i_row < 1 || p->i_row > kPafImgRows || p->i_col < 4 || (p->i_col >> 2) > kPafImgCols) return 0;
+    if (p->i_mpd_hbin < 0 || p->i_mpd_hbin > 15 || p->i_mpd_vbin < 0 || p->i_mpd_vbin > 15) return 0;
+    if (p->i_mpd_vsft < 0 || p->i_mpd_vsft > 15 || p->i_wdr_shft_long < 0 || p->i_wdr_shft_long > 31 ||
+        p->i_wdr_shft_short < 0 || p->i_wdr_shft_short > 31)
+      return 0;
+    if (p->i_roi_ex >= kPafImgCols || p->i_roi_ey >= kPafImgRows) return 0;
+  }
+  const int rsx = p->i_roi_ex - p->i_roi_sx + (mipi ? 1 : 0);
+  const int rsy = p->i_roi_ey - p->i_roi_sy + (mipi ? 1 : 0);
   if (rsx < 1 || rsy < 1) return 0;
   // processing area: extraction groups, whole 8-column steps, inclusive last row
   const int y0 = p->i_mwm_sy, y1 = p->i_mwm_ey, x1 = p->i_roi_ex;
   if (y0 < 0 || y1 < y0 || y1 >= kPafImgRows || y1 >= rsy) return 0;
   const int x1_steps = (x1 + 7) / 8 * 8;
   if (x1_steps > kPafImgCols) return 0;
-  if (p->i_af_layout == 2 && (x1_steps > p->i_col || (y1 / 4) * 4 > p->i_row)) return 0;
+  if (!mipi && p->i_af_layout == 2 && (x1_steps > p->i_col || (y1 / 4) * 4 > p->i_row)) return 0;
   const int num = p->i_binning_num_b0, skip = p->i_bin0_skip;
   if (num < 0 || num > 31 || skip < 0 || skip >= kPafImgCols) return 0;
   int w = (rsx - skip) >> num;
@@ -141,7 +214,11 @@ int paf_main(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result) {
   tv_all_start = tv_start;
   std::fill(std::begin(p->result), std::end(p->result), uint16_t{0xFFFF});
   paf_check_roi(p);
-  paf_daf(p, stream);
+  if (p->i_mpd_on == 1) {
+    paf_mpd(p, stream);
+  } else {
+    paf_daf(p, stream);
+  }
   if (p->i_af_cross != 0) {
     std::swap(p->pd_img[0], p->pd_img[1]);
   }

@@ -302,7 +302,14 @@ int paf_alloc_buf(sPAFParam* p) {
   }
   delete_1d_int_array(p->ssd_buf);
   p->ssd_buf = create_1d_int_array(9, kPafSsdCols, kPafImgRows);
-  if (p->pd_img[0] && p->pd_img[1] && p->pd_img[2] && p->fil_img[0] && p->fil_img[1] && p->ssd_buf) return 1;
+  // decoded planes of the MIPI extraction, up to 372 lines of 504 groups
+  for (int i = 0; i < 2; ++i) {
+    delete_1d_unsigned_short_array_1(p->wdr_buf[i]);
+    p->wdr_buf[i] = create_1d_unsigned_short_array_1(kPafImgRows, kPafImgCols, 1);
+  }
+  if (p->pd_img[0] && p->pd_img[1] && p->pd_img[2] && p->fil_img[0] && p->fil_img[1] && p->ssd_buf &&
+      p->wdr_buf[0] && p->wdr_buf[1])
+    return 1;
   EmptyPrintfXc("[xcaf] memory alloc fail!\t%s (line %d)\n", __func__, __LINE__);
   return 0;
 }
@@ -319,6 +326,10 @@ void paf_free_buf(sPAFParam* p) {
   }
   delete_1d_int_array(p->ssd_buf);
   p->ssd_buf = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    delete_1d_unsigned_short_array_1(p->wdr_buf[i]);
+    p->wdr_buf[i] = nullptr;
+  }
 }
 
 void DeinitTelePafCorrelation() {

@@ -150,6 +150,7 @@ int paf_main(sPAFParam* param, const uint16_t* stream, _sTeleMWCorrSTAT* result)
 void paf_window(sPAFParam* param);
 void paf_check_roi(sPAFParam* param);
 void paf_daf(sPAFParam* param, const uint16_t* stream);
+void paf_mpd(sPAFParam* param, const uint16_t* stream);
 int paf_config_fits(const sPAFParam* param);
 
 // Corrections (paf_correct.cpp).

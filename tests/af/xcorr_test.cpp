@@ -642,3 +642,85 @@ TEST_F(XcorrFrame, WindowTables) {
 }
 
 }  // namespace
+
+// ---- MIPI extraction ------------------------------------------------------------
+
+namespace {
+
+struct MipiBench : Bench {
+  std::vector<uint16_t> w0 = std::vector<uint16_t>(372 * 504), w1 = std::vector<uint16_t>(372 * 504);
+  MipiBench(int rows, int cols, int h, int v, int vs) {
+    p->wdr_buf[0] = w0.data();
+    p->wdr_buf[1] = w1.data();
+    p->i_row = rows, p->i_col = cols, p->i_mpd_hbin = h, p->i_mpd_vbin = v, p->i_mpd_vsft = vs;
+    p->i_roi_sx = p->i_roi_sy = p->i_roi_ex = p->i_roi_ey = 0;
+  }
+  ~MipiBench() { p->wdr_buf[0] = p->wdr_buf[1] = nullptr; }
+};
+
+TEST(XcorrMipi, DecodeWithAndWithoutWdr) {
+  MipiBench b(1, 8, 0, 0, 0);
+  const uint16_t line[8] = {100, 200, 300, 400, 600, 10, 100, 10};
+  b.p->i_roi_ex = 1;
+  paf_mpd(b.p.get(), line);
+  EXPECT_EQ(b.p->pd_img[0][0][0], 200);
+  EXPECT_EQ(b.p->pd_img[1][0][0], 300);
+  b.p->i_wdr_on = 1, b.p->i_wdr_coef_long = 2, b.p->i_wdr_shft_long = 0, b.p->i_wdr_coef_short = 1,
+  b.p->i_wdr_shft_short = 0;
+  paf_mpd(b.p.get(), line);
+  EXPECT_EQ(b.p->pd_img[0][0][1], 561);
+  EXPECT_EQ(b.p->pd_img[1][0][1], 15);
+  EXPECT_EQ(b.p->mpd_size_x, 2);
+  EXPECT_EQ(b.p->roi_size_x, 2);
+  EXPECT_EQ(b.p->roi_size_y, 1);
+}
+
+TEST(XcorrMipi, BinningAndCrop) {
+  MipiBench b(4, 16, 1, 1, 1);
+  std::vector<uint16_t> stream(4 * 16, 100);
+  b.p->i_roi_ex = 1, b.p->i_roi_ey = 1;
+  paf_mpd(b.p.get(), stream.data());
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(b.p->pd_img[0][r][c], 100) << r << c;
+  EXPECT_EQ(b.p->pd_img[0][2][0], 0);  // only i_row >> 1 lines are written
+
+  MipiBench crop(4, 16, 0, 0, 0);
+  for (int r = 0; r < 4; ++r)
+    for (int g = 0; g < 4; ++g) stream[r * 16 + 4 * g] = stream[r * 16 + 4 * g + 2] = uint16_t(10 * r + g);
+  crop.p->i_roi_sx = crop.p->i_roi_sy = 1, crop.p->i_roi_ex = crop.p->i_roi_ey = 2;
+  paf_mpd(crop.p.get(), stream.data());
+  EXPECT_THAT(std::vector<uint16_t>(crop.p->pd_img[0][0], crop.p->pd_img[0][0] + 2), ElementsAre(11, 12));
+  EXPECT_THAT(std::vector<uint16_t>(crop.p->pd_img[0][1], crop.p->pd_img[0][1] + 2), ElementsAre(21, 22));
+  EXPECT_EQ(crop.p->roi_size_x, 2);
+  EXPECT_EQ(crop.p->roi_size_y, 2);
+}
+
+TEST_F(XcorrFrame, MipiStreamWithKnownShift) {
+  auto tex = [](int x) { return int(std::lround(400 + 150 * std::sin(0.35 * x) + 100 * std::sin(0.11 * x + 1.0))); };
+  cfg_.i_mpd_on = 1;
+  cfg_.i_col = 2016;  // 504 groups of four samples
+  cfg_.i_mpd_hbin = cfg_.i_mpd_vbin = cfg_.i_mpd_vsft = 0;
+  cfg_.i_roi_ex = 503;
+  cfg_.i_roi_ey = 371;
+  for (int shift : {-2, 1}) {
+    std::vector<uint16_t> stream(372 * 2016);
+    for (int r = 0; r < 372; ++r)
+      for (int g = 0; g < 504; ++g) {
+        uint16_t* s = &stream[r * 2016 + 4 * g];
+        s[0] = s[2] = uint16_t(tex(g));
+        s[1] = s[3] = uint16_t(tex(g - shift));
+      }
+    cfg_.i_change_config = 1;
+    ASSERT_EQ(OperationTelePafCorrelation(&cfg_, stream.data(), &stat_), 1);
+    ASSERT_EQ(stat_.mm_corr_valid, 1);
+    EXPECT_EQ(stat_.win[4].band_a[9] >> 8, 4 - shift);
+    EXPECT_EQ(stat_.win[4].band_a[4 - shift], 0);
+  }
+  cfg_.i_col = 2020;  // more groups than the engine's 504 columns: refused
+  cfg_.i_change_config = 1;
+  std::vector<uint16_t> wide(372 * 2020, 100);
+  ASSERT_EQ(OperationTelePafCorrelation(&cfg_, wide.data(), &stat_), 1);
+  EXPECT_EQ(stat_.mm_corr_valid, 0);
+}
+
+}  // namespace
