@@ -65,6 +65,60 @@ void paf_alc2dNeon(sPAFParam* p) {
   }
 }
 
+void paf_alc2d(sPAFParam* p) {
+  uint32_t gh = static_cast<uint32_t>(p->i_alc_gap_h), gv = static_cast<uint32_t>(p->i_alc_gap_v);
+  if (p->i_mpd_on != 0) {
+    gh >>= std::min(p->i_mpd_hbin, 4);
+    gv >>= std::min(p->i_mpd_vbin, 4);
+  }
+  const uint32_t ih = static_cast<uint32_t>(p->i_alc_gap_h_inv), iv = static_cast<uint32_t>(p->i_alc_gap_v_inv);
+  const uint32_t xoff = static_cast<uint32_t>(p->i_roi_sx + (p->i_crop_on ? p->i_crop_sx : 0));
+  const uint32_t yoff = static_cast<uint32_t>(p->i_roi_sy + (p->i_crop_on ? p->i_crop_sy : 0));
+  EmptyPrintfXc("[xcaf] GapLvcH %d paf->i_alc_gap_h %d \n", int(gh), p->i_alc_gap_h);
+  const int set = p->i_alc_lut_type ? 1 : 0;
+  for (int img = 0; img < 2; ++img) {
+    const uint32_t* t = p->alc_gain[set][img + (p->i_alc_m2s_on ? 2 : 0)];
+    for (int r = 0; r < p->roi_size_y; ++r) {
+      const GridPos y = Locate(yoff + static_cast<uint32_t>(r), gv, 10);
+      uint16_t* row = p->pd_img[img][r];
+      for (int c = 0; c < p->roi_size_x; ++c) {
+        if (p->i_alc_on) {
+          const GridPos x = Locate(xoff + static_cast<uint32_t>(c), gh, 12);
+          row[c] = ApplyGain(row[c], Gain(t, y, x, gv, gh, iv, ih));
+        }
+        if (p->i_sat_lv) row[c] = static_cast<uint16_t>(std::min<int32_t>(row[c], p->i_sat_lv));
+      }
+    }
+  }
+}
+
+void paf_alc(sPAFParam* p) {
+  if (p->i_alc_on == 0) return;
+  // built from the engine's 33-sample lines by the first call, then kept
+  static uint16_t lines[2][256];
+  static bool built = false;
+  if (!built) {
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < 32; ++i)
+        for (int j = 0; j < 8; ++j)
+          lines[k][8 * i + j] =
+              static_cast<uint16_t>((p->alc_line[k][i] * (8 - j) + p->alc_line[k][i + 1] * j + 4) >> 3);
+    built = true;
+  }
+  const int base = (p->i_crop_on ? p->i_crop_sx : 0) + p->i_roi_sx + ((251 - p->i_roi_ex) >> 1);
+  for (int img = 0; img < 2; ++img) {
+    for (int r = 0; r < p->proc_area[4]; ++r) {
+      uint16_t* row = p->pd_img[img][r];
+      for (int c = 0; c < p->roi_size_x; ++c) {
+        const uint32_t entry = lines[img][clampi(c + base, 0, 255)];  // an index off the line takes its end
+        uint32_t v = std::min<uint32_t>((row[c] * entry + 512) >> 10, 1023);
+        if (p->i_sat_lv) v = std::min<uint32_t>(v, static_cast<uint32_t>(p->i_sat_lv));
+        row[c] = static_cast<uint16_t>(v);
+      }
+    }
+  }
+}
+
 void paf_satu_unit1(uint16_t** map, int x0, int y0, int x1, int y1, uint16_t* out) {
   uint32_t count[6] = {0, 0, 0, 0, 0, 0};
   if (y0 <= y1) {

@@ -165,6 +165,15 @@ void paf_mpd(sPAFParam* p, const uint16_t* stream) {
   p->roi_size_y = p->i_roi_ey - p->i_roi_sy + 1;
 }
 
+void paf_ready(sPAFParam* p, int mode) {
+  if (mode != 3 || p->i_lmv_on == 0 || !p->ready_img) return;
+  const bool second = p->i_mpd_on == 0 && p->i_g_ssd != 0 && p->pd_img[3];
+  uint16_t** a = second ? p->pd_img[2] : p->pd_img[0];
+  uint16_t** b = second ? p->pd_img[3] : p->pd_img[1];
+  for (int r = 0; r < p->roi_size_y; ++r)
+    for (int c = 0; c < p->roi_size_x; ++c) p->ready_img[r][c] = static_cast<uint16_t>((a[r][c] + b[r][c] + 1) >> 1);
+}
+
 // The stages read and write without bounds checks; a configuration whose
 // extents leave the 372 x 504 images, the stream or the work buffer is
 // refused before any stage runs.
@@ -228,8 +237,7 @@ int paf_main(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result) {
   tv_start = tv_end;
   if (p->i_alc_on == 1) paf_alc2dNeon(p);
   if (p->i_sat_src == 1) paf_satu1(p);
-  // i_lmv_on: the LMV input image is not part of this engine and nothing
-  // in the frame reads it, so it is not built.
+  if (p->i_lmv_on != 0) paf_ready(p, 3);
   gettimeofday(&tv_end, nullptr);
   ps_time = Micros(tv_start, tv_end);
   EmptyPrintfXc("[xcaf] %s - ProcessTime corr middle %6lld us\n", __func__, static_cast<long long>(ps_time));

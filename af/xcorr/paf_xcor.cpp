@@ -122,9 +122,61 @@ void paf_xcor_update(sPAFParam* p, int kind, int index, int first_pair, int band
   at[count] = word;
 }
 
+void paf_lmv(sPAFParam* p) {
+  const sPAFWindow& a = p->main_win[0];
+  const sPAFWindow& b = p->main_win[8];
+  const int num = p->i_binning_num_lmv, shift = p->i_lmv_shift;
+  const int x0 = a.sx >> num;
+  int len0 = (b.ex - a.sx + 1) >> num;
+  int len1 = b.ey - a.sy + 1;
+  // a block outside the filter image or the profile lines gives empty profiles
+  if (x0 < 0 || a.sy < 0 || x0 + std::max(len0, 0) > kPafImgCols || b.ey >= kPafImgRows ||
+      std::max(len1, 0) > kPafImgCols)
+    len0 = len1 = 0;
+  p->lmv_len[0] = len0;
+  p->lmv_len[1] = len1;
+  int16_t** img = p->fil_img[0];
+  for (int i = 0; i < len0; ++i) {
+    int32_t sum = 0;
+    for (int r = a.sy; r <= b.ey; ++r) sum = wadd(sum, img[r][x0 + i]);
+    p->lmv_prof[1][i] = static_cast<int16_t>(len1 > 0 ? clampi(sum >> shift, -1024, 1023) : 0);
+  }
+  for (int i = 0; i < len1; ++i) {
+    int32_t sum = 0;
+    for (int c = x0; c < x0 + len0; ++c) sum = wadd(sum, img[a.sy + i][c]);
+    p->lmv_prof[3][i] = static_cast<int16_t>(len0 > 0 ? clampi(sum >> shift, -1024, 1023) : 0);
+  }
+  if (p->lmv_prev_read == 0) {
+    std::fill(p->lmv_prof[0], p->lmv_prof[0] + std::max(len0, 0), int16_t{0});
+    std::fill(p->lmv_prof[2], p->lmv_prof[2] + std::max(len1, 0), int16_t{0});
+  }
+}
+
+namespace {
+void LmvProfile(sPAFParam* p, const int16_t* a, const int16_t* b, int len, int record) {
+  uint32_t sums[9] = {};
+  for (int s = 0; s < 9; ++s) {
+    for (int j = 2; j <= len - 3; ++j) {
+      const int32_t d = int32_t{a[j + 2 - (s + 1) / 2]} - b[j - 2 + s / 2];
+      const uint32_t v = 2u * static_cast<uint32_t>(d) * static_cast<uint32_t>(d);
+      p->ssd_buf[s * len + j] = static_cast<int32_t>(v);
+      sums[s] += v;
+    }
+  }
+  uint16_t values[9], word;
+  paf_xcor_min(sums, p->i_phase_range, 0, values, &word);
+  paf_xcor_update(p, 3, 0, 1, record, values, word);
+}
+}  // namespace
+
 void paf_xcor(sPAFParam* p, int band) {
   EmptyPrintfXc("[xcaf] %s (line %d) %d\n", __func__, __LINE__, band);
-  if (band < 0 || band > 2) return;  // the LMV band needs the motion profiles, which this engine does not keep
+  if (band == 3) {
+    LmvProfile(p, p->lmv_prof[0], p->lmv_prof[1], p->lmv_len[0], 0);
+    LmvProfile(p, p->lmv_prof[2], p->lmv_prof[3], p->lmv_len[1], 1);
+    return;
+  }
+  if (band < 0 || band > 2) return;
   const int nums[3] = {p->i_binning_num_b0, p->i_binning_num_b1, p->i_binning_num_b2};
   const int w = p->bin_size_x[band], h = p->roi_size_y, num = nums[band];
   const int pairs = p->i_g_ssd && p->fil_img[2] && p->fil_img[3] ? 2 : 1;

@@ -307,8 +307,10 @@ int paf_alloc_buf(sPAFParam* p) {
     delete_1d_unsigned_short_array_1(p->wdr_buf[i]);
     p->wdr_buf[i] = create_1d_unsigned_short_array_1(kPafImgRows, kPafImgCols, 1);
   }
+  delete_2d_unsigned_short_array(p->ready_img, kPafImgCols, kPafImgRows);
+  p->ready_img = create_2d_unsigned_short_array(kPafImgCols, kPafImgRows);
   if (p->pd_img[0] && p->pd_img[1] && p->pd_img[2] && p->fil_img[0] && p->fil_img[1] && p->ssd_buf &&
-      p->wdr_buf[0] && p->wdr_buf[1])
+      p->wdr_buf[0] && p->wdr_buf[1] && p->ready_img)
     return 1;
   EmptyPrintfXc("[xcaf] memory alloc fail!\t%s (line %d)\n", __func__, __LINE__);
   return 0;
@@ -330,6 +332,8 @@ void paf_free_buf(sPAFParam* p) {
     delete_1d_unsigned_short_array_1(p->wdr_buf[i]);
     p->wdr_buf[i] = nullptr;
   }
+  delete_2d_unsigned_short_array(p->ready_img, kPafImgCols, kPafImgRows);
+  p->ready_img = nullptr;
 }
 
 void DeinitTelePafCorrelation() {

@@ -108,6 +108,7 @@ struct sPAFParam {
   uint16_t** pd_img[4];
   int16_t** fil_img[4];
   uint16_t** ready_img;
+  int16_t lmv_prof[4][kPafImgCols];  // previous X, current X, previous Y, current Y
   uint16_t** lmv_buf[5];
   uint16_t alc_line[2][129];
   uint32_t alc_gain[2][4][kPafAlcCells];
@@ -151,11 +152,14 @@ void paf_window(sPAFParam* param);
 void paf_check_roi(sPAFParam* param);
 void paf_daf(sPAFParam* param, const uint16_t* stream);
 void paf_mpd(sPAFParam* param, const uint16_t* stream);
+void paf_ready(sPAFParam* param, int mode);
 int paf_config_fits(const sPAFParam* param);
 
 // Corrections (paf_correct.cpp).
 void paf_alc2dNeon(sPAFParam* param);
 void paf_satu1(sPAFParam* param);
+void paf_alc2d(sPAFParam* param);
+void paf_alc(sPAFParam* param);
 void paf_satu_unit1(uint16_t** map, int x0, int y0, int x1, int y1, uint16_t* out);
 int paf_satu_unit(uint16_t** img, int x0, int y0, int x1, int y1, int level);
 void paf_knee(sPAFParam* param);
@@ -188,4 +192,5 @@ void paf_xcor_roi(int sx, int sy, int ex, int ey, int num, const int32_t* planes
 void paf_xcor_min(uint32_t* sums, int range, int mode, uint16_t* values, uint16_t* word);
 void paf_xcor_update(sPAFParam* param, int kind, int index, int first_pair, int band, const uint16_t* values,
                      uint16_t word);
+void paf_lmv(sPAFParam* param);
 void paf_write_stat01(sPAFParam* param, _sTeleMWCorrSTAT* stat);

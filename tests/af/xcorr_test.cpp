@@ -724,3 +724,88 @@ TEST_F(XcorrFrame, MipiStreamWithKnownShift) {
 }
 
 }  // namespace
+
+// ---- operations outside the frame order ------------------------------------------
+
+namespace {
+
+TEST(XcorrExtra, PlainLevelCorrectionAndCeiling) {
+  Bench b;
+  sPAFParam& p = *b.p;
+  p.roi_size_x = 30, p.roi_size_y = 12;
+  for (int i = 0; i < kPafAlcCells; ++i) p.alc_gain[0][0][i] = 1024, p.alc_gain[0][3][i] = 2048;
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 30; ++c) p.pd_img[0][r][c] = 1000, p.pd_img[1][r][c] = 300;
+  p.i_alc_on = 1, p.i_sat_lv = 900, p.i_alc_m2s_on = 0;
+  paf_alc2d(&p);
+  EXPECT_EQ(p.pd_img[0][11][29], 900);  // unity gain, then the ceiling
+  EXPECT_EQ(p.pd_img[1][0][0], 0);      // table 1 is empty
+  p.i_alc_m2s_on = 1;
+  p.pd_img[1][3][3] = 300;
+  paf_alc2d(&p);
+  EXPECT_EQ(p.pd_img[1][3][3], 600);  // table 3 doubles
+  p.i_alc_on = 0, p.i_sat_lv = 100;
+  paf_alc2d(&p);
+  EXPECT_EQ(p.pd_img[1][3][3], 100);
+}
+
+TEST(XcorrExtra, OneDimensionalLevelLinesAreInterpolatedOnce) {
+  Bench b;
+  sPAFParam& p = *b.p;
+  for (int i = 0; i < 33; ++i) p.alc_line[0][i] = 1024, p.alc_line[1][i] = uint16_t(i == 1 ? 2048 : 1024);
+  p.i_alc_on = 1, p.i_sat_lv = 0, p.i_roi_sx = 0, p.i_crop_on = 0, p.i_roi_ex = 251;  // line index = column
+  p.roi_size_x = 16, p.proc_area[4] = 2;
+  for (int c = 0; c < 16; ++c) p.pd_img[0][0][c] = p.pd_img[1][0][c] = 512, p.pd_img[1][2][c] = 7;
+  paf_alc(&p);
+  EXPECT_EQ(p.pd_img[0][0][5], 512);
+  EXPECT_EQ(p.pd_img[1][0][4], 768);   // entry 4 = (1024 x 4 + 2048 x 4 + 4) >> 3 = 1536
+  EXPECT_EQ(p.pd_img[1][0][8], 1023);  // entry 8 = 2048, capped
+  EXPECT_EQ(p.pd_img[1][2][0], 7);     // rows from proc_area y1 on are untouched
+  p.alc_line[1][1] = 1024;             // the built lines stay in use
+  p.pd_img[1][0][4] = 512;
+  paf_alc(&p);
+  EXPECT_EQ(p.pd_img[1][0][4], 768);
+}
+
+TEST(XcorrExtra, ReadyImageAndMotionProfiles) {
+  Bench b;
+  sPAFParam& p = *b.p;
+  p.ready_img = create_2d_unsigned_short_array(kPafImgCols, kPafImgRows);
+  p.i_lmv_on = 1, p.roi_size_x = 4, p.roi_size_y = 1;
+  p.pd_img[0][0][0] = 1, p.pd_img[1][0][0] = 2;
+  paf_ready(&p, 2);
+  EXPECT_EQ(p.ready_img[0][0], 0);
+  paf_ready(&p, 3);
+  EXPECT_EQ(p.ready_img[0][0], 2);
+  delete_2d_unsigned_short_array(p.ready_img, kPafImgCols, kPafImgRows);
+  p.ready_img = nullptr;
+
+  // block from (10, 5) to (49, 14): ten rows, forty columns
+  auto prof = [](int x) { return int16_t(std::lround(40 * std::sin(0.5 * x) + 25 * std::sin(0.17 * x))); };
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 64; ++c) p.fil_img[0][r][c] = prof(c);
+  for (int k = 0; k < 9; ++k) p.main_win[k] = {10, 5, 10, 5};
+  p.main_win[8] = {49, 14, 49, 14};
+  p.i_lmv_shift = 1, p.i_binning_num_lmv = 0, p.lmv_prev_read = 0;
+  p.lmv_prof[0][3] = 99;
+  paf_lmv(&p);
+  EXPECT_EQ(p.lmv_len[0], 40);
+  EXPECT_EQ(p.lmv_len[1], 10);
+  EXPECT_EQ(p.lmv_prof[1][0], (10 * prof(10)) >> 1);
+  EXPECT_EQ(p.lmv_prof[0][3], 0);  // previous profiles cleared
+  int32_t row_sum = 0;
+  for (int c = 10; c < 50; ++c) row_sum += prof(c);
+  EXPECT_EQ(p.lmv_prof[3][9], std::clamp(row_sum >> 1, -1024, 1023));
+
+  // previous X = current X one column later: minimum at index 3
+  for (int i = 0; i < 40; ++i) p.lmv_prof[0][i] = i > 0 ? p.lmv_prof[1][i - 1] : p.lmv_prof[1][0];
+  std::vector<int32_t> ssd(9 * 1008);
+  p.ssd_buf = ssd.data();
+  paf_xcor(&p, 3);
+  p.ssd_buf = nullptr;
+  EXPECT_EQ(p.result[9645] >> 8, 3);
+  EXPECT_EQ(p.result[9636 + 3], 0);
+  EXPECT_EQ(p.result[9655] >> 8, 4);  // Y: previous all zero, current flat
+}
+
+}  // namespace
