@@ -52,15 +52,18 @@ void paf_alc2dNeon(sPAFParam* p) {
     r1 = p->proc_area[4];
   }
   // The vector form takes four rows per step and the scalar form the rest;
-  // both compute this same per-pixel rule.
+  // both compute this same per-pixel rule. Column grid positions are the same
+  // on every row, so they are located once.
+  GridPos cols[kPafImgCols];
+  const int width = std::min(p->roi_size_x, kPafImgCols);
+  for (int c = 0; c < width; ++c) cols[c] = Locate(xoff + static_cast<uint32_t>(c), gh, 12);
   for (int r = r0; r < r1; ++r) {
     const GridPos y = Locate(yoff + static_cast<uint32_t>(r), gv, 10);
     uint16_t* a1 = p->pd_img[0][r];
     uint16_t* a2 = p->pd_img[1][r];
-    for (int c = 0; c < p->roi_size_x; ++c) {
-      const GridPos x = Locate(xoff + static_cast<uint32_t>(c), gh, 12);
-      a1[c] = ApplyGain(a1[c], Gain(t1, y, x, gv, gh, iv, ih));
-      a2[c] = ApplyGain(a2[c], Gain(t2, y, x, gv, gh, iv, ih));
+    for (int c = 0; c < width; ++c) {
+      a1[c] = ApplyGain(a1[c], Gain(t1, y, cols[c], gv, gh, iv, ih));
+      a2[c] = ApplyGain(a2[c], Gain(t2, y, cols[c], gv, gh, iv, ih));
     }
   }
 }

@@ -6,11 +6,14 @@
 #include "xcorr_internal.h"
 
 namespace {
-// Plane s pairs A[j + 2 - ceil(s/2)] with B[j - 2 + floor(s/2)].
-inline void SsdColumn(const int16_t* a, const int16_t* b, int j, int32_t* planes, size_t stride, size_t at) {
-  for (int s = 0; s < 9; ++s) {
-    const int32_t d = int32_t{a[j + 2 - (s + 1) / 2]} - b[j - 2 + s / 2];
-    planes[s * stride + at] = static_cast<int32_t>(2u * static_cast<uint32_t>(d) * static_cast<uint32_t>(d));
+// Plane s pairs A[j + 2 - ceil(s/2)] with B[j - 2 + floor(s/2)]; one plane
+// row at a time, so the columns run contiguously.
+inline void SsdRow(const int16_t* a, const int16_t* b, int s, int j0, int j1, int32_t* out) {
+  const int16_t* pa = a + 2 - (s + 1) / 2;
+  const int16_t* pb = b - 2 + s / 2;
+  for (int j = j0; j <= j1; ++j) {
+    const int32_t d = int32_t{pa[j]} - pb[j];
+    out[j] = static_cast<int32_t>(2u * static_cast<uint32_t>(d) * static_cast<uint32_t>(d));
   }
 }
 
@@ -23,8 +26,8 @@ int BitLength(uint32_t m) {
 
 void paf_xcor_frame_ssd(int16_t** a, int16_t** b, int w, int h, int, int, int, int, int32_t* planes) {
   const size_t stride = size_t(std::max(w, 0)) * std::max(h, 0);
-  for (int r = 0; r < h; ++r)
-    for (int j = 2; j <= w - 3; ++j) SsdColumn(a[r], b[r], j, planes, stride, size_t(r) * w + j);
+  for (int s = 0; s < 9; ++s)
+    for (int r = 0; r < h; ++r) SsdRow(a[r], b[r], s, 2, w - 3, planes + s * stride + size_t(r) * w);
 }
 
 void paf_xcor_frame_ssd_1(int16_t** a, int16_t** b, int x0, int x1, int y0, int y1, int w, int h, int, int, int,
@@ -32,13 +35,12 @@ void paf_xcor_frame_ssd_1(int16_t** a, int16_t** b, int x0, int x1, int y0, int 
   const int len = (x1 - x0 + 1) / 8 * 8;
   if (y0 > y1 || len <= 2) return;
   const size_t stride = size_t(w) * h;
-  for (int r = y0; r <= y1; ++r) {
-    for (int k = 0; 2 + 8 * k < len; ++k) {
-      const int j0 = x0 + 2 + 8 * k;
-      const int j1 = std::min(j0 + 7, w - 3);
-      for (int j = j0; j <= j1; ++j) SsdColumn(a[r], b[r], j, planes, stride, size_t(r) * w + j);
-    }
-  }
+  // groups of eight columns from x0 + 2 while 2 + 8k < len, none past W - 3
+  const int groups = (len - 2 + 7) / 8;
+  const int j0 = x0 + 2;
+  const int j1 = std::min(x0 + 2 + 8 * groups - 1, w - 3);
+  for (int s = 0; s < 9; ++s)
+    for (int r = y0; r <= y1; ++r) SsdRow(a[r], b[r], s, j0, j1, planes + s * stride + size_t(r) * w);
 }
 
 void paf_xcor_roi(int sx, int sy, int ex, int ey, int num, const int32_t* planes, uint32_t* sums, int w, int h) {

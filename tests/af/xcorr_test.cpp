@@ -809,3 +809,30 @@ TEST(XcorrExtra, ReadyImageAndMotionProfiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Area planes: columns in whole groups of eight from x0 + 2, none past W - 3.
+TEST(XcorrStages, SsdPlaneColumnsOfTheArea) {
+  const int w = 20, h = 2;
+  int16_t a0[w], b0[w], a1[w], b1[w];
+  for (int c = 0; c < w; ++c) a0[c] = a1[c] = int16_t(3 * c), b0[c] = b1[c] = int16_t(3 * c + 1);
+  int16_t* a[h] = {a0, a1};
+  int16_t* b[h] = {b0, b1};
+  struct Case {
+    int x1, first, last;
+  };
+  for (const Case& c : {Case{12, 2, 9}, Case{19, 2, 17}, Case{3, -1, -1}}) {
+    std::vector<int32_t> planes(9 * w * h, -1);
+    paf_xcor_frame_ssd_1(a, b, 0, c.x1, 1, 1, w, h, 0, 0, 0, 0, planes.data());
+    for (int j = 0; j < w; ++j) {
+      const bool in = c.first >= 0 && j >= c.first && j <= c.last;
+      // plane 4 pairs A[j] with B[j]: 2 x 1^2; plane 0 pairs A[j + 2] with B[j - 2]: 2 x 11^2
+      EXPECT_EQ(planes[4 * w * h + w + j], in ? 2 : -1) << c.x1 << " col " << j;
+      EXPECT_EQ(planes[0 * w * h + w + j], in ? 242 : -1) << c.x1 << " col " << j;
+      EXPECT_EQ(planes[4 * w * h + j], -1);  // row 0 is outside the area
+    }
+  }
+}
+
+}  // namespace
