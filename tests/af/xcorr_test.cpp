@@ -836,3 +836,30 @@ TEST(XcorrStages, SsdPlaneColumnsOfTheArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lone peak in one phase line is replaced by its neighbours' mean unless the
+// other line alternates strongly around it; the four end columns never change.
+TEST(XcorrExtra, DefectPixelCorrectionOfALinePair) {
+  Bench b;
+  b.p->i_mpd_dp = 1, b.p->i_mpd_dp_th = 20;
+  const int w = 16;
+  std::vector<uint16_t> in1(w, 100), in2(w, 100), out1(w), out2(w);
+  in1[7] = 200;   // peak: differences +100 / -100 around column 7
+  in1[2] = 200;   // inside the first four columns: never a centre
+  in2[12] = 300;  // centre 12 is past width - 5: never a centre
+  paf_mdpc(b.p.get(), w, 1, in1.data(), in2.data(), out1.data(), out2.data());
+  EXPECT_EQ(out1[7], 100);
+  EXPECT_EQ(out1[2], 200);
+  EXPECT_EQ(out2[12], 300);
+  in2[6] = 150, in2[7] = 50;  // the other line alternates strongly: kept
+  paf_mdpc(b.p.get(), w, 1, in1.data(), in2.data(), out1.data(), out2.data());
+  EXPECT_EQ(out1[7], 200);
+  b.p->i_mpd_dp = 0;  // switch off: a plain copy
+  in2[6] = in2[7] = 100;
+  paf_mdpc(b.p.get(), w, 1, in1.data(), in2.data(), out1.data(), out2.data());
+  EXPECT_EQ(out1[7], 200);
+}
+
+}  // namespace
