@@ -142,6 +142,7 @@ class CContext : public CSingleton<CContext> {
   // Exposure factors of the EVs the state machine holds.
   SExposureFactors* GetExpFactor(int32_t type, int32_t evpType);
   SExposureFactors* CalcLiveviewExposureFactors(int32_t evpType, eDualSensor s);
+  void SeedRtHdrSets(CState* st, CExposure& main, CExposure& sh, CExposure& lg, eDualSensor s);
   SExposureFactors* CalcStillExposureFactors(int32_t evpType);
   SExposureFactors* CalcStillExposureFactors_SpecificCamID(int32_t evpType, eDualSensor s);
   SExposureFactors* CalcPreFlashExposureFactors();

@@ -51,13 +51,10 @@ void SetCaptureSlots(SLiveValues& lv, int32_t a, int32_t b, int32_t c, int32_t d
 
 // ---- Exposure factors ----
 
-SExposureFactors* CContext::CalcLiveviewExposureFactors(int32_t evpType, eDualSensor s) {
-  CState* st = m_pcState[s];
-  if (st == nullptr) return nullptr;
-  SStateValues& v = st->m_values;
-  CExposure& main = v.exposure[CExposure::kLiveview];
-  CExposure& sh = st->m_short.exposure[0];
-  CExposure& lg = st->m_long.exposure[0];
+// Seeds the main, short and long exposures of a role with the sensor's held
+// EVs, limits the short-to-long gap and pushes the real-time HDR rings.
+void CContext::SeedRtHdrSets(CState* st, CExposure& main, CExposure& sh, CExposure& lg, eDualSensor s) {
+  const SStateValues& v = st->m_values;
   sh.SetTargetEv(st->m_short.heldEv);
   sh.SetProperEv(st->m_short.heldRawEv);
   lg.SetTargetEv(st->m_long.heldEv);
@@ -75,6 +72,16 @@ SExposureFactors* CContext::CalcLiveviewExposureFactors(int32_t evpType, eDualSe
   st->m_main.rtHdr[0].Push(st->m_short.heldEv);
   st->m_main.rtHdr[1].Push(st->m_long.heldEv);
   main.m_factors.rtHdrEvGap = InForce(st->m_main.rtHdr[2]);
+}
+
+SExposureFactors* CContext::CalcLiveviewExposureFactors(int32_t evpType, eDualSensor s) {
+  CState* st = m_pcState[s];
+  if (st == nullptr) return nullptr;
+  SStateValues& v = st->m_values;
+  CExposure& main = v.exposure[CExposure::kLiveview];
+  CExposure& sh = st->m_short.exposure[0];
+  CExposure& lg = st->m_long.exposure[0];
+  SeedRtHdrSets(st, main, sh, lg, s);
   if (s == kCurrent)
     if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) d->factorsEvGap = main.m_factors.rtHdrEvGap;
   return main.CalcRtHdrLiveviewExposureFactors(&sh, &lg, evpType, s);
@@ -87,23 +94,7 @@ SExposureFactors* CContext::CalcStillExposureFactors_SpecificCamID(int32_t evpTy
   CExposure& main = v.exposure[CExposure::kStill];
   CExposure& sh = st->m_short.exposure[1];
   CExposure& lg = st->m_long.exposure[1];
-  sh.SetTargetEv(st->m_short.heldEv);
-  sh.SetProperEv(st->m_short.heldRawEv);
-  lg.SetTargetEv(st->m_long.heldEv);
-  lg.SetProperEv(st->m_long.heldRawEv);
-  main.SetTargetEv(v.returnedEv);
-  main.SetProperEv(v.rawEv);
-  for (CExposure* e : {&main, &sh, &lg}) e->SetProperEvForWb(v.flashEv);
-  const int32_t limit = int32_t{Scalar(33, s)} + Scalar(35, s);
-  int32_t gap = int32_t{st->m_short.heldEvCopy} - st->m_long.heldEvCopy;
-  if (gap > limit) {
-    st->m_long.heldEvCopy = S16(st->m_short.heldEvCopy - limit);
-    gap = limit;
-  }
-  st->m_main.rtHdr[2].Push(S16(gap));
-  st->m_main.rtHdr[0].Push(st->m_short.heldEv);
-  st->m_main.rtHdr[1].Push(st->m_long.heldEv);
-  main.m_factors.rtHdrEvGap = InForce(st->m_main.rtHdr[2]);
+  SeedRtHdrSets(st, main, sh, lg, s);
   if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) {
     d->factorsEvGap = main.m_factors.rtHdrEvGap;
     const SExposureProperty* e = Exposure(s);

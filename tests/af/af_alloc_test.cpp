@@ -3,39 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <new>
 
+#include "host/alloc_counter.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
-
-namespace {
-unsigned long g_allocations;
-bool g_counting;
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (g_counting) ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void* malloc(std::size_t n) {
-  if (g_counting) ++g_allocations;
-  return __libc_malloc(n);
-}
-extern "C" void* calloc(std::size_t n, std::size_t m) {
-  if (g_counting) ++g_allocations;
-  return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, std::size_t n) {
-  if (g_counting) ++g_allocations;
-  return __libc_realloc(p, n);
-}
 
 namespace {
 
@@ -85,15 +56,13 @@ TEST_P(AfAllocations, FramesAllocateNothing) {
     lib.AlgorithmInit(h->cam());
   }
   // The counter sees allocations made from another module.
-  g_allocations = 0;
-  g_counting = true;
+  allocs::Start();
   void* volatile probe = std::malloc(16);
-  g_counting = false;
+  const unsigned long seen = allocs::Stop();
   std::free(probe);
-  ASSERT_EQ(g_allocations, 1u);
+  ASSERT_EQ(seen, 1u);
 
-  g_allocations = 0;
-  g_counting = true;
+  allocs::Start();
   for (int frame = 0; frame < 200; ++frame) {
     for (int cam = 0; cam < 2; ++cam) {
       scenes[cam]->Update();
@@ -102,8 +71,7 @@ TEST_P(AfAllocations, FramesAllocateNothing) {
       lib.ExecuteMainCorr(cam);
     }
   }
-  g_counting = false;
-  EXPECT_EQ(g_allocations, 0u);
+  EXPECT_EQ(allocs::Stop(), 0u);
   EXPECT_EQ(wide.v.af_status, 3);  // both searches completed; the frames after them monitor the scene
   EXPECT_EQ(tele.v.af_status, 3);
 }
@@ -124,8 +92,7 @@ TEST_P(AfAllocations, ScanFramesAllocateNothing) {
     ASSERT_EQ(lib.BootingInit(h->cam()), 1);
     lib.AlgorithmInit(h->cam());
   }
-  g_allocations = 0;
-  g_counting = true;
+  allocs::Start();
   for (int frame = 0; frame < 120; ++frame) {
     for (int cam = 0; cam < 2; ++cam) {
       scenes[cam]->Update();
@@ -133,8 +100,7 @@ TEST_P(AfAllocations, ScanFramesAllocateNothing) {
       lib.ExecuteMainMipi(cam);
     }
   }
-  g_counting = false;
-  EXPECT_EQ(g_allocations, 0u);
+  EXPECT_EQ(allocs::Stop(), 0u);
   EXPECT_EQ(wide.v.af_status, 48);  // the scans ran to completion
   EXPECT_EQ(tele.v.af_status, 48);
 }

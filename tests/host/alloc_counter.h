@@ -1,0 +1,9 @@
+// Counts every heap allocation of the process (operator new, malloc, calloc,
+// realloc) while counting is on; linked into a test executable, it replaces
+// the allocator for the libraries the test loads too.
+#pragma once
+
+namespace allocs {
+void Start();           // zeroes the count and starts counting
+unsigned long Stop();   // stops counting, returns the count
+}  // namespace allocs
