@@ -229,10 +229,10 @@ void CExposure::updateShortLongeApexExposure(CExposure* shortExp, CExposure* lon
   if (SAeDebugInfo* d = Debug()) d->rtHdrEvGap = S16(longExp->m_factors.ev - shortExp->m_factors.ev);
 }
 
-SExposureFactors* CExposure::CalcRtHdrLiveviewExposureFactors(CExposure* shortExp,
-                                                              CExposure* longExp, int32_t type,
-                                                              eDualSensor s) {
-  const int32_t index = type >= 0 && type < 7 ? type : 0;
+// Factors of this exposure and, on a real-time HDR frame, of its short and
+// long partners (which otherwise take this one's) along program `index`.
+void CExposure::calcRoleFactors(CExposure* shortExp, CExposure* longExp, int32_t index, bool live,
+                                eDualSensor s) {
   const bool rtHdr = RtHdrFrame();
   const SExposureProperty* e = Exposure(s);
   const bool fps = e && e->frameRateLimitEnable == 1;
@@ -241,7 +241,7 @@ SExposureFactors* CExposure::CalcRtHdrLiveviewExposureFactors(CExposure* shortEx
     x->m_evpType = index;
     x->calcExposureFactors(Program(static_cast<uint32_t>(index), s), x->m_factors.av, s);
     if (fps) x->reduceFpsRange(s);
-    if (x->m_role != kPreFlash) x->reduceFlicker(true, s);
+    if (x->m_role != kPreFlash) x->reduceFlicker(live, s);
     if (!rtHdr) break;
   }
   if (!rtHdr) {
@@ -249,6 +249,13 @@ SExposureFactors* CExposure::CalcRtHdrLiveviewExposureFactors(CExposure* shortEx
     longExp->m_factors = m_factors;
   }
   updateShortLongeApexExposure(shortExp, longExp);
+}
+
+SExposureFactors* CExposure::CalcRtHdrLiveviewExposureFactors(CExposure* shortExp,
+                                                              CExposure* longExp, int32_t type,
+                                                              eDualSensor s) {
+  const int32_t index = type >= 0 && type < 7 ? type : 0;
+  calcRoleFactors(shortExp, longExp, index, true, s);
   if (s == kCurrent) {
     const int32_t d = Diagram();
     if (d == 39) {
@@ -278,22 +285,7 @@ SExposureFactors* CExposure::CalcRtHdrLiveviewExposureFactors(CExposure* shortEx
 SExposureFactors* CExposure::CalcRtHdrStillExposureFactors(CExposure* shortExp, CExposure* longExp,
                                                            int32_t type, eDualSensor s) {
   const int32_t index = type >= 0 && type < 7 ? type : 3;
-  const bool rtHdr = RtHdrFrame();
-  const SExposureProperty* e = Exposure(s);
-  const bool fps = e && e->frameRateLimitEnable == 1;
-  CExposure* all[3] = {this, shortExp, longExp};
-  for (CExposure* x : all) {
-    x->m_evpType = index;
-    x->calcExposureFactors(Program(static_cast<uint32_t>(index), s), x->m_factors.av, s);
-    if (fps) x->reduceFpsRange(s);
-    if (x->m_role != kPreFlash) x->reduceFlicker(false, s);
-    if (!rtHdr) break;
-  }
-  if (!rtHdr) {
-    shortExp->m_factors = m_factors;
-    longExp->m_factors = m_factors;
-  }
-  updateShortLongeApexExposure(shortExp, longExp);
+  calcRoleFactors(shortExp, longExp, index, false, s);
   const CState* st = StateOf(s);
   if (st) {
     const SExposureFactors& live = st->m_values.exposure[kLiveview].m_factors;

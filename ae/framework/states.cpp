@@ -348,6 +348,23 @@ int32_t processFastAe(CState* st, int16_t a, int16_t b) {
   return Packed(f, b);
 }
 
+// Ends a frame of a real-time HDR set: a converged fast set restarts its
+// buffers at the new EV, any other frame pushes its rings; the set keeps the
+// frame's step, target and EV.
+void CommitRtHdrSet(SRtHdrSet& set, CExposure& live, bool restart, bool converged, int16_t ev,
+                    int16_t target, int16_t step) {
+  if (restart) {
+    ResetSet(&set.buffers, ev, target);
+  } else {
+    set.buffers.lvRing.Push(target);
+    set.buffers.evRing.Push(ev);
+  }
+  live.m_factors.converged = converged;
+  set.lastStep = step;
+  set.heldRawEv = target;
+  set.heldEv = set.heldEvCopy = ev;
+}
+
 int16_t processShortRtHdr(CState* st, int16_t delta, bool fast) {
   SStateValues& v = st->m_values;
   SRtHdrSet& sh = st->m_short;
@@ -394,16 +411,7 @@ int16_t processShortRtHdr(CState* st, int16_t delta, bool fast) {
       converged = rest >= -tol && rest <= tol;
     }
   }
-  if (fast2 && converged) {
-    ResetSet(&sh.buffers, ev, target);
-  } else {
-    sh.buffers.lvRing.Push(target);
-    sh.buffers.evRing.Push(ev);
-  }
-  shortLive.m_factors.converged = converged;
-  sh.lastStep = step;
-  sh.heldRawEv = target;
-  sh.heldEv = sh.heldEvCopy = ev;
+  CommitRtHdrSet(sh, shortLive, fast2 && converged, converged, ev, target, step);
   return step;
 }
 
@@ -487,16 +495,7 @@ int16_t processLongRtHdr(CState* st, int16_t delta, bool fast) {
       converged = rest >= -tol && rest <= tol;
     }
   }
-  if (fast2 && converged) {
-    ResetSet(&lg.buffers, ev, target);
-  } else {
-    lg.buffers.lvRing.Push(target);
-    lg.buffers.evRing.Push(ev);
-  }
-  longLive.m_factors.converged = converged;
-  lg.lastStep = step;
-  lg.heldRawEv = target;
-  lg.heldEv = lg.heldEvCopy = ev;
+  CommitRtHdrSet(lg, longLive, fast2 && converged, converged, ev, target, step);
   lg.curveOffset = J;
   if (dbg) dbg->shortStepTarget = target;
   return step;

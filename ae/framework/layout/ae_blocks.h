@@ -79,6 +79,7 @@ class CExposure {
   SExposureFactors* CalcRtHdrDebugExposureFactors(CExposure* shortExp, CExposure* longExp,
                                                   int32_t type);
   void updateShortLongeApexExposure(CExposure* shortExp, CExposure* longExp);
+  void calcRoleFactors(CExposure* shortExp, CExposure* longExp, int32_t index, bool live, eDualSensor s);
   SExposureFactors* CalcFlashExposureFactors();
   // Capture flags of the live-view factors.
   void updateIsNeedFlash();
