@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+jobs=${QV_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(native sanitize aarch64)
 for b in "${builds[@]}"; do
