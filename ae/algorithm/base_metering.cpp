@@ -128,7 +128,9 @@ int16_t CAlgorithm::GetDeltaEvAverage(const SAeEntry* entry, int16_t target) {
 int16_t CAlgorithm::GetDeltaEvManual(const SAeEntry* entry, int16_t target) {
   if (!Bound() || entry == nullptr) return 0;
   const int32_t count = entry->regionCount > 10 ? 10 : entry->regionCount;
-  if (count == 0 || entry->lumaGrid == nullptr) return 0;
+  if (count == 0) return 0;
+  m_psDebugInfo->versionTag = kVersionTag;
+  if (entry->lumaGrid == nullptr) return 0;
   const uint16_t* grid = entry->lumaGrid;
   const double rangeX = double(entry->regionRangeX) + 1.0, rangeY = double(entry->regionRangeY) + 1.0;
   uint64_t sum = 0, wsum = 0;
@@ -155,7 +157,6 @@ int16_t CAlgorithm::GetDeltaEvManual(const SAeEntry* entry, int16_t target) {
     counted = true;
   }
   if (!counted) return 0;
-  m_psDebugInfo->versionTag = kVersionTag;
   const uint64_t y = sum / (wsum ? wsum : 1);
   const int32_t measured = StoreMeasured(*this, static_cast<uint32_t>(y > 4095 ? 4095 : y), target);
   m_psDebugInfo->meteringType = 40;

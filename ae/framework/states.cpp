@@ -120,12 +120,13 @@ void ResetSet(SFrameBuffers* set, int16_t x, int16_t y) {
   FrameBuffer::ResetVideoBuffer(set, x, y);
 }
 
-// Resets of the main set when the metering mode changed after the first
-// frames of the live view.
+// A metering-mode change after the first frames of the live view restarts
+// the sets that meter the frame: the main set on a normal frame, the short
+// and long sets on a real-time HDR frame. The mode is taken once the frame's
+// sets have been reset.
 bool MeteringModeChanged(const CState* st) {
   const SMeteringProperty* m = Metering();
-  return m && m->meteringMode != m->previousMeteringMode && st->m_values.liveFrameCount > 15 &&
-         !RtHdrFrame();
+  return m && m->meteringMode != m->previousMeteringMode && st->m_values.liveFrameCount > 15;
 }
 
 void MeteringModeTaken() {
@@ -167,7 +168,7 @@ int16_t processNormalAe(CState* st, int16_t a, int16_t b, int16_t c, int16_t d) 
   const bool video = Video();
   const int32_t diagram = Diagram();
   const int16_t f = CExposure::ClipLiveviewEv(0, a, b, EvpOf(st));
-  if (MeteringModeChanged(st)) {
+  if (!RtHdrFrame() && MeteringModeChanged(st)) {
     MeteringModeTaken();
     ResetSet(&st->m_main, c, b);
   }
@@ -437,10 +438,7 @@ int16_t processLongRtHdr(CState* st, int16_t delta, bool fast) {
   const int32_t s1 = dbg ? dbg->faceDeltaEv : 0;
   const int32_t c = Min(o * (s1 - 256) / 256, 0) + raw - Scalar(35);
   const int16_t target = Min(R, Min(Max(c, delta + P), raw + Scalar(36)));
-  if (MeteringModeChanged(st)) {
-    MeteringModeTaken();
-    ResetSet(&lg.buffers, S16(target - comp), target);
-  }
+  if (MeteringModeChanged(st)) ResetSet(&lg.buffers, S16(target - comp), target);
   const int16_t E = CExposure::ClipLiveviewEv(0, S16(target - comp), target, EvpOf(st));
   int16_t speed;
   int16_t F;
@@ -526,9 +524,11 @@ int16_t processRtHdr(CState* st, bool fast) {
     lg.heldEvCopy = sh.heldEvCopy;
     lg.curveOffset = 0;
   }
+  if (MeteringModeChanged(st)) MeteringModeTaken();
+  // A converged short exposure restarts the main set at its values; the raw
+  // EV stays the frame's own.
   if (shortConverged) {
     FrameBuffer::ResetBuffer(&st->m_main, sh.heldEv, sh.heldRawEv);
-    v.rawEv = sh.heldRawEv;
     return sh.heldEv;
   }
   st->m_main.lvRing.Push(sh.heldRawEv);
@@ -651,7 +651,7 @@ void leave(CState* st, CState::EId) {
       Ctx()->GetExpFactor(0, 0);
       v.startupFlag = 0;
       const int16_t e0 = FirstPointEv();
-      const int16_t floor = S16(v.rawEv - v.compInForce);
+      const int16_t floor = S16(v.rawEv - Comp());
       const int16_t ev = e0 < floor ? floor : e0;
       for (SFrameBuffers* set : {&st->m_main, &st->m_short.buffers, &st->m_long.buffers})
         FrameBuffer::ResetBuffer(set, ev, v.rawEv);

@@ -233,6 +233,7 @@ struct SLiveValues {
   uint8_t mfHdr;
   uint8_t flashProgramSelector;
   int16_t switchWord;  // camera-switch word of the frame-buffer reset
+  uint8_t neighbourLowLight;  // cleared when the buffers are synchronised from another sensor
   int16_t luminanceWord;  // luminance level of the frame, written by the metering
   // Convergence-speed control.
   int16_t convMode;
