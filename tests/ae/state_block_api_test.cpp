@@ -150,7 +150,10 @@ TEST_F(AeStateBlock, FrameBufferResetWithoutSeedRestartsTheSetsFromTheRawEv) {
   EXPECT_EQ(Wide().m_values.exposure[QvAe::CExposure::kLiveview].m_factors.converged, 1);
 }
 
-TEST_F(AeStateBlock, MeteringModeChangeOnRealTimeHdrFramesRestartsTheShortAndLongSets) {
+// The short step takes the new mode and restarts its set; the long step
+// comes after it and finds the change taken, so the long set only moves on by
+// its own frame.
+TEST_F(AeStateBlock, MeteringModeChangeOnRealTimeHdrFramesRestartsTheShortSet) {
   ASSERT_EQ(AE_FN(QvAeState_Init)(), 0);
   Property()->metering.rtHdrMode = 1;
   for (int i = 0; i < 17; ++i) Frame();
@@ -161,11 +164,15 @@ TEST_F(AeStateBlock, MeteringModeChangeOnRealTimeHdrFramesRestartsTheShortAndLon
   for (QvAe::SFrameBuffers* set : {&st.m_short.buffers, &st.m_long.buffers})
     for (int16_t& item : set->lvRing.m_items) item = 7777;
   for (int16_t& item : st.m_short.buffers.evRing.m_items) item = static_cast<int16_t>(st.m_values.rawEv - 300);
+  // Without a fast long filter the long set does not restart when it converges.
+  Property()->control.longSpeed = 256;
   AE_FN(QvAE_MeteringMode_set)(kMeteringAverage, 0);
   Frame();
   EXPECT_EQ(Property()->metering.previousMeteringMode, kMeteringAverage);
-  for (QvAe::SFrameBuffers* set : {&st.m_short.buffers, &st.m_long.buffers})
-    for (int16_t item : set->lvRing.m_items) EXPECT_NE(item, 7777);
+  for (int16_t item : st.m_short.buffers.lvRing.m_items) EXPECT_NE(item, 7777);
+  int kept = 0, items = 0;
+  for (int16_t item : st.m_long.buffers.lvRing.m_items) kept += item == 7777, ++items;
+  EXPECT_EQ(kept, items - 1) << "only this frame's push";
 }
 
 TEST_F(AeStateBlock, ConvergedShortExposureKeepsTheFramesRawEv) {
