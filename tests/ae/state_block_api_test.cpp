@@ -76,7 +76,7 @@ TEST_F(AeStateBlock, SuperNightFoldTakesTheLastRowForEveryFoldAboveItsStart) {
       {kCamWide, false, -30976, 1024, 256, 32256},      // h = 32768
       {kCamWide, false, -32768, 1024, 256, INT16_MAX},  // h = 34560
       {kCamWide, false, -32768, INT16_MAX, 256, INT16_MAX},
-      {kCamWide, false, -1000, INT16_MAX, 256, INT16_MAX},  // Tv' held at -32768
+      {kCamWide, false, -2000, INT16_MAX, 256, INT16_MAX},  // Tv' held at -32768
       {kCamTele, false, -31000, 1024, 407, 32431},
       {kCamTele, false, -32768, 1024, 407, INT16_MAX},
       {kCamSuperWide, false, -32000, 0, 407, 32407},
@@ -119,15 +119,16 @@ TEST_F(AeStateBlock, FrameBufferResetWithoutSeedRestartsTheSetsFromTheRawEv) {
   auto reset = lib.Get<void(int16_t, int16_t, int16_t, int32_t, EDualCamID)>(
       "_Z35QvAeFrameBuffer_Reset_SpecificCamIDsssi10EDualCamID");
   ASSERT_NE(reset, nullptr);
+  // The switch word, which no entry sets, changes nothing of the reset.
   struct Case {
-    int16_t comp, returned;
-  } cases[] = {{0, 2000}, {256, 1744}, {1792, 476}};
+    int16_t comp, returned, switchWord;
+  } cases[] = {{0, 2000, 1}, {256, 1744, 0}, {1792, 476, 0}};
   for (const Case& c : cases) {
     for (int i = 0; i < 3; ++i) Frame();
     CState& st = Wide();
     ASSERT_EQ(st.m_values.rawEv, 2000);
     Property()->control.evCompensation = c.comp;
-    st.m_live.switchWord = 1;
+    st.m_live.switchWord = c.switchWord;
     reset(100, 200, 300, 0, kCamWide);
     EXPECT_EQ(st.m_values.returnedEv, c.returned) << c.comp;
     EXPECT_EQ(st.m_values.rawEv, 2000) << c.comp;
