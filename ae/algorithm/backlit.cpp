@@ -28,6 +28,8 @@ uint32_t CAlgorithm::backlitDetectionPixelBasedRgbHist(uint32_t* a, uint32_t* b,
   const uint32_t l = u < half ? u : half;
   const uint32_t x = twice - u, y = u - l;
   const uint32_t spread = x < y ? x : y;
+  // Without pixel histograms there is no backlit score.
+  const bool present = PixelHistogramsPresent();
   const uint32_t la = m_g20Level, lb = m_g95Level;
 
   const int32_t ds = static_cast<int16_t>(spread);
@@ -41,7 +43,7 @@ uint32_t CAlgorithm::backlitDetectionPixelBasedRgbHist(uint32_t* a, uint32_t* b,
   }
   const int32_t as = static_cast<int16_t>(la);
   const int32_t w2 = as <= 1 ? 256 : (as <= 9 ? 256 + (512 - 256 * as) / 7 : 0);
-  const int32_t s = Q8(w2, w1);
+  const int32_t s = present ? Q8(w2, w1) : 0;
   const bool flag = backlitDetectionSmartAuto(la, lb, spread);
   if (a) *a = la;
   if (b) *b = lb;

@@ -42,11 +42,23 @@ inline int32_t EvCompFade() {
 // the context state); until they are built it reads 0.
 inline int32_t FilteredFirstFaceTerm() { return 0; }
 
+// The current sensor's entry, as the host filled it for this frame.
+inline const SAeEntry* CurrentEntry() {
+  const CParamKeeper* pk = CParamKeeper::GetInstance();
+  return pk ? pk->GetAeEntry() : nullptr;
+}
+
 // The host's motion indicator of the current entry (0 = still).
 inline int32_t MotionIndicator() {
-  const CParamKeeper* pk = CParamKeeper::GetInstance();
-  const SAeEntry* e = pk ? pk->GetAeEntry() : nullptr;
+  const SAeEntry* e = CurrentEntry();
   return e ? e->motionIndicator : 0;
+}
+
+// The frame came with its three pixel histograms: without them the terms
+// that read the pixel levels have nothing to measure and contribute 0.
+inline bool PixelHistogramsPresent() {
+  const SAeEntry* e = CurrentEntry();
+  return e && e->redHist && e->greenHist && e->blueHist;
 }
 
 // Log Y of the macro patch around reference patch k: the 4 x 4 block from

@@ -40,7 +40,8 @@ int32_t ColourTermFactor(int32_t colourTerm) {
   return Interpolate(colourTerm, k);
 }
 
-bool PixelHistogramOn() { return m_psMeteringProperty->switches[3] != 0; }
+// The pixel-histogram word is on and the frame has its histograms.
+bool PixelHistogramOn() { return m_psMeteringProperty->switches[3] != 0 && PixelHistogramsPresent(); }
 
 // Upper and lower thresholds of the food and video variants.
 int32_t FoodLowerThreshold(int32_t ev) {
