@@ -116,7 +116,8 @@ int16_t CAlgorithm::patchColorCorrection(int16_t, int16_t target) {
   static constexpr SPoint kLum[] = {{-768, 0}, {-576, 256}, {256, 256}, {640, 0}};
   const int8_t* classes = ColourClasses();
   int32_t sum = 0;
-  for (int i = 0; i < kPatches; ++i) {
+  // This build's neutral classes give 0 whatever the patches.
+  for (int i = 0; classes != kDefaultColourClasses && i < kPatches; ++i) {
     const int32_t d = m_logY[i] - target;
     if (d < -768 || d > 640) continue;
     const int32_t c = classes[(ColourCell(m_logBG[i]) + 15) * 32 + ColourCell(m_logRG[i]) + 15];
