@@ -102,9 +102,10 @@ TEST_F(MeteringLoop, EveryModeConvergesFromThreeEvUnderAndOverThenFollowsASceneS
           // neutral surround (224 of the 256 patches) is a cloudy sky over a
           // dark ground to the centre metering. The surround sits on the
           // rising edge of the term's log Y band, where each unit of log Y
-          // raises the term by 153 / 205 x 358 / 256, more than 1: the term
-          // lifts the exposure, which lifts the term, until the surround
-          // reaches the band's plateau (153 x 358 / 256 = 213 at most). With
+          // raises the term by about one unit (153 / 205 x 358 / 256): the
+          // term lifts the exposure, which lifts the term, so the loop has
+          // next to no restoring force and creeps until the surround reaches
+          // the band's plateau (153 x 358 / 256 = 213 at most). With
           // the bright-white term (at most 51 above Bv 3149) the EV settles
           // up to 264 below the step, after some 200 frames of slow drift;
           // the delta falls within the tolerance long before (the filter of
