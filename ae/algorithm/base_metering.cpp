@@ -99,6 +99,7 @@ int16_t CAlgorithm::GetDeltaEvAverage(const SAeEntry* entry, int16_t target) {
   int32_t e = measured - target;
   if (IsPanorama(diagram)) {
     dbg.topBinComplement = m_topBinCopy = m_topComplementRGB;
+    m_pixelHistChartOffset = 0;
     const int32_t c = AwbModeSet() ? 0
                                    : calculatePixelHistogramCorrection(m_maxRgbPercentile[8],
                                                                        m_maxRgbPercentile[9],
@@ -118,8 +119,7 @@ int16_t CAlgorithm::GetDeltaEvAverage(const SAeEntry* entry, int16_t target) {
                                    : calculatePixelHistogramCorrectionForFood(
                                          m_maxRgHigh[1], m_maxRgHigh[2], m_maxRgHigh[3]);
     dbg.negPixelHistCorrection = S16(-f);
-    // Pending: pixel-histogram corrections (their state value for +4).
-    dbg.meteringType = 0;
+    dbg.meteringType = m_pixelHistState;
     result += f;
   }
   return S16(result);
@@ -183,8 +183,8 @@ int16_t CAlgorithm::GetDeltaEvVideo(const SAeEntry* entry, int16_t target) {
   const int32_t b = patchBrightnessCorrection(entry->bv, target);
   const int32_t k = patchColorCorrection(0, target);
   const int32_t v = VideodarkestMacroPatchCorrection(entry);
-  int16_t r1 = 0, r2 = 0, r3 = 0;
-  int16_t s = backlitDetectionPixelBasedRgbHist(&r1, &r2, &r3);
+  uint32_t r1 = 0, r2 = 0, r3 = 0;
+  const int16_t s = Fix::LowHalf(backlitDetectionPixelBasedRgbHist(&r1, &r2, &r3));
   const int32_t l = backlitCompensationForVideo(&r1, nullptr, &s, &r3);
   dbg.videoBacklitTerm = S16(l);
   dbg.brightWhite[2] = 0;
@@ -257,13 +257,13 @@ int16_t CAlgorithm::GetDeltaEvCenterCml(const SAeEntry* entry, int16_t target, b
     int32_t p = 0;
     if (mp.switches[3] != 0) {
       dbg.topBinComplement = m_topBinCopy = m_topComplementRGB;
+      m_pixelHistChartOffset = 0;
       p = AwbModeSet() ? 0
                        : calculatePixelHistogramCorrection(m_maxRgbPercentile[8], m_maxRgbPercentile[9],
                                                            m_maxRgbPercentile[10]);
       dbg.negPixelHistCorrection = S16(-p);
     }
-    // Pending: pixel-histogram corrections (their state value for +4).
-    dbg.meteringType = 0;
+    dbg.meteringType = m_pixelHistState;
     const int32_t m = m_MixMeteringCorrection(S16(measured), S16(LogY(m_meanLinearY)));
     int32_t s = p - m - patchBrightnessCorrection(entry->bv, target) - patchColorCorrection(0, target);
     if (m_psExposureProperty->flashMode != 1) s -= patchNightCorrection();

@@ -35,6 +35,11 @@ struct SMeteringStateWords {
   uint8_t rtHdrThisFrame;
   uint8_t hdrAutoThisFrame;
   uint8_t colourChartWord;
+  // Backlit: the last compensation (read by the next detection), the last
+  // five smart-auto decisions and the newest one.
+  int16_t lastBacklitCompensation;
+  CFrameBuffer<bool, 5> smartAutoRing;
+  uint8_t smartAutoBacklit;
 };
 
 class CMetering {

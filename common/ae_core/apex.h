@@ -30,6 +30,16 @@ inline uint32_t Pow2(int32_t y) {
              ClampProduct(int64_t{kPow2Table[y & 0xFF]} * (int64_t{256} << k))) >> 8;
 }
 
+// About 256 x 2^(y / 256) for any y; below 0 from the table entry of the
+// fraction at 2^-(whole steps rounded up).
+inline uint32_t Pow2Signed(int32_t y) {
+  if (y >= 0) return Pow2(y);
+  const int32_t g = (-y) & 0xFF;
+  const int32_t shift = ((-y) >> 8) + (g != 0 ? 1 : 0);
+  const int64_t scale = shift < 9 ? (256 >> shift) : 0;
+  return static_cast<uint32_t>(ClampProduct(kPow2Table[g == 0 ? 0 : 256 - g] * scale)) >> 8;
+}
+
 // 256 x log2(v) for v >= 1, from the table after halving v below 1024.
 inline int32_t Log2(uint32_t v) {
   int32_t c = 0;
