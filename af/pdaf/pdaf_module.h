@@ -1,0 +1,40 @@
+// Internal interfaces of the rear PDAF module: the tuning working images,
+// the calibration record and the per-window arithmetic on the rear layouts.
+#pragma once
+
+#include <cstdint>
+
+#include "pdaf_types.h"
+
+// ---- tuning working images (filled at every boot of their camera) ---------
+_sPafTuneModule* get_address_g_pdaf_tune_common();
+_sPafTuneRoi* get_address_g_pdaf_tune_main();
+_sPafTuneRoi* get_address_g_pdaf_tune_multi();
+_sPafTuneModule* get_address_g_pdaf_tele_tune_common();
+_sPafTuneRoi* get_address_g_pdaf_tele_tune_main();
+_sPafTuneRoi* get_address_g_pdaf_tele_tune_multi();
+
+// ---- calibration record -----------------------------------------------------
+void LoadCal(const void* main_blob, const void* small_blob, _sCalDataPdaf* cal, const _sPafTuneModule* tune);
+void SetCalDataInitialValue(_sCalDataPdaf* cal);
+void SetCoef(uint32_t small_aperture, uint32_t x, uint32_t y, double* sad_blend, double* hf_blend,
+             double* low_freq_coef, double* sad_coef, double* hf_coef, double* sad_gap, double* hf_gap,
+             double* band2_limit, double* band1_limit, const _sCalDataPdaf* cal, uint32_t centre_cell);
+
+// ---- per-window arithmetic ---------------------------------------------------
+void CalcBand2DefocusLimit(uint32_t module_id, const double* coef, double* limits);
+void CalcBand2DefocusLimit_QCHW(uint32_t module_id, const double* coef, double* limits);
+void CalculateDispUnitRoi(uint32_t module_id, _sPafUnitBand* band, uint32_t roi_size, double gain, int32_t spare);
+void CalculateDispUnitRoi_QCHW(uint32_t module_id, _sPafUnitBand* band, uint32_t roi_size, double gain,
+                               uint32_t cal_ver);
+void GenerateMultiFrameData(const _sPafUnitRoi* prev, _sPafUnitRoi* unit);
+void CalculateGoal(const _sLensInfo* lens, int32_t lens_pos, int32_t prev_mode, double gain, uint32_t roi_size,
+                   uint32_t sparse_pd, const _sPafTuneRoi* tune, _sPafUnitRoi* unit, uint32_t* goal_out,
+                   int32_t* reli_out, int32_t hdr_mode, int32_t col, int32_t row, int32_t pass_code, int32_t af_mode);
+void CalculateGoal_QCHW(const _sLensInfo* lens, int32_t lens_pos, int32_t prev_mode, double gain, uint32_t roi_size,
+                        uint32_t spare, const _sPafTuneRoi* tune, _sPafUnitRoi* unit, uint32_t* goal_out,
+                        int32_t* reli_out, int32_t hdr_mode, uint32_t module_id, uint32_t cal_ver);
+int CalculateKalman(int p, const int32_t* ring, const _sPafTuneRoi* tune, int restart, double* x, double* P);
+void GetPafSatCounter(const void* buffer, uint32_t spare, uint32_t* first, uint32_t* second);
+void GetMoveExposureTiming(int flag, int sensor_mode, uint32_t* time_io, uint32_t* readout, double* ratio);
+const _sCalDataPdaf* PdafCalibration(int cam);  // the camera's calibration block, null before initialisation

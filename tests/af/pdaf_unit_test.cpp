@@ -1,0 +1,544 @@
+// PDAF arithmetic, tuning loaders and calibration record, linked from the
+// library's objects.
+#include <gtest/gtest.h>
+#include <qvlog/capture.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "af/af_test_util.h"
+#include "af_internal.h"
+#include "aflib/aflib.h"
+#include "host/af_host.h"
+#include "pdaf_module.h"
+#include "tuning/pdaf_tuning.h"
+
+using fakehost::AfHost;
+
+namespace {
+
+_sPafUnitBand Band(std::initializer_list<uint32_t> corr, int32_t min_index) {
+  _sPafUnitBand b{};
+  std::copy(corr.begin(), corr.end(), b.Corr);
+  b.MinIndex = min_index;
+  return b;
+}
+
+// ---- disparity ------------------------------------------------------------
+
+TEST(PdafDisparity, Table) {
+  struct Case {
+    const char* name;
+    std::initializer_list<uint32_t> corr;
+    int32_t k;
+    uint32_t module, area;
+    double gain;
+    double disp;
+    uint32_t signal;
+    int32_t noise, reli;
+  };
+  const Case cases[] = {
+      {"symmetric valley", {1000, 800, 600, 400, 300, 400, 600, 800, 1000}, 4, 0, 1600, 1.0, 0.0, 200, 143, 45},
+      {"gain 6 keeps factor 1", {1000, 800, 600, 400, 300, 400, 600, 800, 1000}, 4, 0, 1600, 6.0, 0.0, 200, 143, 45},
+      // Factor 2 at gain 22: r = 100 / sqrt(800) / 2 = 1.77.
+      {"gain 22 halves", {1000, 800, 600, 400, 300, 400, 600, 800, 1000}, 4, 0, 1600, 22.0, 0.0, 200, 143, 15},
+      {"rising curve at end", {100, 200, 300, 400, 500, 600, 700, 800, 900}, 0, 0, 1600, 1.0, -4.0, 0, 9999, 0},
+      {"end not strictly falling", {100, 200, 200, 400, 500, 600, 700, 800, 900}, 0, 0, 1600, 1.0, 0.0, 0, 9999, 0},
+      {"flat neighbourhood", {500, 500, 500, 500, 500, 500, 500, 500, 500}, 4, 0, 1600, 1.0, 0.0, 0, 9999, 0},
+      {"zero area", {1000, 800, 600, 400, 300, 400, 600, 800, 1000}, 4, 0, 0, 1.0, 0.0, 0, 9999, 0},
+      {"index outside", {1000, 800, 600, 400, 300, 400, 600, 800, 1000}, 9, 0, 1600, 1.0, 0.0, 0, 9999, 0},
+      // dl = 300, dr = 100: Disp = -1 + 200 / 800; fit points 1300 and 900
+      // against 800 and 600 give 1000 x 800 / 2200; r = 200 / 40.
+      {"off-centre", {1000, 800, 600, 300, 400, 600, 800, 1000, 1200}, 3, 1, 1600, 1.0, -0.75, 200, 364, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitBand b = Band(c.corr, c.k);
+    CalculateDispUnitRoi(c.module, &b, c.area, c.gain, 0);
+    EXPECT_NEAR(b.Disp, c.disp, 1e-12);
+    EXPECT_EQ(b.Signal, c.signal);
+    EXPECT_EQ(b.Noise, c.noise);
+    EXPECT_EQ(b.Reli, c.reli);
+  }
+}
+
+TEST(PdafDisparity, SaturatedCurvesStayDefined) {
+  // Values at the top of the 32-bit range: capped before differences, the
+  // fit wraps in 32 bits instead of overflowing.
+  _sPafUnitBand b = Band({0xffffffffu, 0xfffffff0u, 0x90000000u, 0x10u, 0u, 0x10u, 0x90000000u, 0xfffffff0u,
+                          0xffffffffu},
+                         4);
+  CalculateDispUnitRoi(0, &b, 1, 1e-300, 0);
+  EXPECT_EQ(b.Disp, 0.0);
+  _sPafUnitBand e = Band({0u, 0x10000000u, 0x40000000u, 0x7fffff00u, 0xffffffffu, 1, 1, 1, 1}, 0);
+  CalculateDispUnitRoi(1, &e, 1, 1e-9, 0);
+  EXPECT_EQ(e.Disp, -4.0);
+  EXPECT_GE(e.Reli, 0);
+}
+
+TEST(PdafDisparity, QualcommScalesAndReadsStatusBytes) {
+  _sPafUnitBand b{};
+  const uint32_t q[9] = {1000, 800, 600, 300, 400, 600, 800, 1000, 1200};
+  std::memcpy(b.QcRecord, q, sizeof q);
+  const uint8_t tail[4] = {0x01, 0x02, 3, 0};  // big-endian status 0x0102, index 3
+  std::memcpy(&b.QcRecord[9], tail, 4);
+  b.MinIndex = 3;
+  CalculateDispUnitRoi_QCHW(0, &b, 1600, 6.0, 0);  // factor 1 + 5 / 5 = 2
+  EXPECT_NEAR(b.Disp, -3.0, 1e-12);
+  EXPECT_EQ(b.QcFlags[0], 0x02);
+  EXPECT_EQ(b.QcFlags[1], 0x01);
+  EXPECT_EQ(b.Reli, static_cast<int32_t>(200 / std::sqrt(800.0) / 2));
+  // A curve whose largest value is below 1.3 times its smallest is not reliable.
+  const uint32_t flat[9] = {1200, 1150, 1100, 1000, 1050, 1100, 1150, 1200, 1250};
+  std::memcpy(b.QcRecord, flat, sizeof flat);
+  CalculateDispUnitRoi_QCHW(0, &b, 1600, 1.0, 0);
+  EXPECT_EQ(b.Reli, 0);
+  EXPECT_NE(b.Disp, 0.0);
+}
+
+TEST(PdafDisparity, MinimumIndexRule) {
+  struct Case {
+    std::initializer_list<uint32_t> v;
+    int32_t index;
+  };
+  const Case cases[] = {
+      {{9, 9, 1, 9, 9, 1, 9, 9, 9}, 5},
+      {{9, 9, 9, 1, 9, 1, 9, 9, 9}, 3},
+      {{~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u}, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> v(c.v);
+    EXPECT_EQ(pdafcore::MinimumIndex(v.data()), c.index);
+  }
+}
+
+TEST(PdafDisparity, TwoFrameBandWrapsAndKeepsMark) {
+  _sPafUnitRoi prev{}, unit{};
+  for (int j = 0; j < 9; ++j) {
+    prev.Band[0].Corr[j] = 0xfffffff0u;
+    unit.Band[0].Corr[j] = 100 + 10 * std::abs(j - 6);
+  }
+  unit.Band[0].Coef[0] = 0.5;
+  unit.Band[0].Coef[1] = 1.5;
+  prev.Band[0].MinIndex = 4;
+  unit.Band[0].MinIndex = 6;
+  GenerateMultiFrameData(&prev, &unit);
+  EXPECT_EQ(unit.Band[3].Corr[6], 0xfffffff0u + 100u);  // wraps
+  EXPECT_EQ(unit.Band[3].MinIndex, 6);
+  EXPECT_EQ(unit.Band[3].Coef[1], 1.5);
+  // A marked band keeps its mark when the new minimum strays from both frames.
+  unit.Band[3].MinIndex = -1;
+  prev.Band[0].MinIndex = 2;
+  GenerateMultiFrameData(&prev, &unit);
+  EXPECT_EQ(unit.Band[3].MinIndex, -1);
+}
+
+// ---- limits, thresholds, goal ---------------------------------------------
+
+class PdafTuned : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadPhaseLibTuningParam();
+    LoadPhaseLibTuningParamTele();
+    cal = std::make_unique<_sCalDataPdaf>();
+    // The limit values of both modules are stored by a calibration load.
+    LoadCal(nullptr, nullptr, cal.get(), get_address_g_pdaf_tune_common());
+    LoadCal(nullptr, nullptr, cal.get(), get_address_g_pdaf_tele_tune_common());
+  }
+  std::unique_ptr<_sCalDataPdaf> cal;
+};
+
+TEST_F(PdafTuned, DefocusLimits) {
+  struct Case {
+    uint32_t module;
+    double coef[4];
+    double limits[4];
+  };
+  const Case cases[] = {
+      {0, {0, 1, 0, 1}, {-70, 70, -10, 10}},
+      {0, {0, 10, 0, -1}, {-80, 80, -1.4606, 1.4606}},
+      {1, {0, 10, 0, -1}, {-400, 400, -1.4606, 1.4606}},
+      {0, {0, 1, 0, 0}, {7, 7, 7, 7}},   // no cubic term: unchanged
+      {0, {0, -1, 0, 1}, {7, 7, 7, 7}},  // negative slope: unchanged
+  };
+  for (const Case& c : cases) {
+    double limits[4] = {7, 7, 7, 7};
+    CalcBand2DefocusLimit(c.module, c.coef, limits);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(limits[i], c.limits[i], 1e-4) << c.module << " " << i;
+  }
+}
+
+TEST_F(PdafTuned, ThresholdsFollowPreviousMode) {
+  const uint32_t* t = get_address_g_pdaf_tune_main()->word;
+  struct Case {
+    int32_t prev;
+    int32_t margins[2];
+    int32_t limits[6];
+    uint32_t reli[4];
+    double disp;
+  };
+  const Case cases[] = {
+      {3, {70, 400}, {30, 200, 60, 205, 205, 205}, {60, 60, 220, 440}, 1.0},
+      {10, {60, 350}, {30, 200, 60, 205, 205, 205}, {50, 50, 200, 400}, 1.0},
+      {1, {70, 400}, {42, 170, 60, 205, 205, 205}, {50, 50, 200, 400}, 1.0},
+      {8, {70, 400}, {30, 200, 60, 205, 205, 164}, {50, 50, 200, 400}, 1.0},
+      {12, {70, 400}, {30, 200, 60, 205, 205, 205}, {50, 50, 200, 400}, 0.6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prev);
+    int32_t margins[2], limits[6] = {30, 200, 60, 205, 205, 205};
+    uint32_t reli[4] = {50, 50, 200, 400};
+    double disp = 1.0;
+    pdafcore::CalculateThreshold(c.prev, t, margins, limits, reli, &disp, false);
+    EXPECT_EQ(margins[0], c.margins[0]);
+    EXPECT_EQ(margins[1], c.margins[1]);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(limits[i], c.limits[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(reli[i], c.reli[i]) << i;
+    EXPECT_DOUBLE_EQ(disp, c.disp);
+  }
+  EXPECT_EQ(pdafcore::Q10Signed(-50, 1229), -60);
+}
+
+// A unit whose bands hold a valley at index 4 with usable coefficients.
+_sPafUnitRoi UsableUnit(double coef0 = 0.0, double coef1 = 1.0) {
+  _sPafUnitRoi u{};
+  for (auto& b : u.Band) {
+    b.Coef[0] = coef0;
+    b.Coef[1] = coef1;
+    b.Coef[3] = 0.01;
+  }
+  u.Band2Limit[0] = -70;
+  u.Band2Limit[1] = 70;
+  u.Band2Limit[2] = -10;
+  u.Band2Limit[3] = 10;
+  return u;
+}
+
+TEST_F(PdafTuned, GoalDecisions) {
+  const _sPafTuneRoi* tune = get_address_g_pdaf_tune_main();
+  const _sLensInfo lens{68, 100, 400, 176};
+  struct Case {
+    const char* name;
+    _sLensInfo lens;
+    int32_t lens_pos;
+    double disp0;
+    int32_t reli0, reli2, noise0;
+    double coef3;
+    uint32_t sat;
+    int32_t mode;
+    uint32_t goal;
+    int32_t reli;
+  };
+  const Case cases[] = {
+      // Dfc0 = 100 x disparity; band 0 alone reliable inside the range.
+      {"band 0 near", lens, 300, 0.2, 300, 0, 0, 0.01, 0, 11, 280, 300},
+      {"band 0 far", lens, 300, 1.0, 300, 0, 0, 0.01, 0, 9, 200, 300},
+      {"low reliability", lens, 300, 0.2, 5, 0, 0, 0.01, 0, 3, 280, 5},
+      {"uncalibrated range", {68, 100, 0, 176}, 300, 0.2, 300, 0, 0, 0.01, 0, 10, 280, -10},
+      {"coefficient error", lens, 300, 0.2, 300, 0, 0, 0.0, 0, 10, 280, -10},
+      {"residue", lens, 300, 0.2, 300, 0, 201, 0.01, 0, 14, 280, -14},
+      {"saturated", lens, 300, 0.2, 300, 0, 0, 0.01, 161, 8, 280, -8},
+      {"not saturated", lens, 300, 0.2, 300, 0, 0, 0.01, 160, 11, 280, 300},
+      {"clamped low", lens, 40, 1.0, 300, 0, 0, 0.01, 0, 9, 30, 300},
+      {"clamped high", lens, 500, -1.0, 300, 0, 0, 0.01, 0, 9, 511, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitRoi u = UsableUnit();
+    u.Band[0].Disp = u.Band[0].DispPeak = c.disp0;
+    u.Band[0].Reli = c.reli0;
+    u.Band[0].Noise = c.noise0;
+    u.Band[2].Reli = c.reli2;
+    u.Band[2].Coef[3] = c.coef3;
+    u.SatAf1[2] = c.sat;
+    uint32_t goal = 0;
+    int32_t reli = 0;
+    CalculateGoal(&c.lens, c.lens_pos, 2, 1.0, 1600, 0, tune, &u, &goal, &reli, 0, 0, 0, 1, 0);
+    EXPECT_EQ(u.PafMode, c.mode);
+    EXPECT_EQ(goal, c.goal);
+    EXPECT_EQ(reli, c.reli);
+  }
+}
+
+TEST_F(PdafTuned, KalmanStep) {
+  const _sPafTuneRoi* tune = get_address_g_pdaf_tune_main();
+  int32_t ring[8] = {200, 0, 0, 0, 0, 0, 0, 180};
+  double x = 0, P = 0;
+  EXPECT_EQ(CalculateKalman(0, ring, tune, 1, &x, &P), 0);
+  EXPECT_DOUBLE_EQ(x, 200.0);
+  EXPECT_NEAR(P, 7.2, 1e-12);
+  // From position 0 the span reaches back to ring entry 7.
+  ring[0] = 210;
+  CalculateKalman(0, ring, tune, 0, &x, &P);
+  // dmin = min(|210 - 200|, |180 - 200|) = 10; P = 7.2 + (10 - 2) / 4 = 9.2.
+  const double K = 9.2 / (4.0 + 9.2);
+  EXPECT_NEAR(x, 200 + K * 10, 1e-9);
+  EXPECT_NEAR(P, 9.2 * (1 - K), 1e-9);
+}
+
+TEST(PdafTiming, ExposureTiming) {
+  struct Case {
+    int flag, mode;
+    uint32_t time_in, time_out, readout;
+    double ratio;
+  };
+  const Case cases[] = {{0, 1, 19999, 33333, 50424, 4.0}, {0, 1, 20000, 20000, 110075, 8.0},
+                        {0, 2, 5, 5, 82575, 8.0},          {0, 5, 5, 5, 127183, 8.0},
+                        {0, 4, 5, 5, 83064, 8.0},          {1, 1, 19, 19, 0, 3.0}};
+  for (const Case& c : cases) {
+    uint32_t t = c.time_in, readout = 7;
+    double ratio = 0;
+    GetMoveExposureTiming(c.flag, c.mode, &t, &readout, &ratio);
+    EXPECT_EQ(t, c.time_out);
+    EXPECT_EQ(readout, c.readout);
+    EXPECT_EQ(ratio, c.ratio);
+  }
+  const uint8_t counters[12] = {1, 0, 2, 0, 3, 1, 4, 0, 5, 0, 6, 0};
+  uint32_t first[3], second[3];
+  GetPafSatCounter(counters, 3, first, second);
+  EXPECT_EQ(first[1], 259u);
+  EXPECT_EQ(second[2], 6u);
+}
+
+// ---- tuning loaders ---------------------------------------------------------
+
+TEST(PdafTuning, LoadersCopyTheRecords) {
+  LoadPhaseLibTuningParam();
+  LoadPhaseLibTuningParamTele();
+  EXPECT_EQ(g_AfTuningData.module.SparsePd, 1u);
+  EXPECT_EQ(get_address_g_pdaf_tune_common()->SparsePd, 0u);
+  EXPECT_EQ(get_address_g_pdaf_tune_common()->Mode5SizeY, 216u);
+  EXPECT_EQ(get_address_g_pdaf_tele_tune_common()->ModuleId, 1u);
+  EXPECT_EQ(get_address_g_pdaf_tele_tune_common()->SparsePd, 0u);
+  struct Case {
+    const _sPafTuneRoi* image;
+    uint32_t w29, w30, w50;
+  };
+  const Case cases[] = {{get_address_g_pdaf_tune_main(), 10, 1, 0},
+                        {get_address_g_pdaf_tele_tune_main(), 30, 2, 0},
+                        {get_address_g_pdaf_tune_multi(), 1, 10, 1000},
+                        {get_address_g_pdaf_tele_tune_multi(), 1, 10, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.image->word[29], c.w29);
+    EXPECT_EQ(c.image->word[30], c.w30);
+    EXPECT_EQ(c.image->word[50], c.w50);
+  }
+  EXPECT_EQ(get_address_g_pdaf_tele_tune_main()->word[9], 1000u);
+}
+
+// ---- calibration record -----------------------------------------------------
+
+// A blob buffer of exactly the contract size, so a read past it is caught by
+// the address sanitizer.
+struct CalBlob {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kPdafCalBlobBytes);
+  CalBlob(uint32_t date) {
+    std::vector<int32_t> w(AfHost::kPafBlobWords);
+    w[0] = static_cast<int32_t>(date);
+    AfHost::WritePafGrid(w.data());
+    std::memcpy(bytes.data(), w.data(), bytes.size());
+  }
+  void Word(int i, uint32_t v) { std::memcpy(&bytes[4 * i], &v, 4); }
+  void S16(uint32_t byte, int16_t v) { std::memcpy(&bytes[byte], &v, 2); }
+};
+
+class PdafCal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvlog::StartCapture();
+    LoadPhaseLibTuningParam();
+    cal = std::make_unique<_sCalDataPdaf>();
+  }
+  void Load(CalBlob& b, CalBlob* small = nullptr) {
+    LoadCal(b.bytes.data(), small ? small->bytes.data() : b.bytes.data(), cal.get(),
+            get_address_g_pdaf_tune_common());
+  }
+  std::unique_ptr<_sCalDataPdaf> cal;
+};
+
+TEST_F(PdafCal, DateRange) {
+  struct Case {
+    uint32_t date, state;
+  };
+  const Case cases[] = {{20151030, 0}, {20151031, 3}, {20201230, 3}, {20201231, 0}};
+  for (const Case& c : cases) {
+    CalBlob b(c.date);
+    b.S16(AfHost::kPafLowFreqOffset, 4096);
+    Load(b);
+    EXPECT_EQ(cal->header.CalDataLoadState, c.state) << c.date;
+    EXPECT_EQ(cal->header.CalVerMain, c.date);
+    EXPECT_DOUBLE_EQ(cal->normal.LowFreq[0][0], c.state ? 1.0 : InitialLowFreqCoef0[0]);
+  }
+}
+
+TEST_F(PdafCal, TablesAndDivisor) {
+  CalBlob b(20190101), s(20190101);
+  b.Word(6, 0);  // divisor 4096
+  b.bytes[AfHost::kPafHighBlendOffset] = 255;
+  b.S16(kPdafBlobSadCoefOffset + 2 * 4 * 14 + 6, -4096);  // cell 14, coefficient 3
+  b.S16(AfHost::kPafHighFreqOffset + 2 * 4 * 116, 2048);  // last cell
+  s.bytes[kPdafBlobSadBlendOffset + 58] = 50;
+  Load(b, &s);
+  EXPECT_EQ(cal->header.CalDataLoadState, 3u);
+  EXPECT_DOUBLE_EQ(cal->normal.BlendHighFreq[0], 2.55);
+  EXPECT_DOUBLE_EQ(cal->normal.Sad[14][3], -1.0);
+  EXPECT_DOUBLE_EQ(cal->normal.HighFreq[116][0], 0.5);
+  EXPECT_DOUBLE_EQ(cal->small.BlendSad[58], 0.5);
+  // Without pan calibration the gap is the first normal high-frequency
+  // coefficient, for both apertures.
+  EXPECT_DOUBLE_EQ(cal->normal.PanCalGap[116], 0.5);
+  EXPECT_DOUBLE_EQ(cal->small.PanCalGap[116], 0.5);
+}
+
+TEST_F(PdafCal, NarrowGridKeepsOtherColumns) {
+  CalBlob full(20190101);
+  Load(full);
+  cal->normal.LowFreq[12][0] = 42.0;
+  CalBlob b(20190101);
+  b.Word(12, 9u << 16 | 10u);
+  b.S16(AfHost::kPafLowFreqOffset + 2 * 2 * 10, 4096);  // blob cell 10 = row 1, column 0
+  Load(b);
+  EXPECT_EQ(cal->header.CalDataLoadState, 3u);
+  EXPECT_DOUBLE_EQ(cal->normal.LowFreq[13][0], 1.0);
+  EXPECT_DOUBLE_EQ(cal->normal.LowFreq[12][0], 42.0);
+}
+
+TEST_F(PdafCal, UnusableBlobsGiveDefaults) {
+  struct Case {
+    const char* name;
+    int word;
+    uint32_t value;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"no columns", 12, 9u << 16 | 0u, "cannot be used"},
+      {"14 columns", 12, 9u << 16 | 14u, "cannot be used"},
+      {"10 rows", 12, 10u << 16 | 13u, "cannot be used"},
+      {"high-frequency table past the blob", 9, 8000u << 16 | AfHost::kPafHighBlendOffset, "reach past"},
+      {"low-frequency table past the blob", 8, AfHost::kPafGapOffset << 16 | 0xffffu, "reach past"},
+      {"gap table past the blob", 8, 8100u << 16 | AfHost::kPafLowFreqOffset, "reach past"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvlog::ClearLines();
+    CalBlob b(20190101);
+    b.Word(1, 1u << 24);  // pan calibration
+    b.Word(c.word, c.value);
+    b.S16(AfHost::kPafLowFreqOffset, 4096);
+    Load(b);
+    EXPECT_EQ(cal->header.CalDataLoadState, 0u);
+    EXPECT_EQ(cal->header.CalRoiNoX, 13u);
+    EXPECT_EQ(cal->header.CalRoiNoY, 9u);
+    EXPECT_DOUBLE_EQ(cal->normal.LowFreq[0][0], InitialLowFreqCoef0[0]);
+    EXPECT_DOUBLE_EQ(cal->small.PanCalGap[58], InitialHighFreqCoef0[58]);
+    EXPECT_EQ(aftest::CountLines(c.log), 1);
+  }
+}
+
+TEST_F(PdafCal, RefusedDateReadsNoGapTable) {
+  CalBlob b(20100101);
+  b.Word(1, 1u << 24);
+  b.S16(AfHost::kPafGapOffset, 4096);
+  b.S16(kPdafBlobSadGapOffset, 4096);
+  Load(b);
+  EXPECT_EQ(cal->header.CalDataLoadState, 0u);
+  EXPECT_DOUBLE_EQ(cal->normal.PanCalGap[0], InitialHighFreqCoef0[0]);
+  EXPECT_DOUBLE_EQ(cal->normal.PanCalGapSad[0], 0.0);
+}
+
+TEST_F(PdafCal, CellLookup) {
+  CalBlob b(20100101);  // defaults: start (32, 8), cells 34 x 40, 13 x 9
+  Load(b);
+  for (uint32_t i = 0; i < pdafcore::kCalCells; ++i) cal->normal.BlendHighFreq[i] = i;
+  struct Case {
+    uint32_t x, y, centre;
+    double cell;
+  };
+  const Case cases[] = {{100, 200, 0, 4 * 13 + 2}, {0, 0, 0, 0}, {100000, 100000, 0, 116}, {100, 200, 1, 58}};
+  for (const Case& c : cases) {
+    double sad_blend, hf_blend, low[4], sad[4], hf[4], sad_gap, hf_gap, l2[4] = {}, l1[4] = {};
+    SetCoef(0, c.x, c.y, &sad_blend, &hf_blend, low, sad, hf, &sad_gap, &hf_gap, l2, l1, cal.get(), c.centre);
+    EXPECT_EQ(hf_blend, c.cell);
+    EXPECT_EQ(low[2], 0.0);
+  }
+  // A record never loaded (counts 0) still stays inside its tables.
+  _sCalDataPdaf empty{};
+  double o[4], l[4];
+  double a, bb, cc, d;
+  SetCoef(1, 5000, 5000, &a, &bb, o, o, o, &cc, &d, l, l, &empty, 0);
+  EXPECT_EQ(bb, 0.0);
+}
+
+TEST(PdafDefaults, ReferenceCellsAndRanges) {
+  struct Case {
+    const double* table;
+    double c0, c58, c116, lo, hi;
+  };
+  const Case cases[] = {
+      {InitialLowFreqCoef0, -0.198775, -0.00674, -0.09314, -0.26533, 0.084947},
+      {InitialLowFreqCoef1, 1.849279, 1.014512, 1.485305, 0.995129, 2.129143},
+      {InitialHighFreqCoef0, -0.165624, -0.002585, -0.054177, -0.204836, 0.086857},
+      {InitialHighFreqCoef1, 2.490424, 1.101948, 1.947903, 1.062494, 2.788684},
+      {InitialHighFreqCoef2, -0.582853, 0.009694, -0.676036, -1.078891, 0.264813},
+      {InitialHighFreqCoef3, -0.830143, -0.293562, -0.669924, -2.661162, 0.095426},
+      {InitialBlendingHighFreq, 0.84, 0.75, 0.85, 0.36, 0.97},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.table[0], c.c0);
+    EXPECT_EQ(c.table[58], c.c58);
+    EXPECT_EQ(c.table[116], c.c116);
+    EXPECT_EQ(*std::min_element(c.table, c.table + 117), c.lo);
+    EXPECT_EQ(*std::max_element(c.table, c.table + 117), c.hi);
+  }
+}
+
+// ---- boot -------------------------------------------------------------------
+
+class PdafBoot : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  void SetUp() override {
+    qvlog::StartCapture();
+    wide = std::make_unique<AfHost>(0, GetParam());
+    tele = std::make_unique<AfHost>(1, GetParam());
+    ASSERT_EQ(AfLib_AfTableLink(wide->func(), wide->ref(), 0), 1);
+    ASSERT_EQ(AfLib_AfTableLink(tele->func(), tele->ref(), 1), 1);
+  }
+  std::unique_ptr<AfHost> wide, tele;
+};
+
+INSTANTIATE_TEST_SUITE_P(Platforms, PdafBoot, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param == 0 ? "Wrn" : "QC"; });
+
+TEST_P(PdafBoot, CalibrationLoadsAtBoot) {
+  struct Case {
+    int cam;
+    int32_t date;
+    int word;
+    int32_t value;
+    uint32_t state, flag;
+  };
+  const Case cases[] = {
+      {0, 20190101, 0, 20190101, 3, 1},
+      {1, 20190101, 0, 20190101, 3, 1},
+      {0, 20201231, 0, 20201231, 0, 0},
+      {1, 20190101, 12, 9 << 16 | 20, 0, 0},
+      {0, 20190101, 9, 8190 << 16 | 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cam << " " << c.date << " " << c.word);
+    AfHost& h = c.cam == 0 ? *wide : *tele;
+    h.SetCalibration(GetParam() == 0 ? 300 : 150, 600, 800, c.date);
+    h.paf_blob[c.word] = c.value;
+    ASSERT_EQ(AfLib_BootingInit(c.cam), 1);
+    ASSERT_NE(PdafCalibration(c.cam), nullptr);
+    EXPECT_EQ(PdafCalibration(c.cam)->header.CalDataLoadState, c.state);
+    EXPECT_EQ(PdafCalibration(c.cam)->header.ModuleId, static_cast<uint32_t>(c.cam));
+    EXPECT_EQ(g_flag_phase_lib[c.cam], c.flag);
+  }
+  EXPECT_EQ(aftest::CountLines("g_flag_phase_lib = 1"), 1);
+  EXPECT_EQ(aftest::CountLines("g_flag_phase_lib = 0"), 1);
+}
+
+}  // namespace
