@@ -5,4 +5,5 @@
 #include "pdaf_core/pdaf_core.h"
 
 inline constexpr uint32_t kPdafModuleCount = 2;
+inline constexpr uint32_t kPdafModuleIds = kPdafModuleCount;
 extern pdafcore::Band2LimitValues g_pdaf_band2_limit[kPdafModuleCount];

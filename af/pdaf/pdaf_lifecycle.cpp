@@ -1,22 +1,23 @@
-// PDAF module lifecycle: the per-camera working blocks, allocated zero-filled
-// at the module's initialisation and freed at its end; the calibration is
-// cooked into its block at every initialisation.
+// PDAF module lifecycle: the per-camera working blocks (calibration, lens
+// range, main- and multi-window data, tuning copies), allocated zero-filled
+// at the module's initialisation and freed at its end.
+//
+// The per-frame entries run only on a camera whose blocks exist: after
+// ProcessPafEnd, or after a failed allocation, they answer "not initialised".
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "af_internal.h"
+#include "af_log.h"
 #include "pdaf_module.h"
 
 namespace {
 
-struct PdafBlocks {
-  _sCalDataPdaf* cal;
-  _sLensInfo* lens;
-  _sPafTuneModule* tune_module;
-  _sPafTuneRoi* tune_main;
-  _sPafTuneRoi* tune_multi;
-};
 PdafBlocks g_blocks[kAfCameraCount];
+_sAfDataMultiWin* g_multi_extension;
+
+constexpr uint32_t kPafModuleVersion = 2017112801;
 
 template <class T>
 bool Allocate(T*& p) {
@@ -32,45 +33,104 @@ void Free(T*& p) {
 void FreeBlocks(PdafBlocks& b) {
   Free(b.cal);
   Free(b.lens);
+  Free(b.main);
+  Free(b.multi);
   Free(b.tune_module);
   Free(b.tune_main);
   Free(b.tune_multi);
 }
 
-// Pending: main-window and multi-window working data and the lens-code range;
-// the camera's blocks hold the calibration and the tuning copies only.
-uint32_t InitializeModule(int cam, const void* blob, const void* blob_small, const _sPafTuneModule* tune_common,
-                          const _sPafTuneRoi* tune_main, const _sPafTuneRoi* tune_multi) {
+uint32_t InitializeModule(int cam, const void* blob, const void* blob_small, uint32_t far_code, uint32_t near_code,
+                          const _sPafTuneModule* tune_common, const _sPafTuneRoi* tune_main,
+                          const _sPafTuneRoi* tune_multi) {
   PdafBlocks& b = g_blocks[cam];
-  if (!Allocate(b.cal) || !Allocate(b.lens) || !Allocate(b.tune_module) || !Allocate(b.tune_main) ||
-      !Allocate(b.tune_multi)) {
-    FreeBlocks(b);
+  const bool allocated = Allocate(b.cal) && Allocate(b.lens) && Allocate(b.main) && Allocate(b.multi) &&
+                         Allocate(b.tune_module) && Allocate(b.tune_main) && Allocate(b.tune_multi) &&
+                         (cam != 0 || MultiExtensionMemoryAllocation());
+  if (!allocated || !tune_common || !tune_main || !tune_multi) {
+    AF_LOG("[_pdaf_] PDAF module of camera %d cannot be initialised\n", cam);
+    ProcessPafEnd(cam);
     return 0;
   }
-  if (tune_common) *b.tune_module = *tune_common;
-  if (tune_main) *b.tune_main = *tune_main;
-  if (tune_multi) *b.tune_multi = *tune_multi;
+  *b.tune_module = *tune_common;
+  *b.tune_main = *tune_main;
+  *b.tune_multi = *tune_multi;
   // The calibration takes its module id and limits from the source record.
-  LoadCal(blob, blob_small, b.cal, tune_common ? tune_common : b.tune_module);
+  LoadCal(blob, blob_small, b.cal, tune_common);
+  UpdateLensInfo(b.cal->header.SensorModel, far_code, near_code, b.lens, tune_common);
+  b.main->TuneRoi = b.tune_main;
+  b.multi->TuneRoi = b.tune_multi;
+  b.multi->CalVer = b.cal->header.CalVerMain;
   return b.cal->header.CalDataLoadState != 0 ? 1 : 0;
 }
 
 }  // namespace
 
-uint32_t InitializePdafModuleMain(const void* blob, const void* blob_small, uint32_t, uint32_t,
+const PdafBlocks* PdafCameraBlocks(int cam) {
+  if (cam < 0 || cam >= kAfCameraCount) return nullptr;
+  const PdafBlocks& b = g_blocks[cam];
+  return b.cal && b.lens && b.main && b.multi && b.tune_module && b.tune_main && b.tune_multi ? &b : nullptr;
+}
+
+bool MultiExtensionMemoryAllocation() { return Allocate(g_multi_extension); }
+void MultiExtensionMemoryFree() { Free(g_multi_extension); }
+
+uint32_t InitializePdafModuleMain(const void* blob, const void* blob_small, uint32_t far_code, uint32_t near_code,
                                   const _sPafTuneModule* tune_common, const _sPafTuneRoi* tune_main,
                                   const _sPafTuneRoi* tune_multi) {
-  return InitializeModule(0, blob, blob_small, tune_common, tune_main, tune_multi);
+  return InitializeModule(0, blob, blob_small, far_code, near_code, tune_common, tune_main, tune_multi);
 }
 
-uint32_t InitializePdafModuleSub(const void* blob, const void* blob_small, uint32_t, uint32_t,
+uint32_t InitializePdafModuleSub(const void* blob, const void* blob_small, uint32_t far_code, uint32_t near_code,
                                  const _sPafTuneModule* tune_common, const _sPafTuneRoi* tune_main,
                                  const _sPafTuneRoi* tune_multi) {
-  return InitializeModule(1, blob, blob_small, tune_common, tune_main, tune_multi);
+  return InitializeModule(1, blob, blob_small, far_code, near_code, tune_common, tune_main, tune_multi);
 }
 
-void ProcessPafEnd(int cam) { FreeBlocks(g_blocks[cam == 0 ? 0 : 1]); }
+// The end also withdraws the camera's phase library, so frames after it do
+// not run on freed blocks until a new boot initialises the module again.
+void ProcessPafEnd(int cam) {
+  const int c = cam == 0 ? 0 : 1;
+  FreeBlocks(g_blocks[c]);
+  if (c == 0) MultiExtensionMemoryFree();
+  g_flag_phase_lib[c] = 0;
+}
 
-const _sCalDataPdaf* PdafCalibration(int cam) {
-  return cam >= 0 && cam < kAfCameraCount ? g_blocks[cam].cal : nullptr;
+// Lens-code range from thin-lens optics: the image distance of each tuning
+// object distance, scaled by the calibrated code span. A near code at or
+// below the far code gives no range (Near 0).
+void UpdateLensInfo(uint32_t, uint32_t far_code, uint32_t near_code, _sLensInfo* lens, const _sPafTuneModule* t) {
+  if (near_code <= far_code) {
+    lens->Near = 0;
+    return;
+  }
+  const double f = t->FocalLength / 1000.0;
+  auto v = [f](uint32_t d) {
+    const double dd = static_cast<int32_t>(d);
+    return dd == f ? 0.0 : f * dd / (dd - f);
+  };
+  const double resolution = (v(t->NearDistance) - v(t->FarDistance)) / static_cast<double>(near_code - far_code);
+  auto N = [](double x) { return pdafcore::RoundHalfAway(x); };
+  lens->Inf = static_cast<int32_t>(far_code) - N((v(t->FarDistance) - f) / resolution);
+  lens->Far = static_cast<int32_t>(far_code);
+  lens->Near = static_cast<int32_t>(near_code);
+  lens->Mid = static_cast<int32_t>(far_code) + N((v(t->MidDistance) - v(t->FarDistance)) / resolution);
+}
+
+void GetPafRoiModeOffset(int ratio_mode, const _sPafTuneModule* t, uint32_t* offset_x, uint32_t* offset_y) {
+  *offset_x = *offset_y = 0;
+  switch (ratio_mode) {
+    case 1: *offset_y = (t->FullSizeY - t->Mode1SizeY) >> 1; break;
+    case 2: *offset_x = (t->FullSizeX - t->Mode2SizeX) >> 1; break;
+    case 3: *offset_y = (t->FullSizeY - t->Mode3SizeY) >> 1; break;
+    case 5: *offset_y = (t->FullSizeY - t->Mode5SizeY) >> 1; break;
+    default: break;
+  }
+}
+
+void GetPafVerInfo(_sPafVer* ver) {
+  const _sCalDataPdaf* cal = g_blocks[0].cal;
+  ver->Version[0] = ver->Version[1] = kPafModuleVersion;
+  ver->CalVerMain = cal ? cal->header.CalVerMain : 0;
+  ver->CalVerSub = cal ? cal->header.CalVerSub : 0;
 }

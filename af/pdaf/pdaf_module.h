@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "af_types.h"
 #include "pdaf_types.h"
 
 // ---- tuning working images (filled at every boot of their camera) ---------
@@ -37,4 +38,35 @@ void CalculateGoal_QCHW(const _sLensInfo* lens, int32_t lens_pos, int32_t prev_m
 int CalculateKalman(int p, const int32_t* ring, const _sPafTuneRoi* tune, int restart, double* x, double* P);
 void GetPafSatCounter(const void* buffer, uint32_t spare, uint32_t* first, uint32_t* second);
 void GetMoveExposureTiming(int flag, int sensor_mode, uint32_t* time_io, uint32_t* readout, double* ratio);
-const _sCalDataPdaf* PdafCalibration(int cam);  // the camera's calibration block, null before initialisation
+
+// ---- lifecycle ---------------------------------------------------------------
+struct PdafBlocks {
+  _sCalDataPdaf* cal;
+  _sLensInfo* lens;
+  _sAfDataMainWin* main;
+  _sAfDataMultiWin* multi;
+  _sPafTuneModule* tune_module;
+  _sPafTuneRoi* tune_main;
+  _sPafTuneRoi* tune_multi;
+};
+// The camera's blocks when all exist (the module is initialised), else null.
+const PdafBlocks* PdafCameraBlocks(int cam);
+bool MultiExtensionMemoryAllocation();
+void MultiExtensionMemoryFree();
+void ProcessPafEnd(int cam);
+void UpdateLensInfo(uint32_t sensor_model, uint32_t far_code, uint32_t near_code, _sLensInfo* lens,
+                    const _sPafTuneModule* tune);
+void GetPafRoiModeOffset(int ratio_mode, const _sPafTuneModule* tune, uint32_t* offset_x, uint32_t* offset_y);
+void GetPafVerInfo(_sPafVer* ver);
+void UpdateFactorMainRoi(uint32_t module_id, uint32_t small_aperture, int32_t a, int32_t b, int ratio_mode,
+                         const _MultiMainWindowsP5K8* windows);
+
+// ---- main-window processing ----------------------------------------------------
+void GetPafGoalRoiMainModuleMain(const void* stats, int32_t lens_pos, const _sPafAeInfo* ae,
+                                 _AfPdafSingleResultFromPdaf* result, int kalman_reset, _RoiType roi_type,
+                                 int32_t extra, int32_t af_mode);
+void GetPafGoalRoiMainModuleSub(const void* stats, int32_t lens_pos, const _sPafAeInfo* ae,
+                                _AfPdafSingleResultFromPdaf* result, int kalman_reset, const void* extra,
+                                int32_t af_mode);
+uint16_t GetUShort(int flag, const uint8_t* bytes);
+int16_t GetShort(int flag, const uint8_t* bytes);

@@ -82,3 +82,9 @@ int GenerateTuningBinFile(int cam, const char* path) {
   }
   return 1;
 }
+
+// 16-bit value of two bytes: little-endian when `flag` is nonzero, else big-endian.
+uint16_t GetUShort(int flag, const uint8_t* bytes) {
+  return static_cast<uint16_t>(flag ? bytes[0] | bytes[1] << 8 : bytes[0] << 8 | bytes[1]);
+}
+int16_t GetShort(int, const uint8_t*) { return 0; }

@@ -185,3 +185,94 @@ struct _sCalDataPdaf {
 };
 static_assert(sizeof(_sCalDataPdaf) == 26312);
 static_assert(offsetof(_sCalDataPdaf, normal) == 104);
+
+// ---- main-window processing --------------------------------------------------
+
+inline constexpr int kMainRois = 9;   // the 3 x 3 ROIs of the main window
+inline constexpr int kMainUnits = 17; // and their eight combinations
+inline constexpr int kMainStatRecordBytes = 132;
+
+// Exposure of the frame handed to the main-window processing.
+struct _sPafAeInfo {
+  int32_t Tv, Sv, Bv, Ev;  // APEX x 256
+  int32_t FrameRate, FrameTime;
+  int32_t HdrMode;
+  int32_t ExposureRatio;
+};
+static_assert(sizeof(_sPafAeInfo) == 32);
+
+// Main-window result of one camera.
+struct _AfPdafSingleResultFromPdaf {
+  int32_t PafMode;
+  int32_t Goal;
+  int32_t Reli;
+  int32_t Unit;
+  int32_t reserved16;
+  int32_t UnitPafMode[kMainUnits];
+  int32_t UnitGoal[kMainUnits];
+  int32_t UnitReli[kMainUnits];  // magnitude
+  int32_t Contrast[kMainRois];
+  int32_t Dfc[kMainUnits][3];
+  double Disp[kMainUnits][3];
+  int32_t StabilityLevel;
+  int32_t reserved876;
+};
+static_assert(offsetof(_AfPdafSingleResultFromPdaf, Dfc) == 260);
+static_assert(offsetof(_AfPdafSingleResultFromPdaf, Dfc[4]) == 308);
+static_assert(offsetof(_AfPdafSingleResultFromPdaf, Disp[4]) == 560);
+static_assert(sizeof(_AfPdafSingleResultFromPdaf) == 880);
+
+// Main-window working data of one camera.
+struct _sAfDataMainWin {
+  _sPafUnitRoi UnitRoi[kMainUnits];  // 0-8 the 3 x 3 ROIs, 9-16 their combinations
+  uint32_t Contrast[kMainRois][5];   // contrast values 0-3, luminance sum
+  int32_t Goal[kMainUnits], Reli[kMainUnits], GoalPrev[kMainUnits], ReliPrev[kMainUnits];
+  int32_t Tv, Sv, Bv, Ev, FrameRate, FrameTime;
+  double Gain;
+  double ExposureMs;
+  int32_t HdrMode;
+  int32_t LensPos, LensPosPrev;
+  int32_t MovingLensPos[kMainUnits];
+  int32_t OutGoal, OutReli, OutPafMode, OutUnit, OutReserved;
+  uint32_t Histogram[kMainRois][16];
+  uint32_t LumaStdDev[kMainRois];
+  uint32_t NonEmptyBins[kMainRois];
+  uint32_t UnitX[kMainUnits], UnitY[kMainUnits], UnitSize[kMainUnits];
+  uint32_t StartX, StartY, EndX, EndY, CellWidth, CellHeight;
+  int32_t RoiType;
+  int32_t Extra;  // stored, no effect
+  int16_t GoalRing[10];
+  int16_t StabilityLevel;
+  const _sPafTuneRoi* TuneRoi;
+};
+
+// ---- multi-window data (the grid processing lives elsewhere) -----------------
+
+inline constexpr int kMultiRows = 9;
+inline constexpr int kMultiCols = 13;
+inline constexpr int kMultiCells = kMultiRows * kMultiCols;
+
+struct _sAfDataMultiWin {
+  _sPafUnitRoi Win[kMultiCells];
+  uint32_t Contrast[kMultiCells][5];
+  int32_t Goal[kMultiCells], Reli[kMultiCells], GoalPrev[kMultiCells], ReliPrev[kMultiCells];
+  double Gain;
+  int32_t Bv, HdrMode, AfMode, RoiType;
+  int32_t LensPosMain;
+  uint32_t CalVer;
+  int32_t MovingLensPos[kMultiRows];
+  uint32_t WinX[kMultiCells], WinY[kMultiCells];
+  uint32_t RoiArea;
+  uint32_t On, StartX, StartY, SizeX, SizeY, GapX, GapY, OriROI_NoX, OriROI_NoY;
+  int32_t PlaneObject;
+  int16_t DfcRing0[5][kMultiCells], DfcRing2[5][kMultiCells], GoalRing[5][kMultiCells];
+  int16_t MfLevel[kMultiCells];
+  const _sPafTuneRoi* TuneRoi;
+};
+
+// Module version record.
+struct _sPafVer {
+  uint32_t Version[2];
+  uint32_t CalVerMain, CalVerSub;
+};
+static_assert(sizeof(_sPafVer) == 16);

@@ -326,6 +326,9 @@ TEST(PdafTuning, LoadersCopyTheRecords) {
     EXPECT_EQ(c.image->word[50], c.w50);
   }
   EXPECT_EQ(get_address_g_pdaf_tele_tune_main()->word[9], 1000u);
+  const uint8_t bytes[2] = {1, 2};
+  EXPECT_EQ(GetUShort(1, bytes), 513);
+  EXPECT_EQ(GetUShort(0, bytes), 258);
 }
 
 // ---- calibration record -----------------------------------------------------
@@ -532,9 +535,9 @@ TEST_P(PdafBoot, CalibrationLoadsAtBoot) {
     h.SetCalibration(GetParam() == 0 ? 300 : 150, 600, 800, c.date);
     h.paf_blob[c.word] = c.value;
     ASSERT_EQ(AfLib_BootingInit(c.cam), 1);
-    ASSERT_NE(PdafCalibration(c.cam), nullptr);
-    EXPECT_EQ(PdafCalibration(c.cam)->header.CalDataLoadState, c.state);
-    EXPECT_EQ(PdafCalibration(c.cam)->header.ModuleId, static_cast<uint32_t>(c.cam));
+    ASSERT_NE(PdafCameraBlocks(c.cam), nullptr);
+    EXPECT_EQ(PdafCameraBlocks(c.cam)->cal->header.CalDataLoadState, c.state);
+    EXPECT_EQ(PdafCameraBlocks(c.cam)->cal->header.ModuleId, static_cast<uint32_t>(c.cam));
     EXPECT_EQ(g_flag_phase_lib[c.cam], c.flag);
   }
   EXPECT_EQ(aftest::CountLines("g_flag_phase_lib = 1"), 1);
