@@ -124,6 +124,34 @@ TEST(PdafMainWindow, OutputChoice) {
   EXPECT_EQ(w.OutReli, 4);
 }
 
+TEST(PdafMainWindow, KalmanSpans) {
+  struct Case {
+    uint32_t span;
+    int32_t reli;
+  };
+  // A span above the ring fills nothing on restart and sums the ring
+  // cyclically (300 + 300 over entries 7, 6, ..., 7, 6); a span below 1 gives
+  // no reliability.
+  const Case cases[] = {{1, 300}, {10, 60}, {0, 0}};
+  for (const Case& c : cases) {
+    _sPafTuneRoi tune{};
+    tune.word[pdafcore::kKalmanEnable] = 1;
+    tune.word[pdafcore::kKalmanSpan] = c.span;
+    tune.word[pdafcore::kKalmanInitError] = 800;
+    _sAfDataMainWin w{};
+    w.TuneRoi = &tune;
+    for (int i = 0; i < 17; ++i) w.Goal[i] = 200, w.Reli[i] = 300;
+    pdafcore::MainKalmanState st{7, 1, {}, {}, {}, {}};
+    pdafcore::ApplyKalmanMain(st, w, 0);
+    EXPECT_EQ(w.Goal[16], 200) << c.span;
+    EXPECT_EQ(w.GoalPrev[16], 200);
+    EXPECT_EQ(st.pos, 1);
+    EXPECT_EQ(st.goal[16][7], 200);  // this frame's entry, at the stored position
+    if (c.span == 10) EXPECT_EQ(st.goal[16][0], 0);
+    EXPECT_EQ(w.Reli[16], c.reli) << c.span;
+  }
+}
+
 // ---- frames on the fake host ---------------------------------------------------
 
 class PdafFrames : public ::testing::TestWithParam<uint32_t> {
