@@ -186,3 +186,9 @@ void SetCoef(uint32_t small_aperture, uint32_t x, uint32_t y, double* sad_blend,
   CalcBand2DefocusLimit(h.ModuleId, hf_coef, band2_limit);
   CalcBand2DefocusLimit_QCHW(h.ModuleId, sad_coef, band1_limit);
 }
+
+void SetUnitCoef(_sPafUnitRoi& u, uint32_t small_aperture, uint32_t x, uint32_t y, const _sCalDataPdaf* cal,
+                 uint32_t centre_cell) {
+  SetCoef(small_aperture, x, y, &u.Band[1].Blend, &u.Band[2].Blend, u.Band[0].Coef, u.Band[1].Coef, u.Band[2].Coef,
+          &u.Band[1].PanCalGap, &u.Band[2].PanCalGap, u.Band2Limit, u.Band1Limit, cal, centre_cell);
+}

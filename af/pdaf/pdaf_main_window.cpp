@@ -3,10 +3,12 @@
 // window, on the camera's blocks.
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "af_internal.h"
 #include "af_log.h"
 #include "pdaf_core/pdaf_main_window.h"
+#include "pdaf_core/pdaf_multi_window.h"
 #include "pdaf_cal_state.h"
 #include "pdaf_module.h"
 
@@ -127,22 +129,45 @@ void GetPafGoalRoiMainModuleSub(const void* stats, int32_t lens_pos, const _sPaf
   RunMainWindow(*b, stats, lens_pos, *ae, *result, kalman_reset, af_mode);
 }
 
-void UpdateFactorMainRoi(uint32_t module_id, uint32_t small_aperture, int32_t, int32_t, int ratio_mode,
-                         const _MultiMainWindowsP5K8* windows) {
+namespace {
+// Geometry update of a module's window set: the module's blocks and the
+// offset that centres a cropped sensor mode in full-sensor coordinates.
+template <class Windows, class Update>
+void UpdateFactor(uint32_t module_id, const Windows* windows, int ratio_mode, Update update) {
   const PdafBlocks* b = module_id < kPdafModuleIds ? PdafCameraBlocks(static_cast<int>(module_id)) : nullptr;
   if (!b || !windows) return;
-  _sAfDataMainWin& w = *b->main;
-  w.CellWidth = windows->cx;
-  w.CellHeight = windows->cy;
-  w.StartX = windows->start_x;
-  w.StartY = windows->start_y;
-  w.EndX = windows->end_x;
-  w.EndY = windows->end_y;
   uint32_t ox, oy;
   GetPafRoiModeOffset(ratio_mode, b->tune_module, &ox, &oy);
-  const _sCalDataPdaf* cal = b->cal;
-  pdafcore::UpdateCoordMain(ox, oy, w, [&](_sPafUnitRoi& u, uint32_t x, uint32_t y) {
-    SetCoef(small_aperture, x, y, &u.Band[1].Blend, &u.Band[2].Blend, u.Band[0].Coef, u.Band[1].Coef,
-            u.Band[2].Coef, &u.Band[1].PanCalGap, &u.Band[2].PanCalGap, u.Band2Limit, u.Band1Limit, cal, 0);
+  update(*b, ox, oy);
+}
+}  // namespace
+
+void UpdateFactorMainRoi(uint32_t module_id, uint32_t small_aperture, int32_t, int32_t, int ratio_mode,
+                         const _MultiMainWindowsP5K8* windows) {
+  UpdateFactor(module_id, windows, ratio_mode, [&](const PdafBlocks& b, uint32_t ox, uint32_t oy) {
+    _sAfDataMainWin& w = *b.main;
+    const _MultiMainWindowsP5K8& s = *windows;
+    std::tie(w.CellWidth, w.CellHeight, w.StartX, w.StartY, w.EndX, w.EndY) =
+        std::make_tuple(s.cx, s.cy, s.start_x, s.start_y, s.end_x, s.end_y);
+    pdafcore::UpdateCoordMain(ox, oy, w, [&](_sPafUnitRoi& u, uint32_t x, uint32_t y) {
+      SetUnitCoef(u, small_aperture, x, y, b.cal, 0);
+    });
+  });
+}
+
+// The tele module's grid windows all take the calibration cell at the grid
+// centre (the module id is the centre-cell switch). The caller's result is
+// cleared: its windows no longer match the grid.
+void UpdateFactorMultiRoi(uint32_t module_id, uint32_t small_aperture, int ratio_mode,
+                          const _MultiSubWindowsP5K8* windows, _AfPdafMultiResultFromPdaf* result) {
+  UpdateFactor(module_id, windows, ratio_mode, [&](const PdafBlocks& b, uint32_t ox, uint32_t oy) {
+    _sAfDataMultiWin& m = *b.multi;
+    const _MultiSubWindowsP5K8& s = *windows;
+    std::tie(m.On, m.StartX, m.StartY, m.SizeX, m.SizeY, m.GapX, m.GapY, m.OriROI_NoX, m.OriROI_NoY) =
+        std::make_tuple(s.on, s.start_x, s.start_y, s.size_x, s.size_y, s.gap_x, s.gap_y, s.count_x, s.count_y);
+    pdafcore::UpdateCoordMulti(ox, oy, kMultiRows, kMultiCols, m, [&](_sPafUnitRoi& u, uint32_t x, uint32_t y) {
+      SetUnitCoef(u, small_aperture, x, y, b.cal, module_id);
+    });
+    if (result) std::memset(result, 0, sizeof *result);
   });
 }

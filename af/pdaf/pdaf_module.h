@@ -21,6 +21,10 @@ void SetCalDataInitialValue(_sCalDataPdaf* cal);
 void SetCoef(uint32_t small_aperture, uint32_t x, uint32_t y, double* sad_blend, double* hf_blend,
              double* low_freq_coef, double* sad_coef, double* hf_coef, double* sad_gap, double* hf_gap,
              double* band2_limit, double* band1_limit, const _sCalDataPdaf* cal, uint32_t centre_cell);
+// The calibration of a unit ROI or grid window: blending, coefficients and
+// gaps of bands 0-2 and the band-2 and band-1 limits.
+void SetUnitCoef(_sPafUnitRoi& u, uint32_t small_aperture, uint32_t x, uint32_t y, const _sCalDataPdaf* cal,
+                 uint32_t centre_cell);
 
 // ---- per-window arithmetic ---------------------------------------------------
 void CalcBand2DefocusLimit(uint32_t module_id, const double* coef, double* limits);
@@ -58,6 +62,8 @@ void UpdateLensInfo(uint32_t sensor_model, uint32_t far_code, uint32_t near_code
                     const _sPafTuneModule* tune);
 void GetPafRoiModeOffset(int ratio_mode, const _sPafTuneModule* tune, uint32_t* offset_x, uint32_t* offset_y);
 void GetPafVerInfo(_sPafVer* ver);
+void UpdateFactorMultiRoi(uint32_t module_id, uint32_t small_aperture, int ratio_mode,
+                          const _MultiSubWindowsP5K8* windows, _AfPdafMultiResultFromPdaf* result);
 void UpdateFactorMainRoi(uint32_t module_id, uint32_t small_aperture, int32_t a, int32_t b, int ratio_mode,
                          const _MultiMainWindowsP5K8* windows);
 

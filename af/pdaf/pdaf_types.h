@@ -276,3 +276,15 @@ struct _sPafVer {
   uint32_t CalVerMain, CalVerSub;
 };
 static_assert(sizeof(_sPafVer) == 16);
+
+// Multi-window result of one camera: five 13 x 9 planes (row-major; the tele
+// grid fills the first 9 columns of the first 5 rows) and the plane-object flag.
+struct _AfPdafMultiResultFromPdaf {
+  int32_t Goal[kMultiCells];
+  int32_t Reli[kMultiCells];  // magnitude
+  int32_t PafMode[kMultiCells];
+  int32_t Contrast[kMultiCells];
+  int32_t MfLevel[kMultiCells];
+  int32_t PlaneObject;
+};
+static_assert(sizeof(_AfPdafMultiResultFromPdaf) == 586 * 4);

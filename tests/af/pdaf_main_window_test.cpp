@@ -233,6 +233,47 @@ TEST_P(PdafFrames, GoalsFollowTheDisparity) {
   }
 }
 
+// Grid geometry: window centres from start, size and gap; each window takes
+// the calibration cell under it (blending byte = cell index here), the tele
+// grid every window the centre cell; the caller's result is cleared.
+TEST_P(PdafFrames, MultiWindowGridTakesItsCells) {
+  for (AfHost* h : {wide.get(), tele.get()}) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(h->paf_blob);
+    for (int cell = 0; cell < 117; ++cell) bytes[AfHost::kPafHighBlendOffset + cell] = static_cast<uint8_t>(cell);
+  }
+  struct Case {
+    int cam;
+    _MultiSubWindowsP5K8 grid;
+    int window;
+    uint32_t x, y;
+    double blend;
+  };
+  const Case cases[] = {
+      {0, {1, 0, 32, 8, 34, 40, 0, 0, 13, 9}, 0, 49, 28, 0.0},
+      {0, {1, 0, 32, 8, 34, 40, 0, 0, 13, 9}, 13 * 4 + 5, 49 + 5 * 34, 28 + 4 * 40, 0.57},
+      {0, {1, 0, 32, 8, 34, 40, 0, 0, 200, 200}, 116, 49 + 12 * 34, 28 + 8 * 40, 1.16},  // counts limited
+      {1, {1, 0, 0, 1, 28, 18, 2, 0, 9, 5}, 13 * 2 + 3, 14 + 3 * 30, 10 + 2 * 18, 0.58},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cam << " window " << c.window);
+    AfHost& h = c.cam == 0 ? *wide : *tele;
+    const uint32_t k = GetParam() == 0 ? 2 : 1;
+    h.SetCalibration(100 * k, 400 * k, 400 * k);
+    ASSERT_EQ(AfLib_BootingInit(c.cam), 1);
+    _AfPdafMultiResultFromPdaf result;
+    std::memset(&result, 0x5a, sizeof result);
+    UpdateFactorMultiRoi(c.cam, 0, 0, &c.grid, &result);
+    const _sAfDataMultiWin& m = *PdafCameraBlocks(c.cam)->multi;
+    EXPECT_EQ(m.RoiArea, uint32_t{c.grid.size_x} * c.grid.size_y);
+    EXPECT_EQ(m.WinX[c.window], c.x);
+    EXPECT_EQ(m.WinY[c.window], c.y);
+    EXPECT_DOUBLE_EQ(m.Win[c.window].Band[2].Blend, c.blend);
+    EXPECT_EQ(m.Win[c.window].Band[0].Blend, 1.0);
+    EXPECT_EQ(result.PlaneObject, 0);
+    EXPECT_EQ(result.Goal[0], 0);
+  }
+}
+
 TEST_P(PdafFrames, FramesAfterTheEndAnswerZero) {
   Boot(0);
   EXPECT_EQ(Frame(0, 0.25, 300).Goal, 275);
