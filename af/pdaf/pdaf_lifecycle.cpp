@@ -110,11 +110,14 @@ void UpdateLensInfo(uint32_t, uint32_t far_code, uint32_t near_code, _sLensInfo*
     return dd == f ? 0.0 : f * dd / (dd - f);
   };
   const double resolution = (v(t->NearDistance) - v(t->FarDistance)) / static_cast<double>(near_code - far_code);
-  auto N = [](double x) { return pdafcore::RoundHalfAway(x); };
-  lens->Inf = static_cast<int32_t>(far_code) - N((v(t->FarDistance) - f) / resolution);
+  // Lens codes are 32-bit: a calibration with codes near the top of the range
+  // wraps instead of overflowing.
+  auto N = [](double x) { return static_cast<int64_t>(pdafcore::RoundHalfAway(x)); };
+  const int64_t far = static_cast<int32_t>(far_code);
+  lens->Inf = pdafcore::Wrap32(far - N((v(t->FarDistance) - f) / resolution));
   lens->Far = static_cast<int32_t>(far_code);
   lens->Near = static_cast<int32_t>(near_code);
-  lens->Mid = static_cast<int32_t>(far_code) + N((v(t->MidDistance) - v(t->FarDistance)) / resolution);
+  lens->Mid = pdafcore::Wrap32(far + N((v(t->MidDistance) - v(t->FarDistance)) / resolution));
 }
 
 void GetPafRoiModeOffset(int ratio_mode, const _sPafTuneModule* t, uint32_t* offset_x, uint32_t* offset_y) {

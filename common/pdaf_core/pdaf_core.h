@@ -255,14 +255,25 @@ void ResetDisparity(Band& b) {
 
 }  // namespace detail
 
+// What a library's disparity step sets for itself: the slope of module 0's
+// gain factor above gain 6 and the reliability factors of an end and an
+// inner minimum.
+struct DispForm {
+  double gain_slope;
+  int end_factor;
+  int inner_factor;
+};
+inline constexpr DispForm kRearDispForm{1.0 / 16.0, 4, 15};
+
 // Wrn disparity, signal, residue and reliability of one band.
 template <class Band>
-void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain) {
-  const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) / 16.0) : gain;
+void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain,
+                          const DispForm& form = kRearDispForm) {
+  const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) * form.gain_slope) : gain;
   detail::ResetDisparity(b);
   const int k = b.MinIndex;
   if (roi_size == 0 || f == 0.0 || k < 0 || k > 8) return;
-  detail::DispInput in{b.Corr, {}, k, roi_size, f, module_id == 0, 4, 15};
+  detail::DispInput in{b.Corr, {}, k, roi_size, f, module_id == 0, form.end_factor, form.inner_factor};
   for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(b.Corr[j]);
   detail::Disparity(b, in, false);
 }

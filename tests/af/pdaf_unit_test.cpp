@@ -64,6 +64,35 @@ TEST(PdafDisparity, Table) {
   }
 }
 
+// The shared step with another library's form (gain slope 1/8, reliability
+// factors 1) against the rear form on the same curves.
+TEST(PdafDisparity, FormOfAnotherLibrary) {
+  constexpr pdafcore::DispForm kOther{1.0 / 8.0, 1, 1};
+  struct Case {
+    const char* name;
+    std::initializer_list<uint32_t> corr;
+    int32_t k;
+    double gain;
+    int32_t rear_reli, other_reli;
+  };
+  const Case cases[] = {
+      // r = 100 / sqrt(800) / f with f = 1.5 (rear) and 2.0 (other).
+      {"inner minimum, gain 14", {1000, 800, 600, 400, 300, 400, 600, 800, 1000}, 4, 14.0, 30, 1},
+      // s = 300 - 200 + 0, h = 50, r = 50 / 40.
+      {"end minimum", {900, 800, 700, 600, 500, 400, 300, 100, 0}, 8, 1.0, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitBand rear = Band(c.corr, c.k), other = Band(c.corr, c.k);
+    pdafcore::CalculateDispUnitRoi(0, rear, 1600, c.gain);
+    pdafcore::CalculateDispUnitRoi(0, other, 1600, c.gain, kOther);
+    EXPECT_EQ(rear.Reli, c.rear_reli);
+    EXPECT_EQ(other.Reli, c.other_reli);
+    EXPECT_EQ(other.Disp, rear.Disp);
+    EXPECT_EQ(other.Noise, rear.Noise);
+  }
+}
+
 TEST(PdafDisparity, SaturatedCurvesStayDefined) {
   // Values at the top of the 32-bit range: capped before differences, the
   // fit wraps in 32 bits instead of overflowing.
