@@ -179,6 +179,11 @@ class PdafTuned : public ::testing::Test {
   std::unique_ptr<_sCalDataPdaf> cal;
 };
 
+class PdafTunedStandAlone : public PdafTuned {
+ protected:
+  const uint32_t* tune() const { return get_address_g_pdaf_tune_main()->word; }
+};
+
 TEST_F(PdafTuned, DefocusLimits) {
   struct Case {
     uint32_t module;
@@ -305,6 +310,140 @@ TEST_F(PdafTuned, KalmanStep) {
   const double K = 9.2 / (4.0 + 9.2);
   EXPECT_NEAR(x, 200 + K * 10, 1e-9);
   EXPECT_NEAR(P, 9.2 * (1 - K), 1e-9);
+}
+
+// ---- stand-alone operations -------------------------------------------------
+
+TEST(PdafStandAlone, ExposurePositionDuringAMove) {
+  // Lines 1000..2000 at 10 us: readout from 0.010 s to 0.020 s (D = 0.010);
+  // exposure 0.005 s unless given; positions 100 before, 200 during, 300 after.
+  struct Case {
+    const char* name;
+    double t_move, t_exp, move_ms;
+    uint32_t a, pos;
+  };
+  const Case cases[] = {
+      {"one position", 0.03, 0.005, 15, 200, 200},
+      {"move over before the exposure", 0.004, 0.005, 1, 100, 300},
+      {"move after the readout", 0.05, 0.005, 10, 100, 100},
+      {"move ends during the readout", 0.015, 0.005, 2, 100, 200},
+      // r = m0 = 0.015 = b: w2 = 0.005^2 / 0.02, w1 = 0.00375: 0.75 x 100 + 0.25 x 200.
+      {"start after the last line's exposure began", 0.03, 0.005, 15, 100, 125},
+      // r = 0.013: w1 = 0.008^2 / 0.02 x (1 - (0.003 / 0.008)^2) = 0.00275.
+      {"start inside the exposure", 0.03, 0.005, 17, 100, 145},
+      // r = 0.009 < u0: w1 = 0.004^2 / 0.02 = 0.0008.
+      {"start before the readout", 0.03, 0.005, 21, 100, 184},
+      // Exposure longer than the readout, r = t_move = 0.005: w1 = 0.015 - 0.005.
+      {"long exposure", 0.005, 0.02, 20, 100, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t b = 200, pc = c.a == 200 ? 200 : 300;
+    EXPECT_EQ(pdafcore::GetMvExpoPosition(1000, 2000, c.t_move, c.a, b, pc, c.t_exp, c.move_ms, 10.0), c.pos);
+  }
+}
+
+TEST_F(PdafTunedStandAlone, LargeDefocusVerdict) {
+  // Main tuning: residue limit 80, reliability sum 40, slope 20, offset 12,
+  // band-1 floor 3.4, ratio 0.08, difference scale 2.0.
+  struct Case {
+    const char* name;
+    int flag;
+    bool qc;
+    int32_t noise0, noise1;
+    double d0, d1;
+    int32_t reli0, reli1, mode;
+  };
+  const Case cases[] = {
+      {"residue decides", 0, false, 80, 0, 0, 0, 0, 0, 1},
+      {"residue below the limit", 0, false, 79, 500, 0, 0, 0, 0, 9},
+      {"Qualcomm tests band 1", 0, true, 79, 80, 0, 0, 0, 0, 1},
+      {"bands disagree", 1, false, 10, 0, 1.0, 0.5, 100, 100, 1},
+      // r = 0.05: limit round(0.05 x 20 + 12) = 13.
+      {"agree, reliable", 1, false, 10, 0, 1.0, 0.95, 7, 7, 9},
+      {"agree, not reliable", 1, false, 10, 0, 1.0, 0.95, 7, 6, 1},
+      {"end, band 1 near", 1, false, 10, 0, -4.0, -3.0, 100, 100, 1},
+      {"end, band 1 far, reliable", 1, false, 10, 0, -4.0, -3.5, 21, 20, 9},
+      {"end, band 1 far, not reliable", 1, false, 10, 0, -4.0, -3.5, 20, 20, 1},
+      {"zero disparities", 1, false, 10, 0, 0.0, 0.0, 20, 20, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitRoi u{};
+    u.Band[0].Noise = c.noise0, u.Band[1].Noise = c.noise1;
+    u.Band[0].Disp = c.d0, u.Band[1].Disp = c.d1;
+    u.Band[0].Reli = c.reli0, u.Band[1].Reli = c.reli1;
+    EXPECT_EQ(pdafcore::DetermineLargeDefocus(c.flag, u, tune(), c.qc), c.mode);
+    EXPECT_EQ(u.PafMode, c.mode);
+  }
+}
+
+TEST_F(PdafTunedStandAlone, SparseGoal) {
+  // Band 0: coefficients (0, 1), disparity 0.5 gives a defocus of 50 codes.
+  // Margins 70 / 400 (60 / 350 after mode 10); saturation 205 / 2048 of the
+  // area: with area 1600, counts above 160 x (1/1024 of 205 x 800) saturate.
+  struct Case {
+    const char* name;
+    _sLensInfo lens;
+    int32_t lens_pos, prev_mode;
+    uint32_t sat;
+    uint32_t goal;
+    int32_t reli, mode;
+  };
+  const Case cases[] = {
+      {"usable", {68, 100, 400, 176}, 300, 2, 160, 250, 10, 2},
+      {"saturated", {68, 100, 400, 176}, 300, 2, 161, 250, -8, 8},
+      // After a saturated frame the ratio is x 0.8: 164 x 800 < 129 x 1024.
+      {"saturated after mode 8", {68, 100, 400, 176}, 300, 8, 129, 250, -8, 8},
+      {"lens range not calibrated", {68, 100, 0, 176}, 300, 2, 0, 250, -10, 10},
+      // Goal 30 (clamped) is not above Inf - 70 = 130.
+      {"goal outside the range", {200, 250, 300, 260}, 50, 2, 0, 30, -10, 10},
+      // Goal 30 against Inf 95: above 95 - 70, not above 95 - 60 after mode 10.
+      {"inside with the regular margin", {95, 250, 300, 260}, 50, 2, 0, 30, 10, 2},
+      {"outside with the margin after mode 10", {95, 250, 300, 260}, 50, 10, 0, 30, -10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitRoi u{};
+    u.Band[0].Coef[1] = 1.0, u.Band[0].Disp = 0.5, u.Band[0].Reli = 160;
+    u.SatAf2[0] = c.sat;
+    uint32_t goal = 0;
+    int32_t reli = 0;
+    pdafcore::CalculateGoalSparse(c.lens, c.lens_pos, c.prev_mode, 1600, tune(), u, &goal, &reli);
+    EXPECT_EQ(goal, c.goal);
+    EXPECT_EQ(reli, c.reli);
+    EXPECT_EQ(u.PafMode, c.mode);
+    EXPECT_EQ(u.Band[0].Dfc, 50);
+  }
+}
+
+TEST(PdafStandAlone, BlendedFirstOrderAndCurveShape) {
+  struct Case {
+    const char* name;
+    std::initializer_list<uint32_t> corr;
+    int32_t k, noise;
+  };
+  const Case cases[] = {
+      // Vertex 300 (no offset): 300 x 1024 / 1000.
+      {"symmetric valley", {1000, 800, 600, 400, 300, 400, 600, 800, 1000}, 4, 307},
+      // (400 - 600)^2 / 400 = 100, vertex 300 - 100 / 8 = 288; 288 x 1024 / 1200.
+      {"off-centre", {1000, 800, 600, 300, 400, 600, 800, 1000, 1200}, 3, 245},
+      {"end minimum", {100, 200, 300, 400, 500, 600, 700, 800, 900}, 0, 999},
+      {"zero curve", {0, 0, 0, 0, 0, 0, 0, 0, 0}, 4, 999},
+      // No vertex: the depth is the largest 32-bit value, saturated.
+      {"straight line", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 4, 2147483647},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitBand b = Band(c.corr, c.k);
+    b.Coef[1] = 1.0, b.Disp = 0.2, b.DispPeak = 0.4;
+    EXPECT_EQ(pdafcore::CalcDefocus1stOrder(b, 0.5), 30);  // 100 x (0.5 x 0.2 + 0.5 x 0.4)
+    EXPECT_EQ(b.Noise, c.noise);
+  }
+  const uint32_t valley[9] = {1000, 800, 600, 400, 300, 400, 600, 800, 1000};
+  const uint32_t periodic[9] = {9, 9, 1, 9, 9, 1, 9, 9, 9};
+  EXPECT_EQ(pdafcore::CheckCorrBand0Curve(valley), 1);
+  EXPECT_EQ(pdafcore::CheckCorrBand0Curve(periodic), 0);
 }
 
 TEST(PdafTiming, ExposureTiming) {
