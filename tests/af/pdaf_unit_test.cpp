@@ -12,6 +12,7 @@
 #include "af_internal.h"
 #include "aflib/aflib.h"
 #include "host/af_host.h"
+#include "pdaf_core/pdaf_cal.h"
 #include "pdaf_module.h"
 #include "tuning/pdaf_tuning.h"
 
@@ -640,6 +641,48 @@ TEST_F(PdafCal, CellLookup) {
   double a, bb, cc, d;
   SetCoef(1, 5000, 5000, &a, &bb, o, o, o, &cc, &d, l, l, &empty, 0);
   EXPECT_EQ(bb, 0.0);
+}
+
+// The calibration steps on another record and blob layout: the small
+// aperture keeps two SAD coefficients per cell (a 24,440-byte record), the
+// blob's SAD gap table sits at byte 6424.
+TEST(PdafCalLayouts, AnotherRecordAndBlobLayout) {
+  constexpr uint32_t n = pdafcore::kCalCells;
+  struct Tables4 {
+    double LowFreq[n][2], Sad[n][4], HighFreq[n][4], BlendHighFreq[n], BlendSad[n], PanCalGap[n], PanCalGapSad[n];
+  };
+  struct Tables2 {
+    double LowFreq[n][2], Sad[n][2], HighFreq[n][4], BlendHighFreq[n], BlendSad[n], PanCalGap[n], PanCalGapSad[n];
+  };
+  struct Cal {
+    _sCalDataPdafHeader header;
+    Tables4 normal;
+    Tables2 small;
+  };
+  static_assert(sizeof(Cal) == 24440);
+  constexpr pdafcore::CalBlobLayout kLayout{896, 2784, 6424, kPdafCalBlobBytes};
+  const pdafcore::CalDefaults defaults{InitialLowFreqCoef0,  InitialLowFreqCoef1,  InitialHighFreqCoef0,
+                                       InitialHighFreqCoef1, InitialHighFreqCoef2, InitialHighFreqCoef3,
+                                       InitialBlendingHighFreq};
+  auto cal = std::make_unique<Cal>();
+  CalBlob b(20190101);
+  b.Word(1, 1u << 24);  // pan calibration
+  b.S16(6424 + 2 * 58, 8192);
+  b.S16(896 + 2 * 4 * 58 + 2, 2048);
+  EXPECT_EQ(pdafcore::LoadCalRecord(b.bytes.data(), nullptr, kLayout, defaults, *cal), pdafcore::CalVerdict::kLoaded);
+  EXPECT_EQ(cal->header.OffsetPanCalGapSad, 6424u);
+  EXPECT_DOUBLE_EQ(cal->normal.PanCalGapSad[58], 2.0);
+  double sad_blend, hf_blend, low[4], sad[4] = {}, hf[4], sad_gap, hf_gap, l2[4] = {}, l1[4] = {};
+  pdafcore::SetCoef(0, 100, 200, &sad_blend, &hf_blend, low, sad, hf, &sad_gap, &hf_gap, l2, l1, *cal, 1, nullptr);
+  EXPECT_DOUBLE_EQ(sad[1], 0.5);
+  EXPECT_DOUBLE_EQ(sad_gap, 2.0);
+  // Out of date: defaults in both apertures, two SAD coefficients for the small one.
+  CalBlob old(20100101);
+  EXPECT_EQ(pdafcore::LoadCalRecord(old.bytes.data(), nullptr, kLayout, defaults, *cal),
+            pdafcore::CalVerdict::kOutOfDate);
+  EXPECT_EQ(cal->header.CalDataLoadState, 0u);
+  EXPECT_DOUBLE_EQ(cal->small.Sad[58][1], InitialHighFreqCoef1[58]);
+  EXPECT_DOUBLE_EQ(cal->normal.Sad[58][3], InitialHighFreqCoef3[58]);
 }
 
 TEST(PdafDefaults, ReferenceCellsAndRanges) {
