@@ -5,6 +5,8 @@
 #include "aflib/aflib.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
+#include "host/pd_stats.h"
+#include "pdaf_module.h"
 
 namespace {
 
@@ -23,6 +25,28 @@ void BM_AfExecuteMain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AfExecuteMain)->Arg(0)->Arg(1)->ArgName("chip");
+
+// One main-window PD frame of a camera (17 unit ROIs, bands 0 and 2, the
+// two-frame band on the wide camera, Kalman step).
+void BM_PdafMainWindowFrame(benchmark::State& state) {
+  const int cam = static_cast<int>(state.range(0));
+  fakehost::AfHost host(cam, 1);
+  AfLib_AfTableLink(host.func(), host.ref(), cam);
+  host.SetCalibration(100, 400, 400);
+  fakehost::WritePdConversionTables(host.paf_blob);
+  AfLib_BootingInit(cam);
+  const _MultiMainWindowsP5K8 win{40, 40, 192, 129, 311, 248};
+  UpdateFactorMainRoi(cam, 0, 0, 0, 0, &win);
+  const std::vector<uint8_t> stats = fakehost::MainPdStats(0.25, 0);
+  const _sPafAeInfo ae{1536, 1024, 0, 0, 30, 33333, 0, 0};
+  _AfPdafSingleResultFromPdaf r{};
+  for (auto _ : state) {
+    if (cam == 0) GetPafGoalRoiMainModuleMain(stats.data(), 300, &ae, &r, 1, ROI_TYPE_NORMAL, 0, 0);
+    else GetPafGoalRoiMainModuleSub(stats.data(), 300, &ae, &r, 1, nullptr, 0);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_PdafMainWindowFrame)->Arg(0)->Arg(1)->ArgName("cam");
 
 // One frame of a single contrast AF while it scans: a V-shaped focus curve
 // peaking near the macro end keeps the scan long; when a scan ends the AF is

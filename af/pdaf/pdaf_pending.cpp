@@ -10,20 +10,6 @@ void SetK8PafReg(int) {}
 void SetFilterK8(int) {}
 // Pending: companion-chip PAF, filter and WDR registers.
 void SetK8PafWdr(int) {}
-// Pending: PDAF tuning record and tuning file; nothing is written.
-int GenerateTuningBinFile(int, const char*) { return 0; }
-// Pending: PDAF tuning record and tuning file.
-void LoadPhaseLibTuningParam() {}
-// Pending: PDAF tuning record and tuning file.
-void LoadPhaseLibTuningParamTele() {}
-// Pending: PDAF tuning record and tuning file.
-const void* PdafTuningBlocks(int) { return nullptr; }
-// Pending: PDAF module lifecycle; no calibration is loaded.
-uint32_t InitializePdafModuleMain(const void*, const void*, uint32_t, uint32_t, const void*) { return 0; }
-// Pending: PDAF module lifecycle; no calibration is loaded.
-uint32_t InitializePdafModuleSub(const void*, const void*, uint32_t, uint32_t, const void*) { return 0; }
-// Pending: PDAF module lifecycle.
-void ProcessPafEnd(int) {}
 // Pending: single-window phase result intake; no phase data.
 void GetPdafSingleRoiResult(int, _RoiType) {}
 // Pending: multi-window result and phase-ROI choice; no phase data.

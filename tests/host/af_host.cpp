@@ -225,6 +225,19 @@ void AfHost::SetCalibration(uint32_t far_code, uint32_t middle, uint32_t near_co
   paf_blob[0] = paf_date;
   paf_blob[2] = 3;
   paf_blob[5] = 0x5a5a1234;
+  WritePafGrid(paf_blob);
+}
+
+void AfHost::WritePafGrid(int32_t* blob) {
+  auto pair = [](uint32_t hi, uint32_t lo) { return static_cast<int32_t>(hi << 16 | lo); };
+  blob[6] = 4096;
+  blob[7] = 100;
+  blob[8] = pair(kPafGapOffset, kPafLowFreqOffset);
+  blob[9] = pair(kPafHighFreqOffset, kPafHighBlendOffset);
+  blob[10] = pair(32, 8);
+  blob[11] = pair(34, 40);
+  blob[12] = pair(9, 13);
+  blob[14] = pair(504, 378);
 }
 
 void AfHost::SetPafSmallBlob(int32_t date) {
@@ -234,6 +247,7 @@ void AfHost::SetPafSmallBlob(int32_t date) {
   }
   paf_small_blob[0] = date;
   paf_small_blob[5] = 0x0badcafe;
+  WritePafGrid(paf_small_blob);
   cal.paf_cal_small = paf_small_blob;
 }
 

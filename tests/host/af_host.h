@@ -118,17 +118,27 @@ class AfHost {
   uint32_t chip() const { return v.chip_type; }
 
   // A calibration record with valid codes (platform units) and a PDAF blob
-  // of the given date.
+  // of the given date. The blob describes a full 13 x 9 calibration grid
+  // whose tables lie inside the buffer (all coefficients zero).
   void SetCalibration(uint32_t far_code, uint32_t middle, uint32_t near_code, int32_t paf_date = 20190101);
   void SetPafSmallBlob(int32_t date);  // 0 removes it
+
+  // PDAF calibration blobs: the buffer size the library's host contract
+  // requires, and the table offsets of the fake blob.
+  static constexpr int kPafBlobWords = 8192 / 4;
+  static constexpr uint32_t kPafLowFreqOffset = 4000, kPafHighFreqOffset = 4500, kPafHighBlendOffset = 5500,
+                            kPafGapOffset = 6200;
+  // Writes the grid header words (offsets above, 13 x 9 cells of 34 x 40
+  // from (32, 8)) into a blob.
+  static void WritePafGrid(int32_t* blob);
 
   std::vector<Call> CallsTo(int slot) const;
   void ClearCalls() { calls.clear(); }
 
   AfHostValues v{};
   _AfVrlCal cal{};
-  int32_t paf_blob[64]{};
-  int32_t paf_small_blob[64]{};
+  int32_t paf_blob[kPafBlobWords]{};
+  int32_t paf_small_blob[kPafBlobWords]{};
   float zoom_rate = 1.0f, shift_cal0 = 1.0f, shift_cal1 = 1.0f;
   std::vector<Call> calls;
   // Record array of the QC AP ROI block behind entry 78 (more room than the

@@ -6,4 +6,5 @@
 namespace allocs {
 void Start();           // zeroes the count and starts counting
 unsigned long Stop();   // stops counting, returns the count
+void FailCallocAt(unsigned long n);  // the n-th calloc from now returns null (0: none fails)
 }  // namespace allocs

@@ -205,11 +205,13 @@ void LoadPafCal(int cam, const _AfVrlCal& raw, _CalData* cal) {
   SetFilterK8(cam);
   if (cam == 0) {
     g_flag_phase_lib[0] =
-        InitializePdafModuleMain(main_blob, small_blob, cal->far_code, cal->near_code, PdafTuningBlocks(0));
+        InitializePdafModuleMain(main_blob, small_blob, cal->far_code, cal->near_code, get_address_g_pdaf_tune_common(),
+                                 get_address_g_pdaf_tune_main(), get_address_g_pdaf_tune_multi());
   } else {
     if (CheckSwPafEnable(current_cam) == 1) LoadCalTele(main_blob, raw.tele_dual_flag, raw.tele_dual_number);
     g_flag_phase_lib[1] =
-        InitializePdafModuleSub(main_blob, small_blob, cal->far_code, cal->add_50, PdafTuningBlocks(1));
+        InitializePdafModuleSub(main_blob, small_blob, cal->far_code, cal->add_50, get_address_g_pdaf_tele_tune_common(),
+                                get_address_g_pdaf_tele_tune_main(), get_address_g_pdaf_tele_tune_multi());
     AF_LOG("[cam_id_%d][VRL_AF_META] %s (line %d) : g_flag_phase_lib = %d\n", 1, "LoadPafCalData", 513,
            g_flag_phase_lib[1]);
   }

@@ -284,11 +284,20 @@ void SetK8PafWdr(int cam);
 int GenerateTuningBinFile(int cam, const char* path);
 void LoadPhaseLibTuningParam();
 void LoadPhaseLibTuningParamTele();
-const void* PdafTuningBlocks(int cam);
-uint32_t InitializePdafModuleMain(const void* blob, const void* blob_small, uint32_t far_code,
-                                  uint32_t near_code, const void* tuning);
-uint32_t InitializePdafModuleSub(const void* blob, const void* blob_small, uint32_t far_code,
-                                 uint32_t add_50, const void* tuning);
+struct _sPafTuneModule;
+struct _sPafTuneRoi;
+_sPafTuneModule* get_address_g_pdaf_tune_common();
+_sPafTuneRoi* get_address_g_pdaf_tune_main();
+_sPafTuneRoi* get_address_g_pdaf_tune_multi();
+_sPafTuneModule* get_address_g_pdaf_tele_tune_common();
+_sPafTuneRoi* get_address_g_pdaf_tele_tune_main();
+_sPafTuneRoi* get_address_g_pdaf_tele_tune_multi();
+uint32_t InitializePdafModuleMain(const void* blob, const void* blob_small, uint32_t far_code, uint32_t near_code,
+                                  const _sPafTuneModule* tune_common, const _sPafTuneRoi* tune_main,
+                                  const _sPafTuneRoi* tune_multi);
+uint32_t InitializePdafModuleSub(const void* blob, const void* blob_small, uint32_t far_code, uint32_t near_code,
+                                 const _sPafTuneModule* tune_common, const _sPafTuneRoi* tune_main,
+                                 const _sPafTuneRoi* tune_multi);
 void ProcessPafEnd(int cam);
 void GetPdafSingleRoiResult(int cam, _RoiType roi_type);
 void RecontstructPdafData(int cam);

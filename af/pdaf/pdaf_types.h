@@ -1,0 +1,290 @@
+// Records of the rear PDAF module: correlation bands and unit ROIs, the lens
+// range, the module and ROI tuning, the AF tuning record (also the layout of
+// the tuning file), the host calibration blob and the cooked calibration.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pdaf_core/pdaf_core.h"
+
+// One band of one window.
+struct _sPafUnitBand {
+  uint32_t Corr[9];       // correlation at shifts -4 .. +4
+  uint32_t QcRecord[10];  // Qualcomm multi-window record: q[0..8], then its bytes 36..39
+  int32_t MinIndex;       // -1 marks an unusable two-frame band
+  double DispPeak;
+  double Disp;
+  uint32_t Signal;
+  int32_t Dfc;    // defocus in lens codes: goal = lens position - Dfc
+  int32_t Noise;  // fit residue in thousandths, 9999 when not computed
+  int32_t Reli;
+  double Coef[4];
+  double Blend;
+  double PanCalGap;
+  uint8_t QcFlags[8];  // Qualcomm status bytes: [0] record byte 37, [1] record byte 36
+};
+static_assert(sizeof(_sPafUnitBand) == 168);
+static_assert(offsetof(_sPafUnitBand, QcRecord) == 36);
+static_assert(offsetof(_sPafUnitBand, MinIndex) == 76);
+static_assert(offsetof(_sPafUnitBand, DispPeak) == 80);
+static_assert(offsetof(_sPafUnitBand, Signal) == 96);
+static_assert(offsetof(_sPafUnitBand, Reli) == 108);
+static_assert(offsetof(_sPafUnitBand, Coef) == 112);
+static_assert(offsetof(_sPafUnitBand, QcFlags) == 160);
+
+// One unit ROI of the main window or one multi window.
+struct _sPafUnitRoi {
+  _sPafUnitBand Band[4];  // 0 low frequency, 1 sparse/SAD, 2 high frequency, 3 two-frame band 0
+  int32_t PafMode;
+  int32_t PafModePrev;
+  int32_t PafModeLast;
+  uint32_t reserved684;
+  double Band2Limit[4];  // defocus limits (lens codes) and disparity range of band 2
+  double Band1Limit[4];
+  uint32_t SatAf1[3];
+  uint32_t SatAf2[3];
+};
+static_assert(sizeof(_sPafUnitRoi) == 776);
+static_assert(offsetof(_sPafUnitRoi, PafMode) == 672);
+static_assert(offsetof(_sPafUnitRoi, Band2Limit) == 688);
+static_assert(offsetof(_sPafUnitRoi, SatAf1) == 752);
+
+// Lens-code range of a module.
+struct _sLensInfo {
+  int32_t Inf, Far, Near, Mid;
+};
+static_assert(sizeof(_sLensInfo) == 16);
+
+// Module tuning (the module's copy of the common PDAF tuning).
+struct _sPafTuneModule {
+  uint32_t ModuleId;  // 0 wide, 1 tele
+  uint32_t LensMoveTiming;
+  uint32_t FocalLength;  // micrometres
+  uint32_t FarDistance;  // mm
+  uint32_t NearDistance;
+  uint32_t MidDistance;
+  uint32_t Band2Limit0;
+  uint32_t Band2Limit1;
+  uint32_t Band2Limit2;
+  uint32_t FullSizeX;
+  uint32_t FullSizeY;
+  uint32_t reserved11;
+  uint32_t Mode1SizeY;
+  uint32_t Mode2SizeX;
+  uint32_t reserved14;
+  uint32_t Mode3SizeY;
+  uint32_t reserved16[2];
+  uint32_t Mode5SizeY;
+  uint32_t ContrastEnable;
+  uint32_t ContrastOffset;
+  uint32_t reserved21;
+  uint32_t ContrastStride;
+  uint32_t reserved23[2];
+  uint32_t SaturationParam;
+  uint32_t SparsePd;
+};
+static_assert(sizeof(_sPafTuneModule) == 108);
+static_assert(offsetof(_sPafTuneModule, Band2Limit0) == 24);
+static_assert(offsetof(_sPafTuneModule, Mode5SizeY) == 72);
+static_assert(offsetof(_sPafTuneModule, SparsePd) == 104);
+
+// ROI tuning of the main or the multi window: words numbered by
+// pdafcore::TuneRoiWord.
+struct _sPafTuneRoi {
+  uint32_t word[pdafcore::kTuneRoiWords];
+};
+static_assert(sizeof(_sPafTuneRoi) == 204);
+
+// AF tuning record of one rear camera; the tuning file has this layout.
+struct _AfTuningData {
+  uint8_t head[168];  // carried unchanged, never interpreted
+  _sPafTuneModule module;
+  _sPafTuneRoi main;
+  _sPafTuneRoi multi;
+  uint32_t zero684;
+  char library_name[64];
+};
+static_assert(sizeof(_AfTuningData) == 752);
+static_assert(offsetof(_AfTuningData, module) == 168);
+static_assert(offsetof(_AfTuningData, main) == 276);
+static_assert(offsetof(_AfTuningData, multi) == 480);
+static_assert(offsetof(_AfTuningData, library_name) == 688);
+
+// Header of a host PDAF calibration blob (little-endian words).
+struct _sPdafCalBlobHeader {
+  uint32_t version;       // date YYYYMMDD
+  uint32_t sub_version;   // bits 0-15; bit 24 pan calibration present
+  uint32_t sensor_model;  // bits 0-15
+  uint32_t company;
+  uint32_t reserved16;
+  uint32_t error_check;
+  uint32_t bin1_number;  // divisor of the 16-bit tables, 0 means 4096
+  uint32_t lens_code_ratio;
+  uint32_t offsets_gap_low;   // bits 16-31 pan-cal gap, bits 0-15 low-frequency coefficients
+  uint32_t offsets_high;      // bits 16-31 high-frequency coefficients, bits 0-15 high-frequency blending
+  uint32_t roi_start;         // bits 16-31 x, bits 0-15 y
+  uint32_t roi_size;          // bits 16-31 width, bits 0-15 height
+  uint32_t roi_count;         // bits 0-15 columns, bits 16-31 rows
+  uint32_t reserved52;
+  uint32_t max_size;          // bits 16-31 x, bits 0-15 y
+  uint32_t aperture;
+};
+static_assert(sizeof(_sPdafCalBlobHeader) == 64);
+
+// Size of the buffer behind every calibration blob pointer the host passes
+// (host contract): tables reaching past it are not read.
+inline constexpr uint32_t kPdafCalBlobBytes = 8192;
+// Fixed table positions of the rear blob.
+inline constexpr uint32_t kPdafBlobSadCoefOffset = 896;
+inline constexpr uint32_t kPdafBlobSadBlendOffset = 2784;
+inline constexpr uint32_t kPdafBlobSadGapOffset = 5912;
+
+// Cooked calibration of one camera.
+struct _sCalDataPdafHeader {
+  uint32_t CalDataLoadState;  // 3 loaded from the blobs, 0 defaults
+  uint32_t ModuleId;
+  uint32_t SensorModel;
+  uint32_t Company;
+  uint32_t CalVerMain;
+  uint32_t CalVerSub;
+  uint32_t CalFlagPanCal;
+  uint32_t Bin1Number;
+  uint32_t LensCodeRatio;
+  uint32_t CalErrorValue;
+  uint32_t OffsetPanCalGap;
+  uint32_t OffsetPanCalGapSad;
+  uint32_t OffsetFittingLowFreq;
+  uint32_t OffsetFittingSad;
+  uint32_t OffsetBlendingSad;
+  uint32_t OffsetFittingHighFreq;
+  uint32_t OffsetBlendingHighFreq;
+  uint32_t CalRoiStartX, CalRoiStartY;
+  uint32_t CalRoiSizeX, CalRoiSizeY;
+  uint32_t CalRoiNoX, CalRoiNoY;
+  uint32_t CalMaxSizeX, CalMaxSizeY;
+  uint32_t CalAperture;
+};
+static_assert(sizeof(_sCalDataPdafHeader) == 104);
+
+// Coefficient tables of one aperture, 13 x 9 cells (cell = row x 13 + column).
+struct _sCalTablesPdaf {
+  double LowFreq[pdafcore::kCalCells][2];
+  double Sad[pdafcore::kCalCells][4];
+  double HighFreq[pdafcore::kCalCells][4];
+  double BlendHighFreq[pdafcore::kCalCells];
+  double BlendSad[pdafcore::kCalCells];
+  double PanCalGap[pdafcore::kCalCells];
+  double PanCalGapSad[pdafcore::kCalCells];
+};
+
+struct _sCalDataPdaf {
+  _sCalDataPdafHeader header;
+  _sCalTablesPdaf normal;
+  _sCalTablesPdaf small;
+};
+static_assert(sizeof(_sCalDataPdaf) == 26312);
+static_assert(offsetof(_sCalDataPdaf, normal) == 104);
+
+// ---- main-window processing --------------------------------------------------
+
+inline constexpr int kMainRois = 9;   // the 3 x 3 ROIs of the main window
+inline constexpr int kMainUnits = 17; // and their eight combinations
+inline constexpr int kMainStatRecordBytes = 132;
+
+// Exposure of the frame handed to the main-window processing.
+struct _sPafAeInfo {
+  int32_t Tv, Sv, Bv, Ev;  // APEX x 256
+  int32_t FrameRate, FrameTime;
+  int32_t HdrMode;
+  int32_t ExposureRatio;
+};
+static_assert(sizeof(_sPafAeInfo) == 32);
+
+// Main-window result of one camera.
+struct _AfPdafSingleResultFromPdaf {
+  int32_t PafMode;
+  int32_t Goal;
+  int32_t Reli;
+  int32_t Unit;
+  int32_t reserved16;
+  int32_t UnitPafMode[kMainUnits];
+  int32_t UnitGoal[kMainUnits];
+  int32_t UnitReli[kMainUnits];  // magnitude
+  int32_t Contrast[kMainRois];
+  int32_t Dfc[kMainUnits][3];
+  double Disp[kMainUnits][3];
+  int32_t StabilityLevel;
+  int32_t reserved876;
+};
+static_assert(offsetof(_AfPdafSingleResultFromPdaf, Dfc) == 260);
+static_assert(offsetof(_AfPdafSingleResultFromPdaf, Dfc[4]) == 308);
+static_assert(offsetof(_AfPdafSingleResultFromPdaf, Disp[4]) == 560);
+static_assert(sizeof(_AfPdafSingleResultFromPdaf) == 880);
+
+// Main-window working data of one camera.
+struct _sAfDataMainWin {
+  _sPafUnitRoi UnitRoi[kMainUnits];  // 0-8 the 3 x 3 ROIs, 9-16 their combinations
+  uint32_t Contrast[kMainRois][5];   // contrast values 0-3, luminance sum
+  int32_t Goal[kMainUnits], Reli[kMainUnits], GoalPrev[kMainUnits], ReliPrev[kMainUnits];
+  int32_t Tv, Sv, Bv, Ev, FrameRate, FrameTime;
+  double Gain;
+  double ExposureMs;
+  int32_t HdrMode;
+  int32_t LensPos, LensPosPrev;
+  int32_t MovingLensPos[kMainUnits];
+  int32_t OutGoal, OutReli, OutPafMode, OutUnit, OutReserved;
+  uint32_t Histogram[kMainRois][16];
+  uint32_t LumaStdDev[kMainRois];
+  uint32_t NonEmptyBins[kMainRois];
+  uint32_t UnitX[kMainUnits], UnitY[kMainUnits], UnitSize[kMainUnits];
+  uint32_t StartX, StartY, EndX, EndY, CellWidth, CellHeight;
+  int32_t RoiType;
+  int32_t Extra;  // stored, no effect
+  int16_t GoalRing[10];
+  int16_t StabilityLevel;
+  const _sPafTuneRoi* TuneRoi;
+};
+
+// ---- multi-window data (the grid processing lives elsewhere) -----------------
+
+inline constexpr int kMultiRows = 9;
+inline constexpr int kMultiCols = 13;
+inline constexpr int kMultiCells = kMultiRows * kMultiCols;
+
+struct _sAfDataMultiWin {
+  _sPafUnitRoi Win[kMultiCells];
+  uint32_t Contrast[kMultiCells][5];
+  int32_t Goal[kMultiCells], Reli[kMultiCells], GoalPrev[kMultiCells], ReliPrev[kMultiCells];
+  double Gain;
+  int32_t Bv, HdrMode, AfMode, RoiType;
+  int32_t LensPosMain;
+  uint32_t CalVer;
+  int32_t MovingLensPos[kMultiRows];
+  uint32_t WinX[kMultiCells], WinY[kMultiCells];
+  uint32_t RoiArea;
+  uint32_t On, StartX, StartY, SizeX, SizeY, GapX, GapY, OriROI_NoX, OriROI_NoY;
+  int32_t PlaneObject;
+  int16_t DfcRing0[5][kMultiCells], DfcRing2[5][kMultiCells], GoalRing[5][kMultiCells];
+  int16_t MfLevel[kMultiCells];
+  const _sPafTuneRoi* TuneRoi;
+};
+
+// Module version record.
+struct _sPafVer {
+  uint32_t Version[2];
+  uint32_t CalVerMain, CalVerSub;
+};
+static_assert(sizeof(_sPafVer) == 16);
+
+// Multi-window result of one camera: five 13 x 9 planes (row-major; the tele
+// grid fills the first 9 columns of the first 5 rows) and the plane-object flag.
+struct _AfPdafMultiResultFromPdaf {
+  int32_t Goal[kMultiCells];
+  int32_t Reli[kMultiCells];  // magnitude
+  int32_t PafMode[kMultiCells];
+  int32_t Contrast[kMultiCells];
+  int32_t MfLevel[kMultiCells];
+  int32_t PlaneObject;
+};
+static_assert(sizeof(_AfPdafMultiResultFromPdaf) == 586 * 4);

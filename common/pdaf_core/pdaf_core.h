@@ -1,0 +1,682 @@
+// Arithmetic core of the PDAF module: disparity of one correlation band,
+// defocus conversions and limits, the goal decision of one window, the
+// two-frame band, the Kalman step and the calibration-table readers.
+//
+// The operations work only on what the caller passes. Record types are
+// template parameters (a band, a unit ROI, a lens range, a calibration
+// record), read by field name, so the rear and the front library run the same
+// code on their own layouts; tuning records are read as word arrays through
+// the word numbers below.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace pdafcore {
+
+// ---- words of the ROI tuning record (51 words, both libraries) ------------
+enum TuneRoiWord : int {
+  kMultiFrameEnable = 0,
+  kLargeDefocusResidue = 1,
+  kLargeDefocusReliSum = 2,
+  kLargeDefocusSlope = 3,
+  kLargeDefocusOffset = 4,
+  kLargeDefocusBand1Floor = 5,
+  kLargeDefocusRatio = 6,
+  kLargeDefocusDiffScale = 7,
+  kGoalLimit0 = 8,           // Wrn limit 0; Qualcomm minimum band-1 reliability
+  kResidueLimit = 9,         // Wrn band-0 residue limit; Qualcomm quarter limit
+  kAgreeReliTh0 = 10,        // band-agreement rule, band 0 (then band 2 at 11)
+  kRangeReliTh0 = 12,        // in-range rules, band 0 (then band 2 at 13)
+  kDispDiffLimit = 14,       // thousandths of a shift
+  kTwoFrameGainStart = 15,   // hundredths
+  kTwoFrameGainSpan = 16,    // hundredths
+  kSaturationRatio0 = 20,    // 20..22: saturation ratios, 1/2048 of the area
+  kQcSaturationRatio = 23,
+  kKalmanEnable = 24,
+  kKalmanNoise = 25,         // 25..29: Kalman constants in hundredths
+  kKalmanInitError = 26,
+  kKalmanDeadZone = 27,
+  kKalmanDivisor = 28,
+  kKalmanMinGain = 29,
+  kKalmanSpan = 30,
+  kMarginInfAfterMode10 = 31,
+  kMarginInf = 32,
+  kMarginNearAfterMode10 = 33,
+  kMarginNear = 34,
+  kFactorMode1Limit0 = 35,   // 35..47: factors adapting the thresholds
+  kFactorMode1Residue = 36,
+  kFactorMode3Th0 = 37,      // 37..40
+  kFactorMode2Band2 = 41,
+  kFactorMode6Th0 = 42,
+  kFactorMode6Th3 = 43,
+  kFactorMode11Th1 = 44,
+  kFactorMode11Th2 = 45,
+  kFactorMode11Band2 = 46,
+  kFactorMode12Disp = 47,    // thousandths
+  kPeriodicMinRatio = 48,
+  kPeriodicDepthRatio = 49,
+  kQcMinSignal = 50,
+  kTuneRoiWords = 51,
+};
+
+// Result modes of a window.
+enum PafMode : int32_t {
+  kPafModeLargeDefocus = 1,
+  kPafModeUsable = 2,
+  kPafModeLowReliability = 3,
+  kPafModeBand2Only = 6,
+  kPafModeQcStatus = 7,
+  kPafModeSaturated = 8,
+  kPafModeBand0Far = 9,
+  kPafModeUncalibrated = 10,
+  kPafModeBand0Near = 11,
+  kPafModeDispDisagree = 12,
+  kPafModePeriodic = 13,
+  kPafModeResidue = 14,
+};
+
+inline constexpr int kCorrPoints = 9;
+inline constexpr int32_t kGoalMin = 30;
+inline constexpr int32_t kGoalMax = 511;
+inline constexpr int kKalmanRing = 8;
+
+// ---- integer helpers --------------------------------------------------------
+
+// Saturating float-to-integer conversion (truncation toward zero); NaN gives 0.
+inline int32_t TruncSat(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+inline int32_t RoundHalfAway(double v) { return TruncSat(v > 0 ? v + 0.5 : v - 0.5); }
+
+// Reliability factor times a non-negative count, saturating so a huge ratio
+// never turns into a negative (mode-mark) reliability.
+inline int32_t ScaleReli(int32_t factor, int32_t t) {
+  return static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(factor) * t, std::numeric_limits<int32_t>::max()));
+}
+
+// 32-bit two's-complement wrap of a wider result: the firmware arithmetic is
+// 32-bit, so large host curves wrap instead of overflowing.
+inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+// Correlation value capped before it enters a difference.
+inline int32_t CapCorr(uint32_t c) { return c < 0x7fffffffu ? static_cast<int32_t>(c) : 0x7fffffff; }
+
+// Q10 scaling, rounded half away from zero (signed) or half up (unsigned).
+inline int32_t Q10Signed(int32_t x, uint32_t w) {
+  const int64_t p = Wrap32(static_cast<int64_t>(x) * static_cast<int64_t>(w));
+  return static_cast<int32_t>(p >= 0 ? (p + 512) >> 10 : (p + 511) >> 10);
+}
+inline uint32_t Q10Unsigned(uint32_t x, uint32_t w) { return (x * w + 512u) >> 10; }
+
+inline int32_t ClampGoal(int64_t goal) {
+  return static_cast<int32_t>(std::clamp<int64_t>(goal, kGoalMin, kGoalMax));
+}
+
+// Ring index p - i on a ring of eight, never negative.
+inline int RingIndex(int64_t p, int64_t i) {
+  return static_cast<int>(((p - i) % kKalmanRing + kKalmanRing) % kKalmanRing);
+}
+
+// Index of the smallest of nine values; an equal value wins only when its
+// index is nearer to 4 (a tie at equal distance keeps the lower index).
+inline int32_t MinimumIndex(const uint32_t* c) {
+  uint32_t best = 0xffffffffu;
+  int32_t kept = 0;
+  for (int j = 0; j < kCorrPoints; ++j) {
+    if (c[j] < best || (c[j] == best && std::abs(j - 4) < std::abs(kept - 4))) {
+      best = c[j];
+      kept = j;
+    }
+  }
+  return kept;
+}
+
+// ---- non-template operations (pdaf_core.cpp) -------------------------------
+
+// The three band-2 limit values of one module: `b0` without a turning point,
+// and the two clamps.
+struct Band2LimitValues {
+  uint32_t b0, l1, l2;
+};
+
+// Four defocus limits from four cubic coefficients; unusable coefficients
+// (k3 = 0 or k1 < 0) leave `limits` unchanged.
+void CalcBand2DefocusLimit(const Band2LimitValues& v, const double* coef, double* limits);
+
+// Threshold set of the goal step adapted to the previous mode; `qc` drops the
+// saturation adaptation after a saturated frame.
+void CalculateThreshold(int32_t prev_mode, const uint32_t* tune, int32_t* margins, int32_t* limits,
+                        uint32_t* reli_th, double* disp_limit, bool qc);
+
+// One Kalman step on a ring of eight goals; returns p.
+int CalculateKalman(int p, const int32_t* ring, const uint32_t* tune, int restart, double* x, double* P);
+
+// Saturation counters of one window: first[b], second[b] for bands 0..2.
+void GetPafSatCounter(const void* buffer, uint32_t* first, uint32_t* second);
+
+// Exposure timing during a lens move.
+void GetMoveExposureTiming(int flag, int sensor_mode, uint32_t* time_io, uint32_t* readout, double* ratio);
+
+// Unusable-mode marking: every mode other than 2, 3, 6, 9, 11 replaces the
+// reliability by minus the mode.
+inline void CheckUnusableMode(int32_t* reli, int32_t mode) {
+  if (mode != 2 && mode != 3 && mode != 6 && mode != 9 && mode != 11) *reli = -mode;
+}
+
+// ---- disparity of one band ---------------------------------------------------
+
+namespace detail {
+
+// Fit residue in thousandths: the parabola v + e x + h x^2 around j0 against
+// the curve two shifts away.
+inline int32_t FitResidue(const int32_t* c, int k, int32_t h, int32_t e) {
+  const int j0 = std::clamp(k, 1, 7);
+  const int d1 = k < 2 ? 2 : -2;
+  const int d2 = k > 6 ? -2 : 2;
+  const int32_t v = c[j0];
+  const int32_t p1 = Wrap32(v + static_cast<int64_t>(Wrap32(e + static_cast<int64_t>(h) * d1)) * d1);
+  const int32_t p2 = Wrap32(v + static_cast<int64_t>(Wrap32(e + static_cast<int64_t>(h) * d2)) * d2);
+  const int32_t sum = Wrap32(static_cast<int64_t>(p1) + p2);
+  if (sum == 0) return 0;
+  const double dev = std::fabs(static_cast<double>(p1) - c[j0 + d1]) + std::fabs(static_cast<double>(p2) - c[j0 + d2]);
+  return RoundHalfAway(1000.0 * dev / sum);
+}
+
+struct DispInput {
+  const uint32_t* raw;  // raw values (edge test)
+  int32_t cap[kCorrPoints];
+  int k;
+  uint32_t area;
+  double f;
+  bool module0;
+  int end_factor;    // reliability factor of an end minimum
+  int inner_factor;  // reliability factor of an inner minimum
+};
+
+// Shared body of both disparity forms. Returns false on an early stop.
+template <class Band>
+bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
+  const int32_t* c = in.cap;
+  const uint32_t* r = in.raw;
+  const int k = in.k;
+  if (k == 0 || k == 8) {
+    const bool falls = k == 0 ? (r[1] < r[2] && r[2] < r[3] && r[3] < r[4])
+                              : (r[7] < r[6] && r[6] < r[5] && r[5] < r[4]);
+    if (!falls) return false;
+    const int j = k == 0 ? 1 : 7;
+    const int32_t s = Wrap32(static_cast<int64_t>(c[j - 1]) - 2 * static_cast<int64_t>(c[j]) + c[j + 1]);
+    const int32_t h = s >> 1;
+    const int32_t e = Wrap32(static_cast<int64_t>(c[j + 1]) - c[j - 1]) >> 1;
+    b.DispPeak = b.Disp = k - 4;
+    const int32_t t = TruncSat(h / std::sqrt(static_cast<double>(in.area)) / in.f);
+    b.Reli = t > 0 ? ScaleReli(in.end_factor, t) : 0;
+    b.Signal = s > 1 ? static_cast<uint32_t>(h) : 0;
+    if (s <= 1) return true;
+    b.Noise = FitResidue(c, k, h, e);
+    return true;
+  }
+  const uint32_t dl = static_cast<uint32_t>(std::abs(static_cast<int64_t>(c[k - 1]) - c[k]));
+  const uint32_t dr = static_cast<uint32_t>(std::abs(static_cast<int64_t>(c[k + 1]) - c[k]));
+  const uint32_t S = dl + dr;
+  if (S == 0) return false;
+  const double diff = static_cast<double>(dl) - static_cast<double>(dr);
+  b.DispPeak = (k - 4) + diff / (2.0 * std::max(dl, dr));
+  b.Disp = (k - 4) + diff / (2.0 * (static_cast<double>(dl) + dr));
+  if (qc_scale) {
+    b.DispPeak *= 4;
+    b.Disp *= 4;
+  }
+  b.Signal = in.module0 ? (S & ~1u) : (S >> 1);
+  const uint32_t N = in.module0 ? in.area / 2 : in.area;
+  const double ratio = N == 0 ? std::numeric_limits<double>::infinity()
+                              : (S >> 1) / std::sqrt(static_cast<double>(N)) / in.f;
+  b.Reli = ScaleReli(in.inner_factor, TruncSat(ratio));
+  const int32_t h = static_cast<int32_t>(S >> 1);
+  const int32_t e = Wrap32(static_cast<int64_t>(dr) - static_cast<int64_t>(dl)) >> 1;
+  b.Noise = FitResidue(c, k, h, e);
+  return true;
+}
+
+template <class Band>
+void ResetDisparity(Band& b) {
+  b.DispPeak = b.Disp = 0.0;
+  b.Signal = 0;
+  b.Noise = 9999;
+  b.Reli = 0;
+}
+
+}  // namespace detail
+
+// What a library's disparity step sets for itself: the slope of module 0's
+// gain factor above gain 6 and the reliability factors of an end and an
+// inner minimum.
+struct DispForm {
+  double gain_slope;
+  int end_factor;
+  int inner_factor;
+};
+inline constexpr DispForm kRearDispForm{1.0 / 16.0, 4, 15};
+
+// Wrn disparity, signal, residue and reliability of one band.
+template <class Band>
+void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain,
+                          const DispForm& form = kRearDispForm) {
+  const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) * form.gain_slope) : gain;
+  detail::ResetDisparity(b);
+  const int k = b.MinIndex;
+  if (roi_size == 0 || f == 0.0 || k < 0 || k > 8) return;
+  detail::DispInput in{b.Corr, {}, k, roi_size, f, module_id == 0, form.end_factor, form.inner_factor};
+  for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(b.Corr[j]);
+  detail::Disparity(b, in, false);
+}
+
+// Qualcomm twin on the record values the multi-window reader stored in the
+// band's spare words.
+template <class Band>
+void CalculateDispUnitRoi_QCHW(uint32_t module_id, Band& b, uint32_t roi_size, double gain) {
+  const double f = gain <= 1.0 ? 1.0 : 1.0 + (gain - 1.0) / 5.0;
+  detail::ResetDisparity(b);
+  if (roi_size == 0 || f == 0.0) return;
+  const uint32_t* q = b.QcRecord;
+  uint8_t rec[4];
+  std::memcpy(rec, &b.QcRecord[9], 4);
+  b.QcFlags[0] = rec[1];  // the record's big-endian 16-bit value, swapped
+  b.QcFlags[1] = rec[0];
+  const uint32_t qmax = *std::max_element(q, q + kCorrPoints);
+  const uint32_t qmin = *std::min_element(q, q + kCorrPoints);
+  const int k = b.MinIndex;
+  if (qmax == 0 || k < 0 || k > 8) return;
+  detail::DispInput in{q, {}, k, roi_size, f, module_id == 0, 1, 1};
+  for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(q[j]);
+  if (!detail::Disparity(b, in, module_id == 0 && k != 0 && k != 8)) return;
+  if (module_id == 0 && qmin != 0 && static_cast<float>(qmax) / static_cast<float>(qmin) < 1.3f) b.Reli = 0;
+}
+
+// Band 3 from the previous frame's band 0 and the current band 0. A band-3
+// index of -1 marks an inconsistent two-frame minimum: it is kept only while
+// the new minimum stays within one shift of both frames' own minima.
+template <class Unit>
+void GenerateMultiFrameData(const Unit& prev, Unit& unit) {
+  auto& b3 = unit.Band[3];
+  const auto& b0 = unit.Band[0];
+  for (int j = 0; j < kCorrPoints; ++j) b3.Corr[j] = prev.Band[0].Corr[j] + b0.Corr[j];
+  const int32_t idx = MinimumIndex(b3.Corr);
+  if (b3.MinIndex == -1) {
+    const int32_t n = std::clamp(idx, 1, 7);
+    const int32_t a = std::clamp(prev.Band[0].MinIndex, 2, 6);
+    const int32_t c = std::clamp(b0.MinIndex, 2, 6);
+    b3.MinIndex = (std::abs(n - a) <= 1 && std::abs(n - c) <= 1) ? idx : -1;
+  } else {
+    b3.MinIndex = idx;
+  }
+  b3.Coef[0] = b0.Coef[0];
+  b3.Coef[1] = b0.Coef[1];
+}
+
+// ---- defocus conversions (lens codes) -----------------------------------------
+
+template <class Band>
+int32_t FirstOrderDefocus(const Band& b) {
+  return TruncSat(100.0 * (b.Coef[0] + b.Coef[1] * b.Disp));
+}
+
+inline double Cubic(const double* k, double x) { return k[0] + k[1] * x + k[2] * x * x + k[3] * x * x * x; }
+
+template <class Band>
+bool CoefUsable(const Band& b) {
+  return b.Coef[3] != 0.0 && b.Coef[1] >= 0.0;
+}
+
+// Wrn band 2: blended disparity clamped to the disparity range of the limits.
+template <class Band>
+int32_t ThirdOrderDefocus(const Band& b, const double* limits) {
+  const double lo = std::min(limits[2], limits[3]);
+  const double hi = std::max(limits[2], limits[3]);
+  const double x = std::clamp(b.Blend * b.Disp + (1.0 - b.Blend) * b.DispPeak, lo, hi);
+  return TruncSat(100.0 * Cubic(b.Coef, x));
+}
+
+// Qualcomm band 1.
+template <class Band>
+int32_t QcBand1Defocus(const Band& b, uint32_t module_id) {
+  const double x = b.Blend * b.Disp + (1.0 - b.Blend) * b.DispPeak;
+  if (module_id == 1) return TruncSat(100.0 * (x * 1.2999999523162842 * 1.340999960899353));
+  double k[4] = {b.Coef[0], b.Coef[1], b.Coef[2], b.Coef[3] == 0.0 ? 0.00019999999494757503 : b.Coef[3]};
+  return TruncSat(100.0 * Cubic(k, x));
+}
+
+// ---- goal of one window ---------------------------------------------------------
+
+namespace detail {
+
+template <class Unit>
+bool Saturated(const Unit& u, uint32_t ratio, uint32_t roi_size, int32_t hdr_mode) {
+  const uint32_t counted = std::max(u.SatAf1[2], u.SatAf2[2]);
+  return hdr_mode != 1 && counted * 2048u > ratio * roi_size;
+}
+
+inline int32_t AbsSat(int32_t v) { return v == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : std::abs(v); }
+
+}  // namespace detail
+
+// Wrn goal, reliability and mode of one window (before the unusable marking).
+template <class LensInfo, class Unit>
+void CalculateGoal0(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, double gain, uint32_t roi_size,
+                    uint32_t sparse_pd, const uint32_t* tune, Unit& u, uint32_t* goal_out, int32_t* reli_out,
+                    int32_t hdr_mode) {
+  auto& b0 = u.Band[0];
+  auto& b1 = u.Band[1];
+  auto& b2 = u.Band[2];
+  auto& b3 = u.Band[3];
+  const int64_t L = lens_pos;
+  const int32_t dfc0 = FirstOrderDefocus(b0);
+  b0.Dfc = dfc0;
+  int32_t dfc2 = 0;
+  if (!CoefUsable(b2)) {
+    b2.Reli = -1;
+  } else {
+    dfc2 = ThirdOrderDefocus(b2, u.Band2Limit);
+    b2.Dfc = dfc2;
+  }
+  if (sparse_pd == 1) b1.Dfc = FirstOrderDefocus(b1);
+
+  const int32_t band_limit = TruncSat(std::min(std::fabs(u.Band2Limit[0]), std::fabs(u.Band2Limit[1])));
+  int32_t limits[6] = {static_cast<int32_t>(tune[kGoalLimit0]),      static_cast<int32_t>(tune[kResidueLimit]),
+                       band_limit,
+                       static_cast<int32_t>(tune[kSaturationRatio0]), static_cast<int32_t>(tune[kSaturationRatio0 + 1]),
+                       static_cast<int32_t>(tune[kSaturationRatio0 + 2])};
+  uint32_t reli_th[4] = {tune[kAgreeReliTh0], tune[kAgreeReliTh0 + 1], tune[kRangeReliTh0], tune[kRangeReliTh0 + 1]};
+  double disp_limit = tune[kDispDiffLimit] / 1000.0;
+  int32_t margins[2];
+  CalculateThreshold(prev_mode, tune, margins, limits, reli_th, &disp_limit, false);
+
+  *reli_out = b0.Reli;
+  u.PafMode = kPafModeUsable;
+  if (lens.Near == 0 || b2.Reli < 0) {
+    *goal_out = static_cast<uint32_t>(ClampGoal(L - dfc0));
+    *reli_out = 0;
+    u.PafMode = kPafModeUncalibrated;
+    return;
+  }
+  const bool saturated = detail::Saturated(u, static_cast<uint32_t>(limits[5]), roi_size, hdr_mode);
+  if (saturated) u.PafMode = kPafModeSaturated;
+
+  // Pan-offset compensation of the band-2 defocus between Far and Mid.
+  if (lens.Mid != lens.Far) {
+    const int64_t t = L - dfc2;
+    const double base = 100.0 * b2.Coef[0] - 100.0 * b2.PanCalGap;
+    double corr;
+    if (t - lens.Far < 0) corr = base;
+    else if (t >= lens.Mid) corr = 0.0;
+    else
+      corr = base * static_cast<uint32_t>(t - lens.Far) / static_cast<uint32_t>(static_cast<int64_t>(lens.Mid) - lens.Far);
+    dfc2 = Wrap32(static_cast<int64_t>(dfc2) - TruncSat(corr + 0.5));
+  }
+
+  // Low-frequency defocus, blended towards the two-frame band as the gain rises.
+  int32_t dfc_low = dfc0;
+  const double gain_start = tune[kTwoFrameGainStart] / 100.0;
+  if (tune[kMultiFrameEnable] != 0 && gain > gain_start && b3.MinIndex >= 0) {
+    const int32_t dfc3 = FirstOrderDefocus(b3);
+    b3.Dfc = dfc3;
+    const double span = tune[kTwoFrameGainSpan] / 100.0;
+    const double w = span == 0.0 ? 1.0 : (gain - gain_start) / span;
+    dfc_low = w >= 1.0 ? dfc3 : RoundHalfAway((1.0 - w) * dfc0 + w * dfc3);
+  }
+
+  const int32_t r0 = b0.Reli, r2 = b2.Reli;
+  int32_t R, D, mode;
+  const int64_t goal0 = L - dfc0;
+  if (static_cast<uint32_t>(b0.Noise) > static_cast<uint32_t>(limits[1])) {
+    mode = kPafModeResidue, R = 0, D = dfc_low;
+  } else if (r0 > static_cast<int64_t>(reli_th[0]) && r2 > static_cast<int64_t>(reli_th[1])) {
+    mode = kPafModeUsable;
+    const int32_t a2 = detail::AbsSat(dfc2);
+    const int32_t l80 = Q10Signed(band_limit, 819);
+    if (std::fabs(b0.Disp - b2.Disp) > disp_limit) {
+      R = r0, D = dfc0;
+    } else if (a2 < l80) {
+      R = r2, D = dfc2;
+    } else if (a2 >= limits[2]) {
+      R = r0, D = dfc0;
+    } else {
+      R = r2;
+      const int64_t den = static_cast<int64_t>(limits[2]) - l80;
+      D = den == 0 ? 0 : Wrap32(dfc2 + (static_cast<int64_t>(dfc0) - dfc2) * (limits[2] - a2) / den);
+    }
+  } else if (goal0 > static_cast<int64_t>(lens.Inf) - 4 * static_cast<int64_t>(margins[0]) &&
+             goal0 < static_cast<int64_t>(lens.Near) + 4 * static_cast<int64_t>(margins[1]) &&
+             (r0 > static_cast<int64_t>(reli_th[2]) || r2 > static_cast<int64_t>(reli_th[3]))) {
+    if (r0 > static_cast<int64_t>(reli_th[2])) {
+      mode = detail::AbsSat(dfc0) < limits[2] ? kPafModeBand0Near : kPafModeBand0Far, R = r0, D = dfc0;
+    } else {
+      mode = kPafModeBand2Only, R = r2, D = dfc2;
+    }
+  } else {
+    R = r0, D = dfc0, mode = r0 > 10 ? kPafModeUsable : kPafModeLowReliability;
+  }
+  u.PafMode = saturated ? kPafModeSaturated : mode;
+  *goal_out = static_cast<uint32_t>(ClampGoal(L - D));
+  *reli_out = R;
+}
+
+// Wrn goal step with the unusable-mode marking.
+template <class LensInfo, class Unit>
+void CalculateGoal(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, double gain, uint32_t roi_size,
+                   uint32_t sparse_pd, const uint32_t* tune, Unit& u, uint32_t* goal_out, int32_t* reli_out,
+                   int32_t hdr_mode) {
+  CalculateGoal0(lens, lens_pos, prev_mode, gain, roi_size, sparse_pd, tune, u, goal_out, reli_out, hdr_mode);
+  CheckUnusableMode(reli_out, u.PafMode);
+}
+
+// Qualcomm goal of one window from band 1 and the record's status bytes.
+template <class LensInfo, class Unit>
+void CalculateGoal_QCHW(const LensInfo& lens, int32_t lens_pos, uint32_t roi_size, const uint32_t* tune, Unit& u,
+                        uint32_t* goal_out, int32_t* reli_out, int32_t hdr_mode, uint32_t module_id) {
+  auto& b1 = u.Band[1];
+  const int32_t dfc1 = QcBand1Defocus(b1, module_id);
+  b1.Dfc = dfc1;
+  const uint32_t goal = static_cast<uint32_t>(ClampGoal(static_cast<int64_t>(lens_pos) - dfc1));
+  *goal_out = goal;
+  if (lens.Near == 0 || b1.Reli < 0) {
+    *reli_out = 0;
+    u.PafMode = kPafModeUncalibrated;
+    return;
+  }
+  const bool saturated = detail::Saturated(u, tune[kQcSaturationRatio], roi_size, hdr_mode);
+  const int8_t s = static_cast<int8_t>(b1.QcFlags[0]);
+  const int8_t a = static_cast<int8_t>(b1.QcFlags[1]);
+  const int32_t r1 = b1.Reli;
+  if (s > 1) {
+    *reli_out = 0, u.PafMode = kPafModeQcStatus;
+  } else if (a >= 1) {
+    *reli_out = r1, u.PafMode = kPafModeUsable;
+  } else if (s == 0) {
+    *reli_out = 0, u.PafMode = kPafModeUncalibrated;
+  } else if (b1.Signal < tune[kQcMinSignal]) {
+    *reli_out = r1, u.PafMode = kPafModeLowReliability;
+  } else if (r1 < static_cast<int64_t>(tune[kGoalLimit0])) {
+    *reli_out = r1, u.PafMode = kPafModeLargeDefocus;
+  } else if (static_cast<uint32_t>(b1.Noise) > 4u * tune[kResidueLimit]) {
+    *reli_out = 0, u.PafMode = kPafModeResidue;
+  } else {
+    *reli_out = r1, u.PafMode = kPafModeUsable;
+  }
+  if (saturated) {
+    u.PafMode = kPafModeSaturated;
+    *reli_out = 15;
+  }
+}
+
+// ---- stand-alone window operations -------------------------------------------------
+// Not on the rear per-frame path; the front library's processing uses them.
+
+// First order on the blended disparity into `Dfc`, and in `Noise` the depth
+// of the parabola vertex through the minimum and its neighbours relative to
+// the curve's maximum (x 1024): 999 at an end minimum or a zero maximum.
+template <class Band>
+int32_t CalcDefocus1stOrder(Band& b, double blend) {
+  b.Dfc = TruncSat(100.0 * (b.Coef[0] + b.Coef[1] * (blend * b.Disp + (1.0 - blend) * b.DispPeak)));
+  const int k = b.MinIndex;
+  const uint32_t mx = *std::max_element(b.Corr, b.Corr + kCorrPoints);
+  if (k <= 0 || k >= 8 || mx == 0) {
+    b.Noise = 999;
+    return b.Dfc;
+  }
+  const int64_t a = b.Corr[k - 1], m = b.Corr[k], c = b.Corr[k + 1];
+  const int64_t den = a + c - 2 * m;
+  int64_t vertex = 0xffffffffu;
+  if (den != 0) {
+    // (c - a)^2 / den in 64 bits, truncating toward zero: the square fits
+    // unsigned, the quotient's sign is the denominator's.
+    const uint64_t d = static_cast<uint64_t>(std::abs(c - a));
+    const uint64_t t = d * d / static_cast<uint64_t>(std::abs(den));
+    const int64_t t8 = static_cast<int64_t>(t / 8);
+    vertex = den > 0 ? m - t8 : m + t8;
+  }
+  b.Noise = TruncSat(static_cast<double>(vertex) * 1024.0 / mx);
+  return b.Dfc;
+}
+
+// 1 when the band-0 curve is convex everywhere (all seven second
+// differences non-negative), else 0.
+inline int CheckCorrBand0Curve(const uint32_t* c) {
+  for (int j = 0; j < 7; ++j)
+    if (static_cast<int64_t>(c[j]) - 2 * static_cast<int64_t>(c[j + 1]) + c[j + 2] < 0) return 0;
+  return 1;
+}
+
+// Large-defocus verdict of a window: PafMode 1 (large defocus) or 9. With
+// `flag` 0 only the fit residue decides; otherwise band 0's and band 1's
+// disparities and reliabilities too. `qc` tests band 1's residue with flag 0.
+template <class Unit>
+int32_t DetermineLargeDefocus(int flag, Unit& u, const uint32_t* tune, bool qc = false) {
+  const auto& b0 = u.Band[0];
+  const auto& b1 = u.Band[1];
+  const int64_t residue_limit = tune[kLargeDefocusResidue];
+  auto verdict = [&](int32_t mode) { return u.PafMode = mode; };
+  if (flag == 0) return verdict((qc ? b1.Noise : b0.Noise) >= residue_limit ? 1 : 9);
+  if (b0.Noise >= residue_limit) return verdict(1);
+  const double d0 = b0.Disp, d1 = b1.Disp;
+  const int64_t reli_sum = static_cast<int64_t>(b1.Reli) + b0.Reli;
+  if (std::fabs(d0) != 4.0) {
+    // A zero band-0 disparity gives an unbounded ratio unless both are zero.
+    const double r = d0 != 0.0 ? (d0 - d1) / d0 : (d1 == 0.0 ? 0.0 : std::numeric_limits<double>::infinity());
+    const double ratio_limit = tune[kLargeDefocusRatio] / 1000.0;
+    if (std::fabs(r) >= ratio_limit && std::fabs(d0 - d1) >= ratio_limit * tune[kLargeDefocusDiffScale] / 1000.0)
+      return verdict(1);
+    return verdict(reli_sum > RoundHalfAway(std::fabs(r) * tune[kLargeDefocusSlope] + tune[kLargeDefocusOffset]) ? 9 : 1);
+  }
+  if (std::fabs(d1) <= tune[kLargeDefocusBand1Floor] / 1000.0) return verdict(1);
+  return verdict(reli_sum > static_cast<int64_t>(tune[kLargeDefocusReliSum]) ? 9 : 1);
+}
+
+// Goal of a sparse-PD window from the first-order defocus of band 0: range
+// and saturation decide the mode (2, 8 or 10).
+template <class LensInfo, class Unit>
+void CalculateGoalSparse(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, uint32_t roi_size,
+                         const uint32_t* tune, Unit& u, uint32_t* goal_out, int32_t* reli_out) {
+  auto& b0 = u.Band[0];
+  auto& b2 = u.Band[2];
+  b0.Reli >>= 4;
+  b2.Reli >>= 4;
+  b0.Dfc = FirstOrderDefocus(b0);
+  b2.Dfc = FirstOrderDefocus(b2);
+  const int32_t goal = ClampGoal(static_cast<int64_t>(lens_pos) - b0.Dfc);
+  *goal_out = static_cast<uint32_t>(goal);
+  *reli_out = b0.Reli;
+  const bool after10 = prev_mode == kPafModeUncalibrated;
+  const int64_t m0 = tune[after10 ? kMarginInfAfterMode10 : kMarginInf];
+  const int64_t m1 = tune[after10 ? kMarginNearAfterMode10 : kMarginNear];
+  if (lens.Near == 0 || !(lens.Inf - m0 < goal && goal < lens.Near + m1)) {
+    u.PafMode = kPafModeUncalibrated;
+    *reli_out = -kPafModeUncalibrated;
+    return;
+  }
+  uint32_t t0 = tune[kSaturationRatio0], t2 = tune[kSaturationRatio0 + 2];
+  if (prev_mode == kPafModeSaturated) {
+    t0 = Q10Unsigned(t0, 819);
+    t2 = Q10Unsigned(t2, 819);
+  }
+  const uint32_t half = roi_size / 2;
+  const bool saturated = t0 * half < std::max(u.SatAf1[0], u.SatAf2[0]) * 1024u ||
+                         t2 * half < std::max(u.SatAf1[2], u.SatAf2[2]) * 1024u;
+  if (saturated) {
+    u.PafMode = kPafModeSaturated;
+    *reli_out = -kPafModeSaturated;
+  } else {
+    u.PafMode = kPafModeUsable;
+  }
+}
+
+// Lens position seen by an exposure of lines `start_line`..`end_line` while
+// the lens moves: `pos_a` before the move, `pos_b` during it, `pos_c` after
+// it, blended by the share of the exposure spent at each (times in seconds,
+// `move_ms` the move's length, `line_us` the line time).
+uint32_t GetMvExpoPosition(uint32_t start_line, uint32_t end_line, double t_move, uint32_t pos_a, uint32_t pos_b,
+                           uint32_t pos_c, double t_exp, double move_ms, double line_us);
+
+// ---- calibration tables --------------------------------------------------------
+
+// Calibration grid of the cooked record: 13 columns by 9 rows, row-major.
+inline constexpr uint32_t kCalCols = 13;
+inline constexpr uint32_t kCalRows = 9;
+inline constexpr uint32_t kCalCells = kCalCols * kCalRows;
+
+// A host blob of `size` bytes read as little-endian values. Every read is
+// checked against the size by the caller's extent test first.
+struct Blob {
+  const uint8_t* data;
+  uint32_t size;
+  uint32_t U32(uint32_t word) const {
+    uint32_t v;
+    std::memcpy(&v, data + 4 * word, 4);
+    return v;
+  }
+  int16_t S16(uint32_t index) const {
+    int16_t v;
+    std::memcpy(&v, data + 2 * index, 2);
+    return v;
+  }
+  // Whether `count` elements of `elem` bytes at byte `offset` (16-bit tables
+  // address in 16-bit units, so an odd offset starts one byte lower) fit.
+  bool Holds(uint32_t offset, uint32_t count, uint32_t elem) const {
+    const uint64_t start = elem == 2 ? offset / 2 * 2 : offset;
+    return start + static_cast<uint64_t>(count) * elem <= size;
+  }
+};
+
+// Table of `per_cell` 16-bit coefficients per cell over `cols` x `rows` blob
+// cells into the record's 13-column table, divided by `divisor`.
+inline void ReadCoefTable(const Blob& b, uint32_t offset, uint32_t cols, uint32_t rows, uint32_t per_cell,
+                          double divisor, double* dst) {
+  const uint32_t base = offset / 2;
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t c = 0; c < cols; ++c)
+      for (uint32_t i = 0; i < per_cell; ++i)
+        dst[(r * kCalCols + c) * per_cell + i] = b.S16(base + (r * cols + c) * per_cell + i) / divisor;
+}
+
+// Table of one unsigned byte per cell, in hundredths.
+inline void ReadBlendTable(const Blob& b, uint32_t offset, uint32_t cols, uint32_t rows, double* dst) {
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t c = 0; c < cols; ++c) dst[r * kCalCols + c] = b.data[offset + r * cols + c] / 100.0;
+}
+
+// Calibration cell under a window centre, limited to the record's grid.
+inline uint32_t CalCellIndex(uint32_t pos, uint32_t start, uint32_t size, uint32_t fallback_size, uint32_t count,
+                             uint32_t grid) {
+  const uint32_t last = count == 0 ? 0 : std::min(count, grid) - 1;
+  if (pos < start) return 0;
+  return std::min((pos - start) / (size == 0 ? fallback_size : size), last);
+}
+
+}  // namespace pdafcore

@@ -1,0 +1,24 @@
+// Synthetic phase-detection data of the fake host: a calibration whose cells
+// convert disparity to defocus linearly, and main-window statistics of a
+// chosen disparity.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace fakehost {
+
+// Writes into a blob (laid out by AfHost::WritePafGrid) the tables of every
+// cell: low-frequency pair (0, 1), so band 0's defocus is trunc(100 d) for a
+// disparity d; high-frequency cubic (0, 1, 0, 0.01) with blending 1.0, usable
+// and giving band-2 limits of +-70 (wide) or +-400 (tele) codes.
+void WritePdConversionTables(int32_t* blob);
+
+// Main-window statistics (nine 132-byte records): band 0 of every ROI is the
+// parabola 400 (j - 4 - d)^2 at shifts j = 0..8 (integer for d in steps of
+// 0.05) with its minimum index at the nearest shift and the given scale code;
+// band 2 is flat zero (unreliable). A parabola gives the sub-shift disparity
+// d exactly and neighbour differences summing to 800 per ROI.
+std::vector<uint8_t> MainPdStats(double d, uint8_t scale_code);
+
+}  // namespace fakehost
