@@ -46,21 +46,38 @@ int16_t SaturatedS16(float v) {
   return static_cast<int16_t>(v);
 }
 
-// Exposure time t / x of a record from its timing factor x; 0.0 with the
-// sensor's log when x is zero (its timing values cannot give a time).
-float ExposureTime(int32_t a, int32_t b, int64_t x, const char* model, int line) {
+// Timing products are exact in 64 bits: the factory words are 16-bit, so
+// three of them (times 16) overflow 32 bits.
+int64_t W(const SAeCalRecord& r, int k) { return r.timing[k]; }
+
+// Timing factor x of each sensor model; 0 when its words cannot give one.
+int64_t WideFactor(const SAeCalRecord& r) {
+  if (!W(r, 0) || !W(r, 1) || !W(r, 2) || !W(r, 3) || !W(r, 4)) return 0;
+  return 16 * W(r, 0) * W(r, 4) / (W(r, 1) * W(r, 2) * W(r, 3));
+}
+int64_t TeleFactor(const SAeCalRecord& r) {
+  if (!W(r, 0) || !W(r, 2) || !W(r, 3) || !W(r, 4)) return 0;
+  return W(r, 0) * W(r, 4) / (W(r, 2) * W(r, 3));
+}
+int64_t SuperWideFactor(const SAeCalRecord& r) {
+  if (!W(r, 0) || !W(r, 1) || !W(r, 2) || !W(r, 3) || !W(r, 4)) return 0;
+  if (r.timingShift < 0 || r.timingShift > 2) return 0;
+  return 8 * W(r, 0) * W(r, 4) / (W(r, 1) * W(r, 2) * (W(r, 3) << r.timingShift));
+}
+
+// Exposure time t / x of a record, t = a x b with b as s16 taken as an
+// unsigned 32-bit value; 0.0 with the sensor's log when its timing values
+// give no factor.
+float ExposureTime(const void* record, int32_t a, int32_t b,
+                   int64_t (*factor)(const SAeCalRecord&), const char* model, int line) {
+  const int64_t x = factor(ReadRecord(record));
   if (x <= 0) {
     QVAE_LOG("[%s][%d] fail. Invalid %s calibration data.", "AeConfig_calcExpTime", line, model);
     return 0.0f;
   }
-  // a x b with b as s16, taken as an unsigned 32-bit value.
   const uint32_t t = static_cast<uint32_t>(a * int32_t{static_cast<int16_t>(b)});
   return static_cast<float>(t) / static_cast<float>(x);
 }
-
-// Timing products are exact in 64 bits: the factory words are 16-bit, so
-// three of them (times 16) overflow 32 bits.
-int64_t W(const SAeCalRecord& r, int k) { return r.timing[k]; }
 
 // Applies a sensor's ratio relative to wide, or marks it invalid.
 void CalibrateRelative(const void* block, const SAeCalRecordPair& at, eDualSensor s,
@@ -125,38 +142,21 @@ float calcSensitivityRatio(const SAeCalRecord* second, const SAeCalRecord* first
 }
 
 namespace Wide {
-
 float AeConfig_calcExpTime(const void* record, int32_t a, int32_t b) {
-  const SAeCalRecord r = ReadRecord(record);
-  int64_t x = 0;
-  if (W(r, 0) && W(r, 1) && W(r, 2) && W(r, 3) && W(r, 4))
-    x = 16 * W(r, 0) * W(r, 4) / (W(r, 1) * W(r, 2) * W(r, 3));
-  return ExposureTime(a, b, x, "IMX555", 1583);
+  return ExposureTime(record, a, b, &WideFactor, "IMX555", 1583);
 }
-
 }  // namespace Wide
 
 namespace Tele {
-
 float AeConfig_calcExpTime(const void* record, int32_t a, int32_t b) {
-  const SAeCalRecord r = ReadRecord(record);
-  int64_t x = 0;
-  if (W(r, 0) && W(r, 2) && W(r, 3) && W(r, 4)) x = W(r, 0) * W(r, 4) / (W(r, 2) * W(r, 3));
-  return ExposureTime(a, b, x, "hi-847", 1375);
+  return ExposureTime(record, a, b, &TeleFactor, "hi-847", 1375);
 }
-
 }  // namespace Tele
 
 namespace SuperWide {
-
 float AeConfig_calcExpTime(const void* record, int32_t a, int32_t b) {
-  const SAeCalRecord r = ReadRecord(record);
-  int64_t x = 0;
-  if (W(r, 0) && W(r, 1) && W(r, 2) && W(r, 3) && W(r, 4) && r.timingShift >= 0 && r.timingShift <= 2)
-    x = 8 * W(r, 0) * W(r, 4) / (W(r, 1) * W(r, 2) * (W(r, 3) << r.timingShift));
-  return ExposureTime(a, b, x, "super-wide", 1406);
+  return ExposureTime(record, a, b, &SuperWideFactor, "super-wide", 1406);
 }
-
 }  // namespace SuperWide
 
 }  // namespace QvAe
