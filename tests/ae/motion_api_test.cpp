@@ -33,6 +33,9 @@ class PatchScene {
   void Swap() { phase_ ^= 1; }
   // Scene level above its base, 1/256 EV.
   void Level(int32_t d) { level_ = d; }
+  // The host's white-balance gain of red (256 = 1.0): it moves the patches'
+  // white-balanced red, not their luminance.
+  void RedGain(int16_t g) { redGain_ = g; }
 
   void Render(SAeEntry* e) {
     const int32_t ev = pending_.front();
@@ -51,7 +54,8 @@ class PatchScene {
     }
     e->lumaGrid = e->redPlane = e->greenPlane = e->bluePlane = grid_.data();
     e->redHist = e->greenHist = e->blueHist = hist_.data();
-    e->wbGainR = e->wbGainB = 256;
+    e->wbGainR = redGain_;
+    e->wbGainB = 256;
   }
 
  private:
@@ -62,6 +66,7 @@ class PatchScene {
   bool checker_ = false;
   int phase_ = 0;
   int32_t level_ = 0;
+  int16_t redGain_ = 256;
 };
 
 class AeMotion : public ::testing::Test {
@@ -147,6 +152,46 @@ TEST_F(AeMotion, DarkSceneNeedsFiveVotes) {
   Settle(s);
   ASSERT_LT(AE_FN(QvAeResource_GetValue)(0, 0)->properEv, 768);
   EXPECT_EQ(Swapping(s, 8, 1), (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1}));
+}
+
+TEST_F(AeMotion, ColourChangesMoveOnlyBrightScenesAndClippedPatchesNever) {
+  // The dark scene runs on a host program that reaches down to EV 476.
+  HostImage image({{500, 1000, 2304}, {500, 1000, 1280}, {500, 2000, 1280}, {500, 3000, 1280}});
+  image.data->property.metering.baseTargetLevel = image.data->property.metering.targetLevel;
+  struct Case {
+    const char* what;
+    int32_t ev;
+    bool checker;
+    int16_t gainA, gainB;  // red gain of even and odd frames
+    std::vector<int> flags;
+  } cases[] = {
+      // Red doubles and halves each frame at the same luminance: colour motion.
+      {"bright, colour", kBrightEv, false, 512, 256, {0, 0, 1, 1, 1, 1, 1, 1}},
+      // A dark scene weighs only the luminance change.
+      {"dark, colour", 600, false, 512, 256, std::vector<int>(8, 0)},
+      // White-balanced red beyond 3020 clips every patch: none is examined.
+      {"bright, clipped red", kBrightEv, true, 8192, 8192, std::vector<int>(8, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AE_FN(QvAeResource_Destory)();
+    ASSERT_EQ(AE_FN(QvAeResource_Init)(work.Address(), aehost::kWorkSize), 0);
+    if (c.ev < 768) {
+      image.data->property.control.initialProperEv = static_cast<int16_t>(c.ev);
+      ASSERT_EQ(AE_FN(QvAe_SetAeTuningData)(image.data), 0);
+    }
+    PatchScene s = Start(c.ev);
+    Settle(s);
+    ASSERT_EQ(AE_FN(QvAeResource_GetValue)(0, 0)->properEv < 768, c.ev < 768);
+    s.Checkerboard(c.checker);
+    std::vector<int> flags;
+    for (int f = 0; f < 8; ++f) {
+      s.RedGain(f % 2 ? c.gainB : c.gainA);
+      flags.push_back(Frame(s, 1));
+      s.Swap();
+    }
+    EXPECT_EQ(flags, c.flags);
+  }
 }
 
 TEST_F(AeMotion, ABrightnessChangeOfTheWholeSceneCastsNoVote) {
