@@ -76,6 +76,10 @@ class CAlgorithm {
                                int32_t* weight2);
   uint32_t getMoonAverageY(const SAeEntry* entry, uint32_t y);
 
+  // Motion strength: the motion flag of the state block from the patch
+  // changes since the last frame, confirmed by the host's motion indicator.
+  void CalcMotionStrength(const SAeEntry* entry);
+
   // AI term.
   int16_t GetDeltaEvAI(int32_t type);
   int16_t patchAiGreenCorrection();
@@ -235,6 +239,20 @@ class CAlgorithm {
     } corrections;
     SFilterPair brightObject;
   } m_temporal;
+
+  // 10. Motion strength: the previous frame's patch values, this frame's
+  // motion value per patch and the scene brightness of both frames.
+  struct SMotion {
+    int16_t prevLogY[kPatches];
+    int16_t prevWRG[kPatches];  // colour-weighted log R/G
+    int16_t prevWBG[kPatches];  // colour-weighted log B/G
+    int16_t value[kPatches];
+    int16_t logWeightedMean;
+    int16_t logMean;
+    int16_t prevLogWeightedMean;
+    int16_t prevLogMean;
+    int16_t prevEv;  // main EV in force of the previous frame
+  } m_motion;
 };
 
 namespace Algorithm {

@@ -302,10 +302,9 @@ uint32_t CContext::ProperEv2Lux(int16_t ev) { return Fix::ReCalProperEvToPseudoL
 
 uint32_t CContext::GetAverageY() {
   const SAeDebugInfo* d = m_psDebugInfo[kCurrent];
-  const int32_t y = d ? d->measuredLogY : 0;
-  const uint32_t t = Fix::kPow2Table[y & 0xFF];
-  const int32_t k = y >> 8;
-  return y > 2303 ? t << (k - 8) : t >> (8 - (k < 0 ? 0 : k));
+  // T[y mod 256] shifted by (y >> 8) - 8: negative logs give 0, the left
+  // shift saturates.
+  return ScaledPow2(1, d ? d->measuredLogY : 0);
 }
 
 uint32_t CContext::CalcuationExifExpTimeIso(const SExposureFactors* f) {

@@ -622,7 +622,7 @@ int32_t process(CState* st) {
   if (diagram == 4 || diagram == 3 || diagram == 39 || Video() || v.sdkAppInfo != 0) {
     v.motionFlag = 0;
   } else {
-    // Pending: motion strength (motion flag from the entry's motion vectors).
+    st->m_metering.m_algorithm.CalcMotionStrength(Entry());
     getRoiAverageLuminance(st);
   }
   calcIsNeedFusion(st);

@@ -70,12 +70,12 @@ inline int16_t LowHalf(uint32_t v) { return static_cast<int16_t>(static_cast<uin
 namespace Utility {
 
 // y on the segment (x0, y0)-(x1, y1), held at its ends; the quotient
-// truncates toward zero.
+// truncates toward zero. The product of two s16 spans needs more than 32 bits.
 inline int16_t LinearInterpolationVar(int16_t x, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   if (x < x0) return y0;
   if (x > x1) return y1;
   if (x1 == x0) return y0;
-  return static_cast<int16_t>(y0 + (int32_t{y1} - y0) * (int32_t{x} - x0) / (int32_t{x1} - x0));
+  return static_cast<int16_t>(y0 + (int64_t{y1} - y0) * (int64_t{x} - x0) / (int64_t{x1} - x0));
 }
 
 }  // namespace Utility

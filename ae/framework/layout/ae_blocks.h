@@ -189,6 +189,7 @@ struct SStateRings {
   CFrameBuffer<int16_t, 30> motion;
   CFrameBuffer<int16_t, 15> evError;
   CFrameBuffer<bool, 10> fusion;
+  CFrameBuffer<bool, 10> motionVote;  // a motion vote per frame
   CFrameBuffer<bool, 3> needFlash;
   CFrameBuffer<uint32_t, 20> sceneDetSmoothing;
   CFrameBuffer<int16_t, 20> tripodLong;
