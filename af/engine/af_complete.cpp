@@ -7,7 +7,9 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 int32_t g_af_move_lens_while_panning[kAfCameraCount];
@@ -16,16 +18,7 @@ int32_t g_final_pd_rel[kAfCameraCount] = {-1, -1};
 
 namespace {
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 1 ? 1 : 0; }
-bool IsWrn(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_WRN; }
-bool IsSingleMode(_AfMode m) { return m == 0 || m == 2 || m == 6 || m == 7; }
-bool IsMovieMode(_AfMode m) { return m == 4 || m == 7; }
-int CurrentLens(const _AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
-int Cdaf(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 1); }
-bool FacePresent(int cam) { return get_g_face_data(cam).flag == 1; }
-int Fi(const _AfLibVariable* e) { return afshared::FrameSlot(e->total_frame_cnt, kAfFrameHistory); }
 
-int64_t Centre(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) + b) / 2; }
 
 // Three frames of a completion: 2, 1, 0.
 int32_t g_complete_countdown[kAfCameraCount] = {2, 2};
@@ -99,7 +92,7 @@ void LogFinalPosition(_AfLibVariable* e, int32_t final_pos) {
 void AfStageComplete(_AfLibVariable* e) {
   const int cam = e->cam_id;
   const int c = Cam(e);
-  const int bv = get_g_apex_data(cam).bv;
+  const int bv = Bv(cam);
   if (g_complete_countdown[c] == 2 && bv > -1000 && get_g_roi_type(cam) == ROI_TYPE_FACE && FacePresent(cam) &&
       !IsSingleMode(e->af_mode) && FaceLeftWindow(e, bv)) {
     InitUserAfVariable(e);
@@ -194,7 +187,7 @@ int32_t DeterminErrorEndPosition(_AfLibVariable* e) {
   const int L = CurrentLens(e);
   int32_t p;
   if (FacePresent(cam)) {
-    if (GetChipType(cam) == CHIP_QC) {
+    if (IsQc(cam)) {
       p = GetFaceEstimatedDistanceFromSize(cam);
     } else {
       p = Cdaf(cam, 22);
@@ -258,7 +251,7 @@ void AfStageErrorEnd(_AfLibVariable* e) {
 
 void SaveFinalContrastStat(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  afshared::SaveFinalStats(*e, get_g_apex_data(cam).bv, get_g_pdaf_main_goal_info(cam), kAfFrameHistory);
+  afshared::SaveFinalStats(*e, Bv(cam), get_g_pdaf_main_goal_info(cam), kAfFrameHistory);
   if (e->flag_slow_motion) set_g_curr_cdaf_fv(cam, e->final_fv_main, e->final_fv_sub);
 }
 
@@ -350,7 +343,7 @@ int GetInfoAfComplete(int cam) { return ValidCam(cam) ? static_cast<int>(bAfComp
 int CheckPhaseOneMoreAfterCdafOnWide(_AfLibVariable* e) {
   if (!e) return 0;
   const int cam = e->cam_id;
-  if (get_g_apex_data(cam).bv > -101 || get_g_af_method(cam) != AF_METHOD_CONTRAST) return 0;
+  if (Bv(cam) > -101 || get_g_af_method(cam) != AF_METHOD_CONTRAST) return 0;
   const _AfPdafMainGoalInfoInAf g = get_g_pdaf_main_goal_info(cam);
   if (GetPafStatsValidity(cam) == 0 || g.reliability < 201 || std::abs(CurrentLens(e) - g.goal) < 11) return 0;
   InitUserAfVariable(e);

@@ -10,7 +10,9 @@
 #include "aflib/aflib.h"
 #include "af_internal.h"
 #include "af_log.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 namespace {
@@ -28,14 +30,12 @@ struct Frame {
   bool ok;
 };
 
-bool IsQc(int cam) { return GetChipType(cam) == CHIP_QC; }
 float RatioA(int cam) { return IsQc(cam) ? 0.95f : 0.875f; }
 float RatioB(int cam) { return IsQc(cam) ? 0.95f : 0.84f; }
 int32_t Trunc(float v) { return static_cast<int32_t>(v); }
 uint16_t U16(int32_t v) { return static_cast<uint16_t>(std::clamp<int32_t>(v, 0, 0xffff)); }
 int32_t Even(int32_t v) { return v & ~1; }
 bool Dark(int cam) { return get_g_apex_data(cam).bv_level >= 2; }
-uint8_t ChosenPhaseWindow(int cam) { return get_g_common_pdaf_2pd_param(cam).selected_window_num_pdaf; }
 int32_t FullHeight(int cam) { return cam == 1 ? 2448 : 3024; }
 
 // Image and zoomed crop size; a zoomed crop of 0 means the whole image.
@@ -243,7 +243,7 @@ int CheckImageSizeValidity(_AfLibVariable* e) {
 void DetermineNormalRoiSize(_AfLibVariable* e, int W, int H, int* half_width, int* half_height, int* large_half_width,
                             int* large_half_height) {
   const int cam = e->cam_id;
-  const int32_t bv = get_g_apex_data(cam).bv;
+  const int32_t bv = Bv(cam);
   int32_t s = cam == 0 ? (bv < 0 ? 320 : 240) : (bv <= -500 ? 400 : 300);
   int32_t hw = s, hh = s;
   if (W == 2016) hw = hh = s / 2;
@@ -265,7 +265,7 @@ void CalculateApRoiForNormalAf(_AfLibVariable* e, int W, int H, int, int, float,
   int32_t cx = W / 2, cy = H / 2;
   if (cam == 1) {
     _AfRoiCoordinatesData r{};
-    if (GetPhaseRoiCoordinatesWithIndex(1, ChosenPhaseWindow(1), &r, 0) > 0) {
+    if (GetPhaseRoiCoordinatesWithIndex(1, SelectedPhaseWindow(1), &r, 0) > 0) {
       cx = (r.x + r.x_end) / 2;
       cy = (r.y + r.y_end) / 2;
     }
@@ -440,7 +440,7 @@ bool CalculateApRoi(_AfLibVariable* e) {
 
 void ChangeTeleRoiFromWide(_AfLibVariable* e, _CoordinatesData* point, _AfRoiCoordinatesData* rect) {
   if (!e || !point || !rect || e->cam_id != 1) return;
-  const uint8_t window = ChosenPhaseWindow(1);
+  const uint8_t window = SelectedPhaseWindow(1);
   if (IsValidSubCamAf2UsingMainCamPos(1, window, 10000) == 1 &&
       GetPhaseRoiCoordinatesWithIndex(1, window, rect, 0) > 0) {
     point->x = static_cast<uint16_t>((rect->x + rect->x_end) / 2);
@@ -501,7 +501,7 @@ void CalculateK8RoiForNormalAf(_AfLibVariable* e, int W, int H, int, int, float,
   if (W == 2016 && H == 2016) W = H = 3024;
   else if (W == 2688 && H == 1512) W = 4032, H = 2268;
   else if (W == 2688 && H == 2016) W = 4032, H = 3024;
-  const bool bright = get_g_apex_data(e->cam_id).bv >= 0;
+  const bool bright = Bv(e->cam_id) >= 0;
   int32_t hs, c;
   if (e->cam_id == 1) {
     hs = bright ? 400 : 540;

@@ -6,7 +6,9 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 _AfDebugInfo g_debug_queue[kAfCameraCount][10];
@@ -102,7 +104,7 @@ void ResetDebugData(int cam) {
     x->debug_count = kRing;
     for (int i = kRing; i < kExifDebugEntries; ++i) std::memset(&x->debug[i], 0, kDebugBytes);
   }
-  if (GetChipType(cam) == CHIP_WRN) WrnDebugResetHooks(cam);
+  if (IsWrn(cam)) WrnDebugResetHooks(cam);
 }
 
 void UpdateExifInfo(int cam, uint32_t version) {
@@ -120,7 +122,7 @@ void UpdateExifInfo(int cam, uint32_t version) {
   x->near_code = static_cast<uint16_t>(cal.near_code * scale);
   x->version = static_cast<uint16_t>(version);
   x->af_status = status;
-  x->lens_position = static_cast<uint16_t>(get_g_lens_position(cam, 2) * static_cast<int32_t>(scale));
+  x->lens_position = static_cast<uint16_t>(CurrentLens(cam) * static_cast<int32_t>(scale));
   x->debug_count_copy = x->debug_count;
   x->shooting_mode = static_cast<uint16_t>(ShootingMode(cam));
   x->paf_cal_data_info = cal.paf_cal_data_info;
@@ -187,7 +189,7 @@ void StatusLine(_AfLibVariable* e, bool live, bool both_fv) {
     AF_LOG("[cam_id_%d] AF_MODE= %d STAGE= %2d State= 0x%02X Lens_Pos= %3d af_method= %d af_scene_change = %d "
            "fv_main= %10lld fv_sub= %10lld paf_goal= %3d rel= %4d f_Cnt= %3d gyro( %d %d %d ) backlit= %d "
            "ROI_Ind= %3d ROI_region= %d bv= %4d gain= %d\n",
-           cam, e->af_mode, e->af_stage, AfStatus(cam), get_g_lens_position(cam, 2), get_g_af_method(cam),
+           cam, e->af_mode, e->af_stage, AfStatus(cam), CurrentLens(cam), get_g_af_method(cam),
            SceneChangeFlag(cam), static_cast<long long>(e->contrast.fv_main[f]),
            static_cast<long long>(e->contrast.fv_sub[f]), e->curr_pd_goal_info.goal, e->curr_pd_goal_info.reliability,
            e->total_frame_cnt, GyroMilli(cam, 0), GyroMilli(cam, 1), GyroMilli(cam, 2), BacklitValue(cam), window,
@@ -196,7 +198,7 @@ void StatusLine(_AfLibVariable* e, bool live, bool both_fv) {
     AF_LOG("[cam_id_%d] AF_MODE= %d STAGE= %2d State= 0x%02X Lens_Pos= %3d af_method= %d af_scene_change = %d "
            "fv= %10lld paf_goal= %3d rel= %4d f_Cnt= %3d backlit= %d ROI_Ind= %3d ROI_region= %d bv= %4d gain= %6d "
            "gyro( %d %d %d ) fd(%d)\n",
-           cam, e->af_mode, e->af_stage, AfStatus(cam), get_g_lens_position(cam, 2), get_g_af_method(cam),
+           cam, e->af_mode, e->af_stage, AfStatus(cam), CurrentLens(cam), get_g_af_method(cam),
            SceneChangeFlag(cam), static_cast<long long>(e->contrast.fv_main[f]), e->curr_pd_goal_info.goal,
            e->curr_pd_goal_info.reliability, e->total_frame_cnt, BacklitValue(cam), window,
            GetPhaseRoiRegion(cam, window), apex.bv, afshared::SaturateToInt<int32_t>(apex.gain * 1000.0f),

@@ -7,18 +7,13 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 namespace {
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 1 ? 1 : 0; }
-bool IsQc(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_QC; }
-bool IsWrn(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_WRN; }
-bool IsMovieMode(_AfMode m) { return m == 4 || m == 7; }
-int CurrentLens(const _AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
-int32_t Bv(int cam) { return get_g_apex_data(cam).bv; }
-bool FacePresent(int cam) { return get_g_face_data(cam).flag == 1; }
 _AfPdafMainGoalInfoInAf Live(int cam) { return get_g_pdaf_main_goal_info(cam); }
 uint32_t& Reason(const _AfLibVariable* e) { return g_bv_fv_stable_check_result[Cam(e)]; }
 
@@ -348,8 +343,8 @@ bool CheckSceneStableForContrastMovie(_AfLibVariable* e) {
   if (cam == 1 && get_g_af_method(cam) == AF_METHOD_HYBRID) w = 4;
   if (get_g_flag_caf_init(cam) == 1) w = 0;
   const int L = CurrentLens(e);
-  if (L > GetLensPosFromEflIndex(cam, 46, 1)) {
-    MoveToGoalPositionSmoothly(e, GetLensPosFromEflIndex(cam, 34, 1), L, AF_STAGE_SCENE_STABLE_WAIT);
+  if (L > Cdaf(cam, 46)) {
+    MoveToGoalPositionSmoothly(e, Cdaf(cam, 34), L, AF_STAGE_SCENE_STABLE_WAIT);
     return true;
   }
   if (e->scene_change_cnt < 4) return false;

@@ -7,7 +7,9 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 int32_t g_keep_phase_roi[kAfCameraCount];
@@ -15,19 +17,8 @@ int32_t g_af_force_moving_to_error_pos[kAfCameraCount];
 
 namespace {
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 1 ? 1 : 0; }
-bool IsQc(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_QC; }
-bool IsWrn(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_WRN; }
-bool IsSingleMode(_AfMode m) { return m == 0 || m == 2 || m == 6 || m == 7; }
-bool IsMovieMode(_AfMode m) { return m == 4 || m == 7; }
-int CurrentLens(const _AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
-int Bv(const _AfLibVariable* e) { return get_g_apex_data(e->cam_id).bv; }
-int Cdaf(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 1); }
-int Hcaf(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 2); }
-bool FacePresent(int cam) { return get_g_face_data(cam).flag == 1; }
 float SensorGain(int cam) { return static_cast<float>(std::exp2(get_g_apex_data(cam).sv / 256.0 - 4.0)); }
 
-int64_t Centre(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) + b) / 2; }
 
 // A face that moved over the last eight frames of the face history (or a
 // history still too short to tell).
@@ -216,7 +207,7 @@ void AfStageHybridFindTentativeGoal(_AfLibVariable* e) {
   }
   if (!e->hybrid_start_lock) e->goal_position = P;
   const _AfMode mode = e->af_mode;
-  if (mode == 0 || mode == 2 || mode == 4 || mode == 6 || mode == 7) {
+  if (IsSingleOrMovieMode(mode)) {
     g_tentative_goal_wait[c] = 0;
     if (!MoveToGoalPositionSmoothly(e, e->goal_position, L, AF_STAGE_HYBRID_SCAN)) return;
   } else if (e->curr_pd_goal_info.goal - L <= 100 || e->curr_pd_goal_info.reliability < 501) {
@@ -300,7 +291,7 @@ bool CheckSawToothPafGoal(_AfLibVariable* e) {
   const int f = e->total_frame_cnt;
   if (IsQc(e) || f < 2 || f > kAfFrameHistory - 1) return false;
   const int cam = e->cam_id;
-  const int p2 = get_g_lens_position(cam, 2), p1 = get_g_lens_position(cam, 1), p0 = get_g_lens_position(cam, 0);
+  const int p2 = CurrentLens(cam), p1 = get_g_lens_position(cam, 1), p0 = get_g_lens_position(cam, 0);
   const int g2 = e->pd_goal_info_history[f].goal, g1 = e->pd_goal_info_history[f - 1].goal,
             g0 = e->pd_goal_info_history[f - 2].goal;
   return (p2 + 8 < p1 && p0 + 8 < p1 && g1 < g2 - 8 && g1 < g0 - 8) ||
@@ -350,7 +341,7 @@ int CheckForceAfMethodChangeToContrastOnHybrid(_AfLibVariable* e) {
   const int bv = Bv(e);
   if (bv < -700) return 1;
   const _AfMode m = e->af_mode;
-  if ((m == 0 || m == 2 || m == 6) && e->cam_id == 1 && e->curr_pd_goal_info.goal > Hcaf(1, 31)) return 1;
+  if (IsStillSingleMode(m) && e->cam_id == 1 && e->curr_pd_goal_info.goal > Hcaf(1, 31)) return 1;
   return e->flag_super_night && bv < -499 ? 1 : 0;
 }
 
