@@ -53,6 +53,23 @@ Frame ReadFrame(int cam) {
   return f;
 }
 
+// Centre of the host's tracking box (words 1-4 of entry 33: left, right,
+// top, bottom): the edge sums as the host's u32 words, halved; the image
+// centre when both sums are below 2. Window edges are u16: a centre beyond
+// that range is held at its top, where the image limits place the window as
+// they would for the larger value.
+void TrackingCentre(int cam, int32_t W, int32_t H, int32_t* cx, int32_t* cy) {
+  *cx = W / 2;
+  *cy = H / 2;
+  const int32_t* box = TrackingRoi(cam);
+  if (!box) return;
+  const auto word = [box](int i) { return static_cast<uint32_t>(box[i]); };
+  const uint32_t xs = word(1) + word(2), ys = word(3) + word(4);
+  if (xs < 2 && ys < 2) return;
+  *cx = static_cast<int32_t>(std::min<uint32_t>(xs / 2, 0xffff));
+  *cy = static_cast<int32_t>(std::min<uint32_t>(ys / 2, 0xffff));
+}
+
 void LogSizeError(const char* fmt, const char* fn, int line, const Frame& f) {
   AF_LOG(fmt, fn, line, f.W, f.H, f.zw, f.zh);
 }
@@ -382,14 +399,8 @@ int CalculateApRoiForTrackingAf(_AfLibVariable* e, int W, int H, int zw, int zh,
                  "CalculateApRoiForTrackingAf", kTrackingSizeCheckLine, f);
     return 0;
   }
-  int32_t cx = W / 2, cy = H / 2;
-  if (const int32_t* box = TrackingRoi(cam)) {
-    const int32_t xs = box[1] + box[2], ys = box[3] + box[4];
-    if (!(xs < 2 && ys < 2)) {
-      cx = xs / 2;
-      cy = ys / 2;
-    }
-  }
+  int32_t cx, cy;
+  TrackingCentre(cam, W, H, &cx, &cy);
   int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
   if (cam == 1) {
     hw *= 2;
@@ -591,14 +602,8 @@ void CalculateK8RoiForFdAf(_AfLibVariable* e, int W, int H, int, int, float, flo
 void CalculateK8RoiForTrackingAf(_AfLibVariable* e, int W, int H, int zw, int zh, float rA, float rB, int div_x,
                                  int div_y) {
   const int cam = e->cam_id;
-  int32_t cx = W / 2, cy = H / 2;
-  if (const int32_t* box = TrackingRoi(cam)) {
-    const int32_t xs = box[1] + box[2], ys = box[3] + box[4];
-    if (!(xs < 2 && ys < 2)) {
-      cx = xs / 2;
-      cy = ys / 2;
-    }
-  }
+  int32_t cx, cy;
+  TrackingCentre(cam, W, H, &cx, &cy);
   const int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
   const int32_t ox = W / 2 - zw / 2, oy = H / 2 - zh / 2;
   if (cx + hw >= W / 2 + zw / 2 - 4) cx = W / 2 + zw / 2 - hw - 10;

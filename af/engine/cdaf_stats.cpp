@@ -223,8 +223,7 @@ void InitPhaseVariable(_AfLibVariable* e) {
 
 void InitFaceCheckVariable(_AfLibVariable* e) {
   if (!e) return;
-  e->face_check = _AfFaceCheckState{};
-  e->face_check.change_state = 2;
+  ResetFaceCheckState(e->face_check);
   e->onoff_change_count = 0;
 }
 
@@ -326,14 +325,13 @@ void TestCodeForScanTest(_AfLibVariable* e) {
   if (full_search_count[c] >= 100) return;
   if (e->total_frame_cnt == 0) {
     set_g_lens_position(cam, 0, __LINE__);
-    PrintContrastAfLog(e, true);
+    PrintCdafLog(e, 1);
     e->total_frame_cnt = 1;
-    g_scan_test_up[c] = 1;
     return;
   }
   SaveContrastStatsValueToBuffer(e);
   if (GetPafStatsValidity(cam) != 0) SavePhaseDataToBuffer(e);
-  PrintContrastAfLog(e, true);
+  PrintCdafLog(e, 1);
   const int L = CurrentLens(e);
   _ContrastParam& k = e->contrast;
   if (g_scan_test_up[c]) {

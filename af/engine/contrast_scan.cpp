@@ -521,12 +521,13 @@ bool CheckContrastExceedMaxFrame(_AfLibVariable* e) {
   return EndScanAtLastFrame(e);
 }
 
-// The per-frame arrays end at the last frame index: a scan that reaches it
-// ends before any step reads or writes them, whichever step would have ended
-// it otherwise (a reversal on that frame, or a hybrid scan, which has no
-// frame limit of its own).
+// The per-frame arrays end at the last frame index (79). On that frame the
+// scan runs its steps in their usual order (a peak found there still
+// completes; the frame limit step ends the rest). A scan that went on past
+// it (a step that ended frame 79 early, such as a reversal) ends here before
+// any step reads or writes beyond the arrays.
 bool CheckContrastScanFrameLimit(_AfLibVariable* e) {
-  if (e->total_frame_cnt < kLastFrame) return false;
+  if (e->total_frame_cnt <= kLastFrame) return false;
   return EndScanAtLastFrame(e);
 }
 

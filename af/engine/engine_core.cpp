@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kMainWindow = 118;
 
-uint16_t PdValidity(int cam) { return static_cast<uint16_t>(GetPafStatsValidity(cam)); }
 bool GyroMovedNow(int cam) { return get_g_flag_gyro_reliability(cam) == 1 && CheckGyroStable(cam, 0) == 1; }
 
 // Tracking-box histories of CheckTrackingRoiStable, per camera: edge
@@ -56,7 +55,7 @@ void FinalPdError(_AfLibVariable* e, const char* fn, int line) {
 
 void SaveFrameStats(_AfLibVariable* e) {
   SaveContrastStatsValueToBuffer(e);
-  if (PdValidity(e->cam_id) == 0) return;
+  if (GetPafStatsValidity(e->cam_id) == 0) return;
   const _AfPdafMainGoalInfoInAf g = get_g_pdaf_main_goal_info(e->cam_id);
   const int n = e->total_frame_cnt;
   if (n >= 0 && n <= kAfFrameHistory - 1) e->pd_goal_info_history[n] = g;
@@ -68,7 +67,19 @@ void SaveFrameStats(_AfLibVariable* e) {
 
 // ---- stage rule and run start ---------------------------------------------------
 
+namespace {
+bool g_stage_held[kAfCameraCount];
+}  // namespace
+
+AfStageHold::AfStageHold(_AfLibVariable* e, bool hold) : cam_(Cam(e)), hold_(hold) {
+  if (hold_) g_stage_held[cam_] = true;
+}
+AfStageHold::~AfStageHold() {
+  if (hold_) g_stage_held[cam_] = false;
+}
+
 void SetAfStage(_AfLibVariable* e, _AfStage stage, int line) {
+  if (g_stage_held[Cam(e)]) return;
   const _AfStage old = e->af_stage;
   if (stage == AF_STAGE_CONTRAST_WOBBLING && old == AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL &&
       get_g_pdaf_main_goal_info(e->cam_id).reliability <= 29) {
@@ -126,8 +137,7 @@ void InitUserAfVariable(_AfLibVariable* e) {
 
   // Face/tracking change state; the on/off wait and the face frame count
   // carry over across runs.
-  e->face_check = _AfFaceCheckState{};
-  e->face_check.change_state = 2;
+  ResetFaceCheckState(e->face_check);
 
   e->scene_change_cnt = 0;
   e->scene_state = 0;
@@ -178,13 +188,13 @@ bool SetAfRoi(_AfLibVariable* e) {
   const int cam = e->cam_id;
   if (!CalculateApRoi(e)) return false;
   SetApRoi(cam, &e->ap_roi_data);
-  if (cam == 1 && PdValidity(1) == 2) {
+  if (cam == 1 && GetPafStatsValidity(1) == 2) {
     _RoiTelePhase phase{};
     CalculateTelePhaseRoi(cam, &e->ap_roi_data, &phase);
     if (IsWrn(cam)) SetRoiWrnPdpTele(cam, &phase, &e->k8_roi_data);
     set_g_kalman_reset(1);
   }
-  if (GetPafStatsValidity(cam) == 1 || (cam == 1 && PdValidity(1) == 2)) {
+  if (GetPafStatsValidity(cam) == 1 || (cam == 1 && GetPafStatsValidity(1) == 2)) {
     CalculateK8Roi(e);
     SetCompanionRoi(cam, &e->k8_roi_data, &e->ap_roi_data);
     auto pack = [](uint16_t v) { return static_cast<uint16_t>((v & 0x1fffu) << 3); };
@@ -295,7 +305,7 @@ bool CheckFaceStable(_AfLibVariable* e) {
   }
   SetAfRoi(e);
   SetAfStageForFdRoiChange(e);
-  if (PdValidity(cam) == 2) set_g_kalman_reset(1);
+  if (GetPafStatsValidity(cam) == 2) set_g_kalman_reset(1);
   return false;
 }
 
@@ -312,9 +322,11 @@ bool CheckTrackingRoiStable(_AfLibVariable* e) {
   bool stable = true;
   for (int edge = 0; edge < 4 && stable; ++edge) {
     const int32_t* h = g_tracking_hist[c][edge];
-    if (std::abs(h[4] - g_tracking_ref[c][edge]) > 300) stable = false;
+    // Host words: their differences are taken in 64 bits.
+    const auto apart = [](int32_t a, int32_t b) { return std::llabs(static_cast<int64_t>(a) - b); };
+    if (apart(h[4], g_tracking_ref[c][edge]) > 300) stable = false;
     for (int i = 1; i < 5 && stable; ++i)
-      if (std::abs(h[i] - h[0]) > 200) stable = false;
+      if (apart(h[i], h[0]) > 200) stable = false;
   }
   if (stable) return true;
   for (int edge = 0; edge < 4; ++edge) g_tracking_ref[c][edge] = g_tracking_hist[c][edge][4];
@@ -347,7 +359,7 @@ bool WaitScanDirectionChange(_AfLibVariable* e) {
 
 bool MaintenancePhaseAf(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  const uint16_t valid = PdValidity(cam);
+  const uint16_t valid = GetPafStatsValidity(cam);
   const int32_t r_min = IsQc(e) ? (valid == 1 ? 30 : 5) : (valid == 1 ? 30 : 150);
   static const int kFails[8] = {15, 3, 15, 3, 15, 3, 15, 15};
   static const int kFrames[8] = {30, 20, 30, 20, 30, 20, 30, 30};
@@ -400,7 +412,7 @@ bool MaintenancePhaseAf(_AfLibVariable* e) {
 bool MaintenanceHybridAf(_AfLibVariable* e) {
   const int cam = e->cam_id;
   if (e->af_stage == AF_STAGE_HYBRID_SCAN || e->af_stage == AF_STAGE_HYBRID_READY_TO_CAPTURE) return true;
-  const uint16_t valid = PdValidity(cam);
+  const uint16_t valid = GetPafStatsValidity(cam);
   if (e->fail_cnt <= 3 && static_cast<uint32_t>(e->total_frame_cnt) < get_g_hybrid_total_frame_count_for_fps(cam) &&
       e->total_frame_cnt >= 0 && valid != 0) {
     if (e->af_stage != AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL) return true;
@@ -439,7 +451,7 @@ bool MaintenanceHybridAf(_AfLibVariable* e) {
 
 bool MaintenanceContrastAf(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  const uint16_t valid = PdValidity(cam);
+  const uint16_t valid = GetPafStatsValidity(cam);
   int32_t r_min;
   if (IsQc(e)) {
     r_min = valid == 1 ? 30 : 5;

@@ -112,7 +112,7 @@ uint8_t CheckSceneStable(int cam, _CheckSceneChangeBuffer* buffer, int32_t posit
   if (!buffer) return SCENE_STABLE;
   if (FacePresent(cam)) return SCENE_STABLE;
   if (CalValid(cam)) {
-    const uint32_t valid = GetPafStatsValidity(cam);
+    const uint16_t valid = GetPafStatsValidity(cam);
     const bool wide_phase = valid == 1 && get_g_af_method(cam) == AF_METHOD_PHASE;
     const bool tele_hybrid = valid == 2 && cam == 1 && get_g_af_method(1) == AF_METHOD_HYBRID && state == 0 &&
                              TeleTripod();

@@ -55,11 +55,6 @@ bool TeleIndependent(const _AfLibVariable* e) {
   return true;
 }
 
-bool WithinBand(uint64_t v, uint64_t ref, double lo, double hi) {
-  const int64_t x = static_cast<int64_t>(v);
-  return afshared::ScaledBound(lo, ref) <= x && x <= afshared::ScaledBound(hi, ref);
-}
-
 bool DelayStep(_AfLibVariable* e, _AfMethod m) {
   if (e->scene_change_delay_flag != 1 || !(m == AF_METHOD_CONTRAST || e->p2c)) return false;
   e->scene_change_delay_flag = 0;
@@ -317,7 +312,7 @@ bool CheckSceneStableForPhaseMovie(_AfLibVariable* e) {
     e->pre_goal = g.goal;
     return false;
   }
-  e->scene_change_stable_wait_counter = 0;
+  // Unlike the preview wait, the counter stays at 3 here.
   InitUserAfVariable(e);
   // The calibrated lens range, as a distance between the far and near codes.
   const int64_t span = std::llabs(static_cast<int64_t>(e->cal_data.near_code) - e->cal_data.far_code);
@@ -360,8 +355,8 @@ bool CheckSceneStableForContrastMovie(_AfLibVariable* e) {
   const _CheckSceneChangeBuffer& b = e->scene_change_buffer;
   const double k = e->flag_slow_motion ? 0.1 : 0.05;
   const bool same = std::abs(static_cast<int64_t>(b.bv[4]) - e->final_bv) <= 100 &&
-                    WithinBand(b.fv_main[4], e->final_fv_main, 1.0 - k, 1.0 + k) &&
-                    WithinBand(b.fv_sub[4], e->final_fv_sub, 1.0 - k, 1.0 + k);
+                    afshared::WithinScaledBand(b.fv_main[4], e->final_fv_main, 1.0 - k, 1.0 + k) &&
+                    afshared::WithinScaledBand(b.fv_sub[4], e->final_fv_sub, 1.0 - k, 1.0 + k);
   if (same) {
     ClearSceneWait(e);
     SetAfStage(e, AF_STAGE_SCENE_CHANGE_WAIT, 51410);
@@ -387,8 +382,8 @@ bool CheckSceneStableForHybridMovie(_AfLibVariable* e) {
   const _CheckSceneChangeBuffer& b = e->scene_change_buffer;
   const _AfPdafMainGoalInfoInAf g = Live(cam);
   const bool same_stats = std::abs(static_cast<int64_t>(b.bv[4]) - e->final_bv) <= 200 &&
-                          WithinBand(b.fv_main[4], e->final_fv_main, 0.8, 1.2) &&
-                          WithinBand(b.fv_sub[4], e->final_fv_sub, 0.8, 1.2);
+                          afshared::WithinScaledBand(b.fv_main[4], e->final_fv_main, 0.8, 1.2) &&
+                          afshared::WithinScaledBand(b.fv_sub[4], e->final_fv_sub, 0.8, 1.2);
   const bool near_strong_goal = IsWrn(e) && g.reliability > 500 && std::abs(g.goal - CurrentLens(e)) < limit;
   if (!FdOnOffChanged(e) && (same_stats || near_strong_goal)) {
     ClearSceneWait(e);

@@ -42,8 +42,9 @@ void TakeStartSnapshot(_AfLibVariable* e) { SaveContrastInitApexData(e); }
 // Steps 4 to 10 of the coarse scan, shared with the hybrid scan.
 void RunScanSteps(_AfLibVariable* e, bool ae_restart_ends_frame) {
   const int cam = e->cam_id;
+  // With slow motion or super night an AE restart (to stage 13) does not end
+  // the frame: the scan steps still run in it.
   if (CheckContrastAeChangeOnScan(e) && ae_restart_ends_frame) return;
-  if (e->af_stage != AF_STAGE_CONTRAST_COARSE_SCAN && e->af_stage != AF_STAGE_HYBRID_SCAN) return;
   if (CheckContrastScanFrameLimit(e)) return;
   SetContrastScanStartCounter(e);
   if (IsQc(e) && !CheckLumoraMode(cam) && CheckStopAfConditionDueToUnstableGyroState(e)) return;
@@ -72,7 +73,7 @@ void AfStageContrastWobbling(_AfLibVariable* e) {
     return;
   }
   DetermineContrastScanRange(e);
-  if (e->af_stage != AF_STAGE_CONTRAST_WOBBLING) return;  // gyro shake found by the range choice
+  const AfStageHold gyro_wait(e, e->af_stage == AF_STAGE_GYRO_STABLE_WAIT);
   if (IsSingleMode(e->af_mode)) e->p2c = 0;
   else UpdateAfStatus(cam, AF_STATE_CAF_SCANNING);
   g_af_force_moving_to_error_pos[c] = 0;
@@ -99,7 +100,7 @@ void AfStageContrastWobbling(_AfLibVariable* e) {
   const bool start_far = (cam == 0 && bv < 100) || (e->flag_slow_motion && bv < 0) ||
                          (IsMovieMode(e->af_mode) && bv < -700) || factory_single;
   const bool near = cam == 0 ? L <= Cdaf(0, 28) : L <= Cdaf(1, 25);
-  const uint32_t pd = GetPafStatsValidity(cam);
+  const uint16_t pd = GetPafStatsValidity(cam);
   uint8_t& dir = e->contrast.direction;
   if (!e->flag_lumora && cam == 1 && L > Cdaf(1, 30)) {
     set_g_lens_position(cam, Cdaf(cam, 28), 30050);
@@ -159,7 +160,7 @@ void AfStageContrastCoarseScan(_AfLibVariable* e) {
 void AfStageHybridScan(_AfLibVariable* e) {
   DetermineHybridScanStep(e);
   DetermineContrastScanRange(e);
-  if (e->af_stage != AF_STAGE_HYBRID_SCAN) return;  // gyro shake found by the range choice
+  const AfStageHold gyro_wait(e, e->af_stage == AF_STAGE_GYRO_STABLE_WAIT);
   RunScanSteps(e, true);
 }
 
@@ -181,7 +182,7 @@ void AfStageHybridFindTentativeGoal(_AfLibVariable* e) {
   TakeStartSnapshot(e);
   DetermineHybridScanStep(e);
   DetermineContrastScanRange(e);
-  if (e->af_stage != AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL) return;
+  const AfStageHold gyro_wait(e, e->af_stage == AF_STAGE_GYRO_STABLE_WAIT);
   e->p2c = 0;
   const int m = g_hcaf_tele_efl_max;
   if (IsQc(e) && cam == 1 && L >= Hcaf(1, m)) {

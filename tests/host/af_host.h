@@ -123,6 +123,9 @@ class AfHost {
   void SetPafSmallBlob(int32_t date);  // 0 removes it
 
   std::vector<Call> CallsTo(int slot) const;
+  // Lens codes the library commanded on the platform's lens callback, in
+  // order (9-bit: halved on Wrn).
+  std::vector<int> LensCommands() const;
   void ClearCalls() { calls.clear(); }
 
   AfHostValues v{};
