@@ -253,8 +253,8 @@ void PrintCdafLog(_AfLibVariable* e, int enable) {
   const _ContrastParam& c = e->contrast;
   const int f = Fi(e);
   const double min_max = c.max_fv == 0 ? 100.0 : static_cast<double>(c.min_fv) / static_cast<double>(c.max_fv) * 100.0;
-  AF_LOG("[VRL_AF_LIB][cam_id_%d] %10d %10d %10d %10d %10d %10lld %10lld %10d %10d %10d %10d %10.1f %10d %10d %10d %10d "
-         "%10.1f %10.1f\n",
+  AF_LOG("[VRL_AF_LIB][cam_id_%d] %10d %10d %10d %10d %10d %10lld %10lld %10d %10d %10d %10d %10.1f %10d %10d %10d "
+         "%10d %10.1f %10.1f\n",
          cam, e->total_frame_cnt, stage, c.scan_frame_cnt, c.lens_pos[f], c.comp_lens_pos[f],
          static_cast<long long>(c.fv_main[f]), static_cast<long long>(c.fv_sub[f]), c.peak_position,
          c.sub_peak_position, c.max_pos, c.min_pos, min_max, c.fv_decrease_cnt, e->curr_pd_goal_info.goal,
