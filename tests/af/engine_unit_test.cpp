@@ -301,29 +301,45 @@ TEST_P(EngineStages, CompletedFaceChangeReportsTheStatusFirst) {
   }
 }
 
-// A new AF run keeps the CAF-start ROI and the raw face box: a QC hybrid
-// face restart near the start ROI waits for a scene change.
+// A new AF run keeps the CAF-start ROI, the raw face box, the face samples
+// and their averages, but starts the face check afresh: no face of a last
+// AF, no samples or averages counted, no depth change pending. The exported
+// face-check reset does the same. A QC hybrid face restart near the start ROI
+// then waits for a scene change.
 TEST(EngineStagesQc, RunResetKeepsTheFaceStartWindow) {
   Started s(0, 1, 1);
   _AfLibVariable& e = s.E();
   _AfFaceCheckState& f = e.face_check;
   const uint16_t start_roi[4] = {1800, 1300, 2200, 1700};
-  std::copy(start_roi, start_roi + 4, f.caf_start_roi);
   const uint16_t raw[4] = {1900, 1400, 2100, 1600};
-  std::copy(raw, raw + 4, f.raw_face_box);
-  f.word[0] = f.counter[1] = f.last_word = 9;
-  f.change_state = 1;
-  InitUserAfVariable(&e);
-  EXPECT_THAT(f.caf_start_roi, ::testing::ElementsAreArray(start_roi));
-  EXPECT_THAT(f.raw_face_box, ::testing::ElementsAreArray(raw));
-  EXPECT_EQ(f.word[0], 0);
-  EXPECT_EQ(f.counter[1], 0);
-  EXPECT_EQ(f.last_word, 0);
-  EXPECT_EQ(f.change_state, 2);
+  const _FaceData sample{1, 1, 1900, 1400, 2100, 1600};
+  for (int reset = 0; reset < 2; ++reset) {
+    SCOPED_TRACE(reset == 0 ? "run start" : "face-check reset");
+    std::copy(start_roi, start_roi + 4, f.caf_start_roi);
+    std::copy(raw, raw + 4, f.raw_face_box);
+    f.final_face[0] = 200, f.final_face[1] = 2000, f.final_face[2] = 1500;
+    f.change_state = 1;
+    f.face_data_count = 2;
+    f.face_samples[0] = sample;
+    f.average_count = 1;
+    f.avg_size[0] = 200;
+    f.depth_change_cnt = 1;
+    if (reset == 0) InitUserAfVariable(&e);
+    else InitFaceCheckVariable(&e);
+    EXPECT_THAT(f.caf_start_roi, ::testing::ElementsAreArray(start_roi));
+    EXPECT_THAT(f.raw_face_box, ::testing::ElementsAreArray(raw));
+    EXPECT_THAT(f.final_face, ::testing::ElementsAre(0, 0, 0));
+    EXPECT_EQ(f.change_state, 2);
+    EXPECT_EQ(f.face_data_count, 0);
+    EXPECT_EQ(f.average_count, 0);
+    EXPECT_EQ(f.depth_change_cnt, 0);
+    EXPECT_EQ(f.face_samples[0].left, sample.left);
+    EXPECT_EQ(f.avg_size[0], 200u);
+  }
 
   set_g_af_method(0, AF_METHOD_HYBRID, 0);
   set_g_flag_caf_init_for_FD(0, 1);
-  g_common_variable[0].face_data = {1, 1, 1900, 1400, 2100, 1600};
+  g_common_variable[0].face_data = sample;
   e.af_stage = AF_STAGE_SCENE_CHANGE_WAIT;
   SetAfStageForFdRoiChange(&e);
   EXPECT_EQ(e.af_stage, AF_STAGE_SCENE_CHANGE_WAIT);
