@@ -254,6 +254,28 @@ TEST_P(EngineStages, GyroShakeInTheRangeChoiceKeepsStageElevenAndRunsTheFrame) {
   }
 }
 
+// The hybrid scan that finds the shake in its range choice stays in the gyro
+// wait and still takes its scan steps: the lens moves on to the next code.
+TEST_P(EngineStages, GyroShakeInTheHybridScanRangeChoiceStillStepsTheLens) {
+  Started s(1, chip(), 4);
+  _AfLibVariable& e = s.E();
+  set_g_af_method(1, AF_METHOD_HYBRID, 0);
+  s.SetLens(GetLensPosFromEflIndex(1, 10, 2));
+  UpdateReferenceData(1);
+  g_common_variable[1].gyro[0] = 1.0f;
+  set_g_flag_gyro_reliability(1);
+  for (uint32_t& g : g_gyroBuffer[1]) g = 1;
+  e.af_stage = AF_STAGE_HYBRID_SCAN;
+  e.total_frame_cnt = 7;
+  e.contrast.direction = 1;
+  e.contrast.scan_frame_cnt = 2;
+  SaveContrastInitApexData(&e);  // the exposure of the scan start: no AE change
+  s.host.ClearCalls();
+  AfStageHybridScan(&e);
+  EXPECT_EQ(e.af_stage, AF_STAGE_GYRO_STABLE_WAIT);
+  EXPECT_EQ(s.host.LensCommands().size(), 1u);
+}
+
 // In slow motion an AE restart on the tele camera does not end the frame:
 // the scan still commands its next lens code.
 TEST(EngineStagesWrn, SlowMotionAeRestartStillMovesTheLens) {
