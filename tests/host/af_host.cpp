@@ -251,6 +251,15 @@ void AfHost::SetPafSmallBlob(int32_t date) {
   cal.paf_cal_small = paf_small_blob;
 }
 
+std::vector<int> AfHost::LensCommands() const {
+  std::vector<int> out;
+  for (const Call& c : calls) {
+    if (chip() == 0 && c.slot == 0) out.push_back(static_cast<int>(c.args[0] / 2));
+    if (chip() == 1 && c.slot == 1) out.push_back(static_cast<int>(c.args[1]));
+  }
+  return out;
+}
+
 std::vector<Call> AfHost::CallsTo(int slot) const {
   std::vector<Call> out;
   for (const Call& c : calls)

@@ -133,6 +133,9 @@ class AfHost {
   static void WritePafGrid(int32_t* blob);
 
   std::vector<Call> CallsTo(int slot) const;
+  // Lens codes the library commanded on the platform's lens callback, in
+  // order (9-bit: halved on Wrn).
+  std::vector<int> LensCommands() const;
   void ClearCalls() { calls.clear(); }
 
   AfHostValues v{};

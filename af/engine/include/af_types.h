@@ -478,20 +478,18 @@ static_assert(offsetof(_WrnApFilterConfig, filter2_tail) == 220);
 static_assert(offsetof(_WrnApFilterConfig, extra) == 224);
 static_assert(offsetof(_WrnApFilterConfig, zero) == 278);
 
-// Face-ROI change monitoring block.
+// Face-ROI change monitoring block, with the face windows of the ROI
+// calculation it compares against.
 struct _AfFaceCheckState {
-  int32_t word[3];
-  int32_t change_state;  // 0 not started, 1 changing, 2 stable
-  int32_t counter[2];
   uint16_t raw_face_box[4];
   uint16_t caf_start_roi[4];
-  int32_t final_face[3];  // width, centre x, centre y
+  int32_t final_face[3];  // width, centre x, centre y of the last AF's face
+  int32_t change_state;   // 0 not started, 1 changing, 2 stable
   int32_t face_data_count;
   _FaceData face_samples[3];
   int32_t average_count;
   uint32_t avg_size[2], avg_x[2], avg_y[2];
   int32_t depth_change_cnt;
-  int32_t last_word;
 };
 
 // The engine record of one camera, in field-group order.
