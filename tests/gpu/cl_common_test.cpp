@@ -186,9 +186,19 @@ TEST(ClCommon, FillClearAndCopy) {
   ASSERT_TRUE(cl.buffer_read(1, words, 0, 0, 0, true));
   EXPECT_EQ(words[0], 0u);
   EXPECT_EQ(words[1], pattern);
+  // Refusals log what the runtime call would: from OpenCL C 1.2 on the fill
+  // command's error, below it the pattern check; a read at an offset of the
+  // whole buffer (length below 1) the map's error.
   qvlog::StartCapture();
   EXPECT_FALSE(cl.buffer_fill(0, nullptr, 4));
-  EXPECT_EQ(qvlog::Lines().back().text, "buffer_fill pattern_buf error");
+  ASSERT_FALSE(qvlog::Lines().empty());
+  EXPECT_EQ(qvlog::Lines().back().text, clCommon::get_opencl_version() >= 1.2
+                                            ? "clEnqueueFillBuffer error_code  = -30 CL_INVALID_VALUE"
+                                            : "buffer_fill pattern_buf error");
+  qvlog::StartCapture();
+  EXPECT_FALSE(cl.buffer_read(1, words, 0, 4, 0, true));
+  ASSERT_FALSE(qvlog::Lines().empty());
+  EXPECT_EQ(qvlog::Lines().back().text, "clEnqueueMapBuffer error_code = -30 CL_INVALID_VALUE");
 }
 
 }  // namespace

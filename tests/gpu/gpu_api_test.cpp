@@ -37,7 +37,9 @@ struct HostBuffer {
 
 class GpuLibrary : public testing::Test {
  protected:
-  static constexpr int kCol = 504, kRow = 756;
+  // A stream of 4,032 samples a line: 1,008 decoded groups, 504 binned
+  // columns at the fixture's binning, wide enough for the default grids.
+  static constexpr int kCol = 4032, kRow = 756;
 
   void SetUp() override {
     const char* dir = std::getenv("QV_LIB_DIR");
@@ -205,7 +207,14 @@ TEST_F(GpuLibrary, RepeatedInitRefreshesAndKeepsTheFirstBuffers) {
 
   table_.i_mwm_sx = 11;
   table_.i_mwm_ex = 80;
-  table_.i_mpd_hbin = 2;
+  table_.i_mpd_hbin = 2;  // 252 binned columns: a grid that fits them
+  table_.i_mws_on = 1;
+  table_.i_mws_sx = 12;
+  table_.i_mws_sy = 5;
+  table_.i_mws_size_x = 20;
+  table_.i_mws_size_y = 23;
+  table_.i_mws_no_x = 11;
+  table_.i_mws_no_y = 7;
   table_.i_MultiUse = 1;
   init_();
   EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
@@ -375,7 +384,7 @@ TEST_F(GpuLibrary, RefreshToLargerPlanesFailsTheFrame) {
   ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
   exec_();
   EXPECT_EQ(table_.ProcessStatus, kPafStatusFrameFailed);
-  EXPECT_TRUE(Logged(6, "exceeds"));
+  EXPECT_TRUE(Logged(6, "binned plane"));
   table_.i_mpd_vbin = 1;
   init_();
   exec_();

@@ -141,7 +141,11 @@ TEST_F(Kernels, BinningDecodesBinsCropsAndCrosses) {
       {"4 x 1", {kCol, kRow, 16, kRow, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
       {"8 x 4 (bins wider than a work item)", {kCol, kRow, 16, kRow, 3, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
       {"wdr", {kCol, kRow, 16, kRow, 1, 0, 0, 1, 2, 0, 3, 1, 0, 0, 0, 0}, false},
-      {"crop", {kCol, kRow, 16, kRow, 0, 1, 0, 0, 0, 0, 0, 0, 1, 3, 1, 0}, false},
+      {"crop (no plane shift)", {kCol, kRow, 16, kRow, 0, 1, 0, 0, 0, 0, 0, 0, 1, 3, 1, 0}, false},
+      {"negative crop origin", {kCol, kRow, 16, kRow, 0, 1, 0, 0, 0, 0, 0, 0, 1, -1, -1, 0}, false},
+      // 14 decoded groups: three full vectors and a remainder of two.
+      {"width not a multiple of the vector", {kCol, kRow, 14, kRow, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"remainder, 2 x 1", {kCol, kRow, 14, kRow, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
       {"cross", {kCol, kRow, 16, kRow, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
       {"main program", {kCol, kRow, 16, kRow, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true},
   };

@@ -54,11 +54,11 @@ inline void Bin(const uint16_t* src, const BinArgs& a, Planes& p) {
     int h = std::min(static_cast<int32_t>(static_cast<uint32_t>(a.coef_s) * x2) >> (a.shft_s & 31), 1023);
     return static_cast<uint16_t>((l + h) >> 1);
   };
-  const int ox = a.crop_on ? a.crop_sx : 0, oy = a.crop_on ? a.crop_sy : 0;
+  // The crop does not move the planes: binned column j, row r is cell (r, j).
   for (int row = 0; (row + 1) * vbn <= a.dst_h && (row + 1) * vbn <= a.src_h; ++row) {
     for (int j = 0; (j + 1) * hbn <= a.dst_w && 4 * (j + 1) * hbn <= a.src_w; ++j) {
-      const int oc = j - ox, orow = row - oy;
-      if (oc < 0 || orow < 0 || oc >= p.stride) continue;
+      const int oc = j, orow = row;
+      if (oc >= p.stride) continue;
       for (int right = 0; right < 2; ++right) {
         uint32_t v = 0;
         for (int dv = 0; dv < vbn; ++dv) {
