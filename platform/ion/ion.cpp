@@ -30,6 +30,7 @@ struct State {
   int fail_opens = 0;
   int fail_allocs = 0;
   int unmappable_allocs = 0;
+  int fail_closes = 0;
 };
 
 State& state() {
@@ -84,7 +85,13 @@ extern "C" int ion_open(void) {
 
 extern "C" int ion_close(int fd) {
   if (!IsMemfd(fd, kDeviceName)) return -EBADF;
-  return close(fd) == 0 ? 0 : -errno;
+  if (close(fd) != 0) return -errno;
+  State& s = state();
+  if (s.fail_closes > 0) {
+    --s.fail_closes;
+    return -EIO;
+  }
+  return 0;
 }
 
 extern "C" int ion_alloc_fd(int fd, size_t len, size_t align, unsigned int heap_mask,
@@ -136,9 +143,10 @@ namespace qvion {
 void FailNextOpens(int count) { state().fail_opens = count; }
 void FailNextAllocs(int count) { state().fail_allocs = count; }
 void UnmappableNextAllocs(int count) { state().unmappable_allocs = count; }
+void FailNextCloses(int count) { state().fail_closes = count; }
 void ClearFaults() {
   State& s = state();
-  s.fail_opens = s.fail_allocs = s.unmappable_allocs = 0;
+  s.fail_opens = s.fail_allocs = s.unmappable_allocs = s.fail_closes = 0;
 }
 
 int OpenDevices() { return CountOpen(kDeviceName); }

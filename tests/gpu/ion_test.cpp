@@ -3,8 +3,10 @@
 #include <ion/test_hooks.h>
 #include <qvlog/capture.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "gpu_ion.h"
 
@@ -147,6 +149,58 @@ TEST(GpuIon, FileHelpersRoundTrip) {
   EXPECT_EQ(gpu_load_file(&size, "%s/missing.bin", dir.c_str()), nullptr);
   EXPECT_TRUE(Logged("cannot open \""));
   EXPECT_NE(std::string(gpu_get_work_directory()), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A directory opens like a file but has no size to read: refused with the
+// open message, in a child process since it used to end the process.
+TEST(GpuIon, LoadingADirectoryIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = testing::TempDir();
+  EXPECT_EXIT(
+      {
+        qvlog::StartCapture();
+        size_t size = 7;
+        unsigned char* data = gpu_load_file(&size, "%s", dir.c_str());
+        std::_Exit(data == nullptr && size == 7 && Logged("cannot open \"") ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A host receives buffers as duplicated descriptors: the same buffer for the
+// cache operations as the descriptor it was allocated under.
+TEST(GpuIon, DuplicatedDescriptorIsTheSameBuffer) {
+  gpu_ion_mem_info a = gpu_ion_alloc(64, 1);
+  ASSERT_GE(a.fd, 0);
+  gpu_ion_mem_info copy = a;
+  copy.fd = dup(a.fd);
+  ASSERT_GE(copy.fd, 0);
+  EXPECT_EQ(qvion::LiveBuffers(), 1);
+  qvlog::StartCapture();
+  gpu_ion_flush(&copy);
+  gpu_ion_sync(&copy);
+  EXPECT_TRUE(qvlog::Lines().empty());
+  close(copy.fd);
+  gpu_ion_free(&a);
+  EXPECT_EQ(qvion::LiveBuffers(), 0);
+}
+
+// A failing close of the ion device is reported by the function that closes
+// it.
+TEST(GpuIon, DeviceCloseFailureIsLoggedByTheFree) {
+  gpu_ion_mem_info a = gpu_ion_alloc(64, 1);
+  ASSERT_NE(a.host_ptr, nullptr);
+  qvion::FailNextCloses(1);
+  qvlog::StartCapture();
+  gpu_ion_free(&a);
+  ASSERT_EQ(qvlog::Lines().size(), 1u);
+  EXPECT_EQ(qvlog::Lines()[0].text.rfind("gpu_ion_free, ", 0), 0u) << qvlog::Lines()[0].text;
+  EXPECT_NE(qvlog::Lines()[0].text.find(", ion_close__main_ion_fd, failed ("), std::string::npos);
+  EXPECT_FALSE(DeviceOpen());
+  EXPECT_EQ(qvion::OpenDevices(), 0);
 }
 
 }  // namespace
