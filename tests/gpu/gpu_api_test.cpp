@@ -387,8 +387,15 @@ TEST_F(GpuLibrary, ExtremeHostValuesNeverCrashAFrame) {
     void (*change)(sPAFRefTable&);
     int status;
   } cases[] = {
-      {"negative crop row", [](sPAFRefTable& t) { t.i_crop_on = 1, t.i_crop_sy = -1; }, 3},
-      {"negative crop column", [](sPAFRefTable& t) { t.i_crop_on = 1, t.i_crop_sx = -8; }, 3},
+      // Binning 1/1: the planes are as tall as the binned stream.
+      {"negative crop row", [](sPAFRefTable& t) {
+         t.i_mpd_hbin = t.i_mpd_vbin = 0;
+         t.i_crop_on = 1, t.i_crop_sy = -1;
+       }, 3},
+      {"negative crop column", [](sPAFRefTable& t) {
+         t.i_mpd_hbin = t.i_mpd_vbin = 0;
+         t.i_crop_on = 1, t.i_crop_sx = -8;
+       }, 3},
       {"crop origin inside the grid", [](sPAFRefTable& t) { t.i_crop_on = 1, t.i_crop_sy = 40; }, 0},
       {"main window end INT_MAX", [](sPAFRefTable& t) { t.i_mwm_ex = INT_MAX; }, 3},
       {"main window end INT_MAX, height too", [](sPAFRefTable& t) {
