@@ -94,6 +94,14 @@ class GpuLibrary : public testing::Test {
     return false;
   }
 
+  // The library's error lines, to name the failing step when a check fails.
+  std::string Errors() const {
+    std::string text;
+    for (const auto& l : qvlog::Lines())
+      if (l.priority >= 6) text += "\n  " + l.tag + ": " + l.text;
+    return text;
+  }
+
   void LinkAndInit() {
     EXPECT_EQ(link_(nullptr, &table_), 0);
     init_();
@@ -185,12 +193,12 @@ TEST_F(GpuLibrary, InitsEachCameraAndProgram) {
     table_.cameraID = c.camera;
     table_.i_MultiUse = c.multi;
     LinkAndInit();
-    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
     EXPECT_TRUE(Logged(3, c.banner));
     EXPECT_TRUE(Logged(3, "PDAF stat GPU version : 0.7.6.2.6"));
     EXPECT_TRUE(Logged(3, "pa_cl allocated"));
     exec_();
-    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
     deinit_();
     ExpectNothingHeld();
   }
