@@ -3,7 +3,6 @@
 #include <ion/test_hooks.h>
 #include <qvlog/capture.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -156,18 +155,15 @@ TEST(GpuIon, FileHelpersRoundTrip) {
 namespace {
 
 // A directory opens like a file but has no size to read: refused with the
-// open message, in a child process since it used to end the process.
+// open message (it used to end the process with an uncaught allocation
+// failure; each case runs in a process of its own).
 TEST(GpuIon, LoadingADirectoryIsRefused) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string dir = testing::TempDir();
-  EXPECT_EXIT(
-      {
-        qvlog::StartCapture();
-        size_t size = 7;
-        unsigned char* data = gpu_load_file(&size, "%s", dir.c_str());
-        std::_Exit(data == nullptr && size == 7 && Logged("cannot open \"") ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  qvlog::StartCapture();
+  size_t size = 7;
+  EXPECT_EQ(gpu_load_file(&size, "%s", dir.c_str()), nullptr);
+  EXPECT_EQ(size, 7u);
+  EXPECT_TRUE(Logged("cannot open \""));
 }
 
 // A host receives buffers as duplicated descriptors: the same buffer for the
