@@ -123,6 +123,18 @@ bool HasExtension(const char* extensions, const char* name) {
   return false;
 }
 
+// Builds a program for one device. A build that fails is tried once more:
+// a runtime that shares its compiled programs between processes (a program
+// cache on disk) can fail a build while another process compiles the same
+// program at the same time, and the second build then finds it complete. A
+// program that does not compile fails both times.
+cl_int BuildProgram(cl_program program, cl_device_id device, const char* options) {
+  cl_int err = clBuildProgram(program, 1, &device, options, nullptr, nullptr);
+  if (err == CL_BUILD_PROGRAM_FAILURE)
+    err = clBuildProgram(program, 1, &device, options, nullptr, nullptr);
+  return err;
+}
+
 }  // namespace
 
 int32_t clCommon::ref_count_ = 0;
@@ -387,7 +399,7 @@ cl_program clCommon::program_create_with_source(const char* file_name, const cha
     CL_LOGE("clCreateProgramWithSource errcode_ret = %d", err);
     return nullptr;
   }
-  err = clBuildProgram(program, 1, &device_, options, nullptr, nullptr);
+  err = BuildProgram(program, device_, options);
   if (err != CL_SUCCESS) {
     CL_LOGE("clBuildProgram result = %d %s", err, error_get_string(err));
     program_print_build_error(program);
@@ -421,8 +433,7 @@ cl_program clCommon::program_create_with_binary(const char* file_name, const uns
     return nullptr;
   }
   delete[] loaded;
-  if (clBuildProgram(program, 1, &device_, options, nullptr, nullptr) != CL_SUCCESS)
-    program_print_build_error(program);
+  if (BuildProgram(program, device_, options) != CL_SUCCESS) program_print_build_error(program);
   return program;
 }
 

@@ -64,6 +64,10 @@ std::vector<Transfer>& TransferLog() {
 }  // namespace
 const std::vector<Transfer>& Transfers() { return TransferLog(); }
 void ClearTransfers() { TransferLog().clear(); }
+namespace {
+int g_fail_builds = 0;
+}  // namespace
+void FailNextBuilds(int n) { g_fail_builds = n; }
 void ClearLaunches() { LaunchLog().clear(); }
 void ClearBuffers() { BufferLog().clear(); }
 
@@ -122,6 +126,15 @@ cl_program clCreateProgramWithBinary(cl_context c, cl_uint n, const cl_device_id
   cl_program p = next(c, n, d, l, b, status, err);
   Count(kProgram, p);
   return p;
+}
+cl_int clBuildProgram(cl_program p, cl_uint n, const cl_device_id* d, const char* options,
+                      void(CL_CALLBACK* cb)(cl_program, void*), void* user) {
+  static auto next = Next<decltype(&clBuildProgram)>("clBuildProgram");
+  if (g_fail_builds > 0) {
+    --g_fail_builds;
+    return CL_BUILD_PROGRAM_FAILURE;
+  }
+  return next(p, n, d, options, cb, user);
 }
 cl_int clReleaseProgram(cl_program p) {
   static auto next = Next<decltype(&clReleaseProgram)>("clReleaseProgram");

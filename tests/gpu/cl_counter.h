@@ -45,4 +45,9 @@ struct Transfer {
 const std::vector<Transfer>& Transfers();
 void ClearTransfers();
 
+// The next n program builds fail with CL_BUILD_PROGRAM_FAILURE without
+// building, as a runtime's build can fail while other processes fill its
+// shared program cache.
+void FailNextBuilds(int n);
+
 }  // namespace clcount

@@ -204,6 +204,31 @@ TEST_F(GpuLibrary, InitsEachCameraAndProgram) {
   }
 }
 
+// A program build that fails once (as PoCL's can while other processes
+// compile the same program into its shared cache) is tried once more; a
+// program that fails both builds fails the init.
+TEST_F(GpuLibrary, FailedProgramBuildIsTriedOnceMore) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  struct Case {
+    int failed_builds, status;
+  } cases[] = {{1, kPafStatusOk}, {2, kPafStatusInitFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failed_builds);
+    qvlog::StartCapture();
+    clcount::FailNextBuilds(c.failed_builds);
+    LinkAndInit();
+    clcount::FailNextBuilds(0);
+    EXPECT_EQ(table_.ProcessStatus, c.status) << Errors();
+    EXPECT_EQ(Logged(6, "kernel create fail"), c.status != kPafStatusOk);
+    if (c.status == kPafStatusOk) {
+      exec_();
+      EXPECT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
+    }
+    deinit_();
+    ExpectNothingHeld();
+  }
+}
+
 TEST_F(GpuLibrary, RepeatedInitRefreshesAndKeepsTheFirstBuffers) {
   SKIP_WITHOUT_OPENCL_DEVICE();
   LinkAndInit();
@@ -503,6 +528,41 @@ TEST_F(GpuLibrary, HostPointerBuffersAreTransferred) {
     int n = 0;
     for (const void* mem : buffers_over(lut->mem.host_ptr)) n += count(mem, lut->mem.host_ptr, true);
     EXPECT_EQ(n, 1);
+  }
+}
+
+// The library's own default windows (an all-zero main window and grid, the
+// defaults filled in at a refresh) run on a 4,032-sample stream at every
+// binning whose planes hold them; with a horizontal shift of 2 the planes are
+// 252 columns wide, narrower than the default grid (columns 12 to 451) and
+// main window (202 to 261), and the frame is refused.
+TEST_F(GpuLibrary, DefaultWindowsRunWhereThePlanesHoldThem) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  struct Case {
+    int hbin, vbin, status;
+  } cases[] = {{1, 1, kPafStatusOk}, {0, 1, kPafStatusOk}, {1, 2, kPafStatusOk},
+               {0, 2, kPafStatusOk}, {2, 1, kPafStatusFrameFailed}, {2, 2, kPafStatusFrameFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "binning " << c.hbin << "/" << c.vbin);
+    table_.i_mpd_hbin = c.hbin;
+    table_.i_mpd_vbin = c.vbin;
+    table_.i_mwm_cx = table_.i_mwm_cy = table_.i_mwm_sx = table_.i_mwm_sy = 0;
+    table_.i_mwm_ex = table_.i_mwm_ey = 0;
+    for (int multi : {0, 1}) {
+      table_.i_MultiUse = multi;
+      LinkAndInit();  // the first init resets the all-zero main window
+      ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+      init_();  // a refresh takes the default main window
+      ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+      const int32_t* roi = WindowTable();
+      ASSERT_NE(roi, nullptr);
+      EXPECT_EQ(roi[35], 261);
+      EXPECT_EQ(roi[62 + 4 * 76 + 2], 451);
+      exec_();
+      EXPECT_EQ(table_.ProcessStatus, c.status) << Errors();
+      deinit_();
+      clcount::ClearBuffers();
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qvlog/capture.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -617,6 +618,42 @@ TEST_F(Kernels, LevelCorrectionEqualsTheEngine) {
     EXPECT_EQ(differ, 0);
     if (c.unity) EXPECT_EQ(left[0], 212);
   }
+}
+
+// Saturation counting is the engine's flagging and per-window counting at
+// the kernel's fixed levels (the kernel takes no level arguments): the nine
+// main-window counters equal the engine's over the same windows.
+TEST_F(Kernels, SaturationCountsEqualTheEngineAtTheFixedLevels) {
+  constexpr int kW = 32, kH = 16;
+  Rig rig(false, kW, kH);
+  FillRandom(rig.host<uint16_t>(1), kW * kH, 850, 1023, 7);
+  FillRandom(rig.host<uint16_t>(2), kW * kH, 850, 1023, 8);
+  for (int i = 0; i < kW * kH; i += 5) rig.host<uint16_t>(1 + i % 2)[i] = 1023;
+  EngineRecord e;
+  sPAFParam* p = e.p.get();
+  p->i_pafsat_on = 1, p->i_sat_lv1 = 1023, p->i_sat_lv2 = 960, p->i_sat_lv3 = 896;
+  p->proc_area[0] = 1, p->proc_area[1] = 0, p->proc_area[2] = 0;
+  p->proc_area[3] = kW, p->proc_area[4] = kH;
+  for (int k = 0; k < 9; ++k) {
+    const int x0 = 3 * k, y0 = k % 4, x1 = std::min(x0 + 6, kW - 1), y1 = kH - 1 - k % 3;
+    rig.set_window(k, x0, y0, x1, y1);
+    p->main_win[k] = {x0, y0, x1, y1};
+  }
+  for (int img = 0; img < 2; ++img)
+    for (int r = 0; r < kH; ++r)
+      std::memcpy(p->pd_img[img][r], rig.host<uint16_t>(1 + img) + r * kW, kW * 2);
+  paf_satu1(p);
+  EXPECT_TRUE(rig.cl->satu_main(0, rig.W));
+  rig.finish();
+  const Stat got = rig.stat();
+  int differ = 0, counted = 0;
+  for (int k = 0; k < 9; ++k)
+    for (int b = 0; b < 6; ++b) {
+      differ += got.stat0[k][60 + b] != p->result[66 * k + 60 + b];
+      counted += got.stat0[k][60 + b] > 0;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(counted, 9 * 6);
 }
 
 }  // namespace
