@@ -20,8 +20,9 @@ constexpr const char* kTag = "PAF_GPU";
 constexpr int kBandCount = 2;
 constexpr int kRoiBytes = static_cast<int>(sizeof(sROI));
 constexpr unsigned int kRoiIonFlags = 1;
-// Columns the main-window band filter runs past the main extent.
-constexpr int kFilterMargin = 4;
+// Columns past a window's last column that its correlation reads (the
+// filtered samples of the largest displacement).
+constexpr int kCorrelationReach = 2;
 
 #define PAF_LOGE(fmt, ...) \
   __android_log_print(ANDROID_LOG_ERROR, kTag, "(%s:%d)" fmt, __func__, __LINE__ __VA_OPT__(,) __VA_ARGS__)
@@ -166,14 +167,17 @@ bool FrameFitsPlanes(const sPAFParamInternal* paf, FrameExtent* e) {
     }
   }
   // The record's main window, in table coordinates: the same cells as the
-  // main windows of the table, and the filter's four columns past its end.
+  // main windows of the table. The main-window correlation reads filtered
+  // columns up to the plane's pitch (none past it): where the binned area is
+  // narrower than the planes, the columns it reads past the main window must
+  // be binned ones.
   const int64_t x0 = int64_t{paf->i_mwm_sx} - paf->i_roi_sx;
   const int64_t y0 = int64_t{paf->i_mwm_sy} - paf->i_roi_sy;
   const int64_t x1 = int64_t{paf->i_mwm_ex} - paf->i_roi_sx;
   const int64_t y1 = int64_t{paf->i_mwm_ey} - paf->i_roi_sy;
   const bool main = paf->i_MultiUse == 0;
   if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || y1 >= hb || x1 >= wb ||
-      (main && x1 + kFilterMargin > wb)) {
+      (main && wb < paf->buffer_stride && x1 + kCorrelationReach >= wb)) {
     PAF_LOGE(" main window %d..%d x %d..%d outside the planes", paf->i_mwm_sx, paf->i_mwm_ex,
              paf->i_mwm_sy, paf->i_mwm_ey);
     return false;

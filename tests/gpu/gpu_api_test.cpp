@@ -438,7 +438,18 @@ TEST_F(GpuLibrary, ExtremeHostValuesNeverCrashAFrame) {
       {"main window end where the filter end overflows", [](sPAFRefTable& t) {
          t.i_mwm_ex = INT_MAX - 2;
        }, 3},
-      {"main window past the binned columns", [](sPAFRefTable& t) { t.i_mwm_ex = 502; }, 3},
+      {"main window past the binned columns", [](sPAFRefTable& t) { t.i_mwm_ex = 504; }, 3},
+      {"main window to the last binned column", [](sPAFRefTable& t) { t.i_mwm_ex = 503; }, 0},
+      // 500 binned columns on planes of 504: the correlation reads two
+      // filtered columns past the window.
+      {"main window whose correlation reads past a narrower stream", [](sPAFRefTable& t) {
+         t.i_col = 4000;
+         t.i_mwm_ex = 498;
+       }, 3},
+      {"main window whose correlation stays inside a narrower stream", [](sPAFRefTable& t) {
+         t.i_col = 4000;
+         t.i_mwm_ex = 497;
+       }, 0},
       {"ROI end INT_MAX", [](sPAFRefTable& t) { t.i_roi_ex = t.i_roi_ey = INT_MAX; }, 0},
       {"ROI start INT_MIN", [](sPAFRefTable& t) { t.i_roi_sx = INT_MIN; }, 3},
       {"PD length 2^32 + 100", [](sPAFRefTable& t) { t.pd.len = (uint64_t{1} << 32) + 100; }, 3},
@@ -592,7 +603,7 @@ TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
   // programs works in those coordinates.
   struct Case {
     const char* name;
-    int multi, cross, alc_on, lut_type, wdr, roi_x, roi_y;
+    int multi, cross, alc_on, lut_type, wdr, roi_x, roi_y, main_ex = 70;
   } cases[] = {
       {"multi", 1, 0, 1, 0, 0, 0, 0},
       {"multi, crossed, table set B", 1, 1, 1, 1, 0, 0, 0},
@@ -601,6 +612,7 @@ TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
       {"main", 0, 0, 1, 0, 0, 0, 0},
       {"main, crossed", 0, 1, 1, 1, 0, 0, 0},
       {"main, ROI origin (100, 10)", 0, 0, 1, 0, 0, 100, 10},
+      {"main, window to the last column", 0, 0, 1, 0, 0, 0, 0, kCol / 4 - 1},
   };
   uint16_t* pd = reinterpret_cast<uint16_t*>(pd_.bytes());
   std::mt19937 rng(21);
@@ -641,7 +653,7 @@ TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
     table_.i_mws_sy = 3 + c.roi_y;
     table_.i_mwm_sx = 1 + c.roi_x;
     table_.i_mwm_sy = 1 + c.roi_y;
-    table_.i_mwm_ex = 70 + c.roi_x;
+    table_.i_mwm_ex = c.main_ex + c.roi_x;
     table_.i_mwm_ey = 40 + c.roi_y;
     init_();
     ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
