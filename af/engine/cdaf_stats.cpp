@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "af_engine_parts.h"
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
@@ -181,8 +182,10 @@ void SavePhaseDataToBuffer(_AfLibVariable* e) {
 // this frame's estimates are set by the stage handlers before the scan reads
 // them and are left alone.
 void InitContrastVariable(_AfLibVariable* e) {
-  if (!e) return;
-  _ContrastParam& c = e->contrast;
+  if (e) InitContrastParam(e->contrast);
+}
+
+void InitContrastParam(_ContrastParam& c) {
   c.direction = kInf2Macro;
   c.peak_state = 0;
   c.scan_frame_cnt = 0;
