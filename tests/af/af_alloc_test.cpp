@@ -105,4 +105,32 @@ TEST_P(AfAllocations, ScanFramesAllocateNothing) {
   EXPECT_EQ(tele.v.af_status, 48);
 }
 
+// Factory AF on both cameras (no valid far code): the parked start, the
+// coarse scan, completion, and the scene monitoring of a continuous mode.
+TEST_P(AfAllocations, FactoryFramesAllocateNothing) {
+  fakehost::AfLibrary lib;
+  fakehost::AfHost wide(0, GetParam()), tele(1, GetParam());
+  fakehost::AfScene wide_scene(wide, {fakehost::FvCurve::kV, 260, 1000000, 60});
+  fakehost::AfScene tele_scene(tele, {fakehost::FvCurve::kV, 230, 1000000, 60});
+  fakehost::AfScene* scenes[2] = {&wide_scene, &tele_scene};
+  for (fakehost::AfHost* h : {&wide, &tele}) {
+    h->v.af_mode = 3;
+    h->cal.far_code = 0;
+    InstallQuietCallbacks(*h, GetParam());
+    ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
+    ASSERT_EQ(lib.BootingInit(h->cam()), 1);
+    lib.AlgorithmInit(h->cam());
+  }
+  allocs::Start();
+  for (int frame = 0; frame < 120; ++frame) {
+    for (int cam = 0; cam < 2; ++cam) {
+      scenes[cam]->Update();
+      lib.ExecuteMain(cam);
+    }
+  }
+  EXPECT_EQ(allocs::Stop(), 0u);
+  EXPECT_EQ(wide.v.af_status, 48);
+  EXPECT_EQ(tele.v.af_status, 48);
+}
+
 }  // namespace

@@ -94,23 +94,7 @@ void SaveFvMinMax(Record& f) {
     c.max_pos = c.sub_max_pos = 0;
     c.min_fv = c.sub_min_fv = kFvMinStart;
   }
-  const int32_t code = c.lens_pos[i];
-  if (c.fv_main[i] > c.max_fv) {
-    c.max_fv = c.fv_main[i];
-    c.max_pos = code;
-  }
-  if (c.fv_main[i] < c.min_fv) {
-    c.min_fv = c.fv_main[i];
-    c.min_pos = code;
-  }
-  if (c.fv_sub[i] > c.sub_max_fv) {
-    c.sub_max_fv = c.fv_sub[i];
-    c.sub_max_pos = code;
-  }
-  if (c.fv_sub[i] < c.sub_min_fv) {
-    c.sub_min_fv = c.fv_sub[i];
-    c.sub_min_pos = code;
-  }
+  afshared::UpdateFvExtremes(c, i);
 }
 
 // Timing of the frame for the AF window rows (window 0 on Wrn, window 1
