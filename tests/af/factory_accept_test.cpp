@@ -239,6 +239,31 @@ TEST_P(FactoryAf, DarkQualcommSceneFailsTheScan) {
   }
 }
 
+// A face that settles while the dark Qualcomm scene has set the error end:
+// the run is not restarted, and the same frame goes on to report the failure.
+TEST_P(FactoryAf, FaceSettlingInTheErrorEndGoesOnToTheReport) {
+  if (wrn()) GTEST_SKIP() << "the dark-scene end is Qualcomm's";
+  Start(3);
+  profile_ = PeakAt290(70);
+  ASSERT_TRUE(RunUntil(48, 60));
+  for (int i = 0; i < 3; ++i) Frame();
+  host_->v.face_flag = 1;
+  host_->v.face_count = 1;
+  const uint16_t face[4] = {1500, 1200, 2100, 1800};
+  std::memcpy(host_->v.face, face, sizeof face);
+  host_->v.apex[3] = -1201;
+  const int starts = CountLines("FACTORY AF CAL Start"), finals = CountLines("Final Lens Position = ");
+  int frame = 0;
+  for (; frame < 20 && CountLines("FD is Stable") == 0; ++frame) {
+    EXPECT_EQ(host_->v.af_status, 48) << frame;
+    Frame();
+  }
+  ASSERT_EQ(CountLines("FD is Stable. Go to Next AF Stage : Curr_Stage (15) "), 1);
+  EXPECT_EQ(host_->v.af_status, 64);
+  EXPECT_EQ(CountLines("FACTORY AF CAL Start"), starts);
+  EXPECT_EQ(CountLines("Final Lens Position = "), finals + 1);
+}
+
 // Window 0 as the host receives it at the run start: Wrn the window itself,
 // QC its 4 x 4 cells.
 TEST_P(FactoryAf, NormalWindowReachesTheHost) {

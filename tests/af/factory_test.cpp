@@ -6,6 +6,7 @@
 #include <array>
 
 #include "af_factory.h"
+#include "af_factory_shared.h"
 #include "af_internal.h"
 #include "aflib/aflib.h"
 #include "host/af_host.h"
@@ -250,6 +251,122 @@ TEST(FactoryStages, SceneCountContinuesAtFiveAfter104) {
   f.F().scene_change_cnt = 104;
   FactoryAfCheckSceneChange(&f.F());
   EXPECT_EQ(f.F().scene_change_cnt, 5);
+}
+
+// ---- the shared steps on a one-camera layout of their own ----------------------------
+
+// A factory record shaped as a one-camera library keeps it: no camera id, its
+// own face, exposure, contrast and scene-ring types, 12-byte window slots, and
+// the ROI-setting delay outside the record.
+struct OwnFace {
+  uint8_t flag, count;
+  uint32_t left, top, right, bottom;
+};
+struct OwnApex {
+  int32_t exposure_time_us;
+  uint32_t frame_duration_us;
+};
+struct OwnGoal {
+  int32_t goal, reliability, paf_mode;
+};
+struct OwnContrast {
+  int32_t max_pos, min_pos, sub_max_pos, sub_min_pos;
+  uint64_t max_fv, min_fv, sub_max_fv, sub_min_fv;
+  uint64_t fv_main[80], fv_sub[80];
+  int32_t lens_pos[80];
+  int resets;
+};
+void InitContrastParam(OwnContrast& c) { ++c.resets; }
+struct OwnRing {
+  int32_t bv[5];
+  uint64_t fv_main[5], fv_sub[5];
+  int32_t pd_goal[5], pd_reliability[5];
+};
+struct OwnRecord {
+  _AfFactoryStage stage;
+  uint16_t frame_cnt;
+  uint8_t scene_change_cnt, face_roi_flag;
+  int32_t scene_state;
+  int32_t ref_bv, ref_pd_goal, ref_pd_reliability;
+  uint64_t ref_fv_main, ref_fv_sub;
+  uint16_t windows[2][6];
+  OwnContrast contrast;
+  OwnRing scene_change_buffer;
+};
+struct OwnTiming {
+  uint32_t win_start_row, win_end_row, move_row;
+  int32_t earlier_code, middle_code, latest_code, exposure_time_us, frame_duration_us;
+  double line_time_ms;
+};
+
+OwnFace g_own_face;
+int32_t g_own_roi_delay;
+int g_own_change = 0;
+
+struct OwnLayout {
+  using Record = OwnRecord;
+  static int Cam(const Record&) { return 0; }
+  static OwnFace Face(int) { return g_own_face; }
+  static uint8_t CafInit(int) { return 0; }
+  static void ResetDebug(int) {}
+  static void ResetRoiDelay(Record&) { g_own_roi_delay = 1; }
+  static void LogCalStart(int) {}
+  static void SaveStats(Record& r) { r.contrast.fv_main[r.frame_cnt] = 7; }
+  static void LogFrameLimit(const Record&) {}
+  static OwnGoal LiveGoal(int) { return {12, 34, 1}; }
+  static int32_t Lens(int, int index) { return 100 + index; }
+  static void Enqueue(Record& r, int32_t goal, int32_t reliability) {
+    r.scene_change_buffer.pd_goal[4] = goal;
+    r.scene_change_buffer.pd_reliability[4] = reliability;
+  }
+  static uint8_t SceneStable(Record&, int32_t) { return static_cast<uint8_t>(g_own_change); }
+  static OwnApex Apex(int) { return {8000, 33333}; }
+  static bool Wrn(int) { return false; }
+  static double LineTimeMs(int) { return 0.002756; }
+  static const uint16_t* ApWindow(const Record& r, int i) { return r.windows[i]; }
+  template <class... A>
+  static void Trace(const char*, A...) {}
+};
+
+TEST(FactorySharedSteps, RunOnAOneCameraLayout) {
+  OwnRecord r{};
+  af_factory::VariableInit<OwnLayout>(r);
+  EXPECT_EQ(r.stage, FACTORY_STAGE_SCENE_STABLE_WAIT);
+  EXPECT_EQ(r.contrast.resets, 1);
+  EXPECT_EQ(g_own_roi_delay, 1);
+
+  r.stage = FACTORY_STAGE_CONTRAST_COARSE_SCAN;
+  EXPECT_EQ(af_factory::MaintenanceMethod<OwnLayout>(r), 1);
+  EXPECT_EQ(r.frame_cnt, 1);
+  EXPECT_EQ(r.contrast.fv_main[1], 7u);
+
+  r.frame_cnt = 2;
+  r.contrast.lens_pos[2] = 60;
+  r.contrast.fv_main[2] = 9;
+  af_factory::SaveFvMinMax(r);
+  EXPECT_EQ(r.contrast.max_pos, 60);
+
+  r.windows[1][1] = 400;
+  r.windows[1][3] = 900;
+  OwnTiming t{};
+  af_factory::MovingLensCompParam<OwnLayout>(r, &t);
+  EXPECT_EQ(t.win_start_row, 400u);
+  EXPECT_EQ(t.move_row, 900u);
+  EXPECT_EQ(t.exposure_time_us, 8000);
+  EXPECT_EQ(t.latest_code, 102);
+
+  r.scene_change_cnt = 4;
+  g_own_change = 2;
+  EXPECT_TRUE(af_factory::CheckSceneChange<OwnLayout>(r));
+  EXPECT_EQ(r.scene_change_cnt, 0);
+  EXPECT_EQ(r.ref_pd_goal, 12 / 5);
+  af_factory::SceneChangeLogPrint<OwnLayout>(r);
+
+  af_factory::FaceTracker<OwnFace> tracker{};
+  EXPECT_EQ(af_factory::CheckFdRoiChange<OwnLayout>(r, tracker), af_factory::FACE_GO_ON);
+  g_own_face = {1, 1, 100, 100, 300, 300};
+  EXPECT_EQ(af_factory::CheckFdRoiChange<OwnLayout>(r, tracker), af_factory::FACE_MOVING);
+  EXPECT_EQ(r.face_roi_flag, 1);
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ bool HandleFace(FactoryAfVariable* f) {
     if (get_g_roi_type(cam) != ROI_TYPE_FACE) return false;
   }
   FactoryAfSettingForFdRoiChange(f);
-  if (f->stage != FACTORY_STAGE_ERROR_END) RestartScan(f);
+  // An error end in progress is not restarted: its frame goes on to report it.
+  if (f->stage == FACTORY_STAGE_ERROR_END) return false;
+  RestartScan(f);
   return true;
 }
 

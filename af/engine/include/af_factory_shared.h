@@ -18,7 +18,7 @@
 //     static int32_t Lens(int cam, int index);  // 0 two frames back, 1 previous, 2 current
 //     static void Enqueue(Record&, int32_t goal, int32_t reliability);  // the frame into the scene ring
 //     static uint8_t SceneStable(Record&, int32_t paf_mode);  // the scene-change tests on the references
-//     static _ApexData Apex(int cam);
+//     static auto Apex(int cam);               // exposure record: exposure_time_us, frame_duration_us
 //     static bool Wrn(int cam);                 // Wrn platform: AP window 0 holds the AF rows
 //     static double LineTimeMs(int cam);        // sensor line time
 //     static const uint16_t* ApWindow(const Record&, int i);
@@ -102,7 +102,7 @@ void SaveFvMinMax(Record& f) {
 template <class L, class Param>
 void MovingLensCompParam(const typename L::Record& f, Param* p) {
   const int cam = L::Cam(f);
-  const _ApexData apex = L::Apex(cam);
+  const auto apex = L::Apex(cam);
   const uint16_t* w = L::ApWindow(f, L::Wrn(cam) ? 0 : 1);
   p->win_start_row = w[1];
   p->win_end_row = p->move_row = w[3];
