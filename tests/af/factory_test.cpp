@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 #include "af_factory.h"
 #include "af_factory_shared.h"
@@ -299,6 +300,7 @@ struct OwnTiming {
   double line_time_ms;
 };
 
+alignas(8) uint8_t g_own_qc_block[6744 + 16 * 8];
 OwnFace g_own_face;
 int32_t g_own_roi_delay;
 int g_own_change = 0;
@@ -326,6 +328,13 @@ struct OwnLayout {
   static const uint16_t* ApWindow(const Record& r, int i) { return r.windows[i]; }
   template <class... A>
   static void Trace(const char*, A...) {}
+  static bool Qc(int) { return true; }
+  static const void* QcStatsBlock(int) { return g_own_qc_block; }
+  static const void* WrnStatsBlock(int) { return nullptr; }
+  static bool NormalRoi(int) { return true; }
+  using Timing = OwnTiming;
+  static int32_t ExpoPosition(int, const Timing& t) { return t.middle_code - 1; }
+  static void StoreCodes(Record& r, int i, int32_t, int32_t exposed) { r.contrast.lens_pos[i] = exposed; }
 };
 
 TEST(FactorySharedSteps, RunOnAOneCameraLayout) {
@@ -354,6 +363,17 @@ TEST(FactorySharedSteps, RunOnAOneCameraLayout) {
   EXPECT_EQ(t.move_row, 900u);
   EXPECT_EQ(t.exposure_time_us, 8000);
   EXPECT_EQ(t.latest_code, 102);
+
+  // The frame's FVs from the QC window values, the lens buffer from the hook.
+  for (int w = 0; w < 16; ++w) {
+    const uint64_t v = 25;
+    std::memcpy(g_own_qc_block + 6744 + 8 * w, &v, 8);
+  }
+  r.frame_cnt = 3;
+  af_factory::SaveContrastStats<OwnLayout>(r);
+  EXPECT_EQ(r.contrast.fv_main[3], 12u);
+  EXPECT_EQ(r.contrast.fv_sub[3], 28u);
+  EXPECT_EQ(r.contrast.lens_pos[3], 101);
 
   r.scene_change_cnt = 4;
   g_own_change = 2;

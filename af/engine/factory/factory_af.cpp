@@ -1,8 +1,6 @@
 // Factory AF run start and per-frame step: the ROI-setting delay, the dark-
 // scene end on Qualcomm, the face tracker that restarts the scan on a settled
 // face, the gyro test, the frame's statistics and the stage dispatch.
-#include <cstring>
-
 #include "af_engine_parts.h"
 #include "factory_layout.h"
 
@@ -11,20 +9,10 @@ using af_factory::RearLayout;
 
 namespace {
 
-constexpr uint64_t kQcFvDivisor = 25;
-constexpr size_t kQcWindowFvByte = 6744;  // sixteen u64 window values of the QC block
-constexpr size_t kWrnMainFvByte = 24;
-constexpr size_t kWrnSubFvByte = 40;
 constexpr int16_t kQcDarkBv = -1201;      // host Bv at or below which a QC scan fails
 
 // Face tracker per camera; it survives restarts and later runs.
 af_factory::FaceTracker<_FaceData> g_face_tracker[kAfCameraCount];
-
-uint64_t ReadU64(const void* block, size_t byte) {
-  uint64_t v;
-  std::memcpy(&v, static_cast<const uint8_t*>(block) + byte, sizeof v);
-  return v;
-}
 
 // Debug-ring entry of the run's ROI: its two points, the ROI type in the entry.
 void AddRoiDebugEntry(int cam, uint64_t a, int32_t b, int32_t roi_type) {
@@ -155,50 +143,7 @@ void FactoryAfExecute(FactoryAfVariable* f) {
 
 int MaintenanceFactoryAfMethod(FactoryAfVariable* f) { return af_factory::MaintenanceMethod<RearLayout>(*f); }
 
-// FVs of the frame (QC: the sixteen window values, the centre twelve for the
-// main window of a normal ROI; Wrn: the block's main and sub FV), the lens
-// code and the code the AF rows saw while the lens moved.
-void FactoryAfSaveContrastStatsValueToBuffer(FactoryAfVariable* f) {
-  const int i = f->frame_cnt;
-  if (i >= af_factory::kFrames) return;
-  const int cam = f->cam_id;
-  _ContrastParam& c = f->contrast;
-  switch (GetChipType(cam)) {
-    case CHIP_QC: {
-      c.fv_main[i] = c.fv_sub[i] = 0;
-      const void* block = QcCdafStatsBlock(cam);
-      if (!block) return;
-      uint64_t s12 = 0, s16 = 0;
-      for (int w = 0; w < 16; ++w) {
-        const uint64_t v = ReadU64(block, kQcWindowFvByte + 8u * w);
-        s16 = afshared::SaturatingAdd(s16, v);
-        if (w != 0 && w != 1 && w != 4 && w != 13) s12 = afshared::SaturatingAdd(s12, v);
-      }
-      if (get_g_roi_type(cam) == ROI_TYPE_NORMAL) {
-        c.fv_main[i] = s12 / kQcFvDivisor;
-        c.fv_sub[i] = afshared::SaturatingAdd(s16, s12) / kQcFvDivisor;
-      } else {
-        c.fv_main[i] = c.fv_sub[i] = s16 / kQcFvDivisor;
-      }
-      break;
-    }
-    case CHIP_WRN: {
-      // A missing Wrn block is treated as the missing QC block: no FV, no code.
-      c.fv_main[i] = c.fv_sub[i] = 0;
-      const void* block = WrnStatsBlock(cam);
-      if (!block) return;
-      c.fv_main[i] = ReadU64(block, kWrnMainFvByte);
-      c.fv_sub[i] = ReadU64(block, kWrnSubFvByte);
-      break;
-    }
-    default: break;
-  }
-  c.lens_pos[i] = af_factory::CurrentLens(*f);
-  _MovingLensCompParam p{};
-  GetFactoryAfMovingLensCompParam(f, &p);
-  c.comp_lens_pos[i] = GetCafMvExpoPosition(cam, &p);
-  FactoryAfSaveFvMinMax(f);
-}
+void FactoryAfSaveContrastStatsValueToBuffer(FactoryAfVariable* f) { af_factory::SaveContrastStats<RearLayout>(*f); }
 
 int8_t CheckFactoryAfFdRoiChange(FactoryAfVariable* f) {
   return af_factory::CheckFdRoiChange<RearLayout>(*f, g_face_tracker[f->cam_id]);

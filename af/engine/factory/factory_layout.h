@@ -43,12 +43,22 @@ struct RearLayout {
   static void Trace(const char* fmt, A... a) {
     EmptyPrintf(fmt, a...);
   }
+  static bool Qc(int cam) { return GetChipType(cam) == CHIP_QC; }
+  static const void* QcStatsBlock(int cam) { return rear_host::QcCdafStatsBlock(cam); }
+  static const void* WrnStatsBlock(int cam) { return rear_host::WrnStatsBlock(cam); }
+  static bool NormalRoi(int cam) { return get_g_roi_type(cam) == ROI_TYPE_NORMAL; }
+  using Timing = _MovingLensCompParam;
+  static int32_t ExpoPosition(int cam, const Timing& p) { return GetCafMvExpoPosition(cam, &p); }
+  static void StoreCodes(Record& f, int i, int32_t lens, int32_t exposed) {
+    f.contrast.lens_pos[i] = lens;
+    f.contrast.comp_lens_pos[i] = exposed;
+  }
 };
 
 // Low 16 bits of the PD statistics validity, as every caller reads it.
 inline uint16_t PdValidity(int cam) { return static_cast<uint16_t>(GetPafStatsValidity(cam)); }
 inline int32_t CurrentLens(const FactoryAfVariable& f) { return get_g_lens_position(f.cam_id, 2); }
-inline bool Qc(int cam) { return GetChipType(cam) == CHIP_QC; }
+inline bool Qc(int cam) { return RearLayout::Qc(cam); }
 
 // Companion-chip window set and the shared AF ROI (PAF main window, 13 bits
 // each shifted left by 3) for PD statistics of validity 1.

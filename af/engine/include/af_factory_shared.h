@@ -23,11 +23,19 @@
 //     static double LineTimeMs(int cam);        // sensor line time
 //     static const uint16_t* ApWindow(const Record&, int i);
 //     static void Trace(const char* fmt, ...);  // verbose sink
+//     static bool Qc(int cam);                  // Qualcomm platform
+//     static const void* QcStatsBlock(int cam); // sixteen u64 window FVs from byte 6744 (may be null)
+//     static const void* WrnStatsBlock(int cam);// main FV u64 at byte 24, sub FV at byte 40 (may be null)
+//     static bool NormalRoi(int cam);           // ROI type 0
+//     using Timing = ...;                       // timing record of the exposure-position estimate
+//     static int32_t ExpoPosition(int cam, const Timing&);
+//     static void StoreCodes(Record&, int i, int32_t lens, int32_t exposed);  // the frame's lens codes
 //   };
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "af_engine_parts.h"
 #include "af_shared_logic.h"
@@ -111,6 +119,58 @@ void MovingLensCompParam(const typename L::Record& f, Param* p) {
   p->exposure_time_us = apex.exposure_time_us;
   p->frame_duration_us = static_cast<int32_t>(apex.frame_duration_us);
   p->line_time_ms = L::LineTimeMs(cam);
+}
+
+namespace detail {
+inline uint64_t ReadU64(const void* block, size_t byte) {
+  uint64_t v;
+  std::memcpy(&v, static_cast<const uint8_t*>(block) + byte, sizeof v);
+  return v;
+}
+}  // namespace detail
+
+// The frame's statistics at index frame counter (while below 80): the FVs
+// (QC: the sixteen window values / 25, the twelve outside the corner cells
+// for the main window of a normal ROI; Wrn: the block's main and sub FV; a
+// missing block leaves the FVs at 0 and stores nothing else), the lens code,
+// the code the AF rows saw while the lens moved, then the sweep extremes.
+template <class L>
+void SaveContrastStats(typename L::Record& f) {
+  constexpr uint64_t kQcFvDivisor = 25;
+  constexpr size_t kQcWindowFvByte = 6744;
+  constexpr size_t kWrnMainFvByte = 24, kWrnSubFvByte = 40;
+  const int i = f.frame_cnt;
+  if (i >= kFrames) return;
+  const int cam = L::Cam(f);
+  auto& c = f.contrast;
+  if (L::Qc(cam)) {
+    c.fv_main[i] = c.fv_sub[i] = 0;
+    const void* block = L::QcStatsBlock(cam);
+    if (!block) return;
+    uint64_t s12 = 0, s16 = 0;
+    for (int w = 0; w < 16; ++w) {
+      const uint64_t v = detail::ReadU64(block, kQcWindowFvByte + 8u * w);
+      s16 = afshared::SaturatingAdd(s16, v);
+      if (w != 0 && w != 1 && w != 4 && w != 13) s12 = afshared::SaturatingAdd(s12, v);
+    }
+    if (L::NormalRoi(cam)) {
+      c.fv_main[i] = s12 / kQcFvDivisor;
+      c.fv_sub[i] = afshared::SaturatingAdd(s16, s12) / kQcFvDivisor;
+    } else {
+      c.fv_main[i] = c.fv_sub[i] = s16 / kQcFvDivisor;
+    }
+  } else if (L::Wrn(cam)) {
+    // A missing Wrn block is treated as the missing QC block.
+    c.fv_main[i] = c.fv_sub[i] = 0;
+    const void* block = L::WrnStatsBlock(cam);
+    if (!block) return;
+    c.fv_main[i] = detail::ReadU64(block, kWrnMainFvByte);
+    c.fv_sub[i] = detail::ReadU64(block, kWrnSubFvByte);
+  }
+  typename L::Timing p{};
+  MovingLensCompParam<L>(f, &p);
+  L::StoreCodes(f, i, L::Lens(cam, 2), L::ExpoPosition(cam, p));
+  SaveFvMinMax(f);
 }
 
 // Per-frame bookkeeping: the scan stage counts the frame first; the frame's
