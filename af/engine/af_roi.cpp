@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "aflib/aflib.h"
+#include "af_engine_parts.h"
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_rules.h"
@@ -529,19 +530,7 @@ void CalculateK8RoiForNormalAf(_AfLibVariable* e, int W, int H, int, int, float,
 }
 
 void CalculateK8RoiForTouchAf(_AfLibVariable* e, int W, int H, int, int, float rA, float rB, int div_x, int div_y) {
-  const int cam = e->cam_id;
-  int32_t x = TouchX(cam), y = TouchY(cam);
-  const int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
-  const int32_t ya = Trunc(rA * static_cast<float>(H));
-  if (x + hw >= W - 4) x = W - hw - 10;
-  if (y + hh >= ya - 4) y = ya - hh - 10;
-  if (x < hw + 10) x = hw + 10;
-  if (y < hh + 10) y = hh + 10;
-  const int32_t lim = Trunc(rB * static_cast<float>(FullHeight(cam)));
-  if (y + hh > lim) y = lim - hh;
-  _MultiMainWindowsP5K8& m = e->k8_roi_data.main;
-  SetK8Main(m, x - hw, y - hh, x + hw, y + hh);
-  FinishK8Window(m, W, H);
+  af_roi::K8TouchMainWindow(e->cam_id, e->k8_roi_data.main, W, H, rA, rB);
   CalculateK8MultiSubWindow(e, div_x, div_y);
 }
 
@@ -604,18 +593,7 @@ void CalculateK8RoiForTrackingAf(_AfLibVariable* e, int W, int H, int zw, int zh
   const int cam = e->cam_id;
   int32_t cx, cy;
   TrackingCentre(cam, W, H, &cx, &cy);
-  const int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
-  const int32_t ox = W / 2 - zw / 2, oy = H / 2 - zh / 2;
-  if (cx + hw >= W / 2 + zw / 2 - 4) cx = W / 2 + zw / 2 - hw - 10;
-  if (cy + hh >= Trunc(rA * static_cast<float>(zh) + static_cast<float>(oy) - 4.0f))
-    cy = Trunc(rA * static_cast<float>(zh) + static_cast<float>(oy - hh - 10));
-  if (cx < ox + hw + 10) cx = ox + hw + 10;
-  if (cy < oy + hh + 10) cy = oy + hh + 10;
-  const int32_t lim = Trunc(rB * static_cast<float>(FullHeight(cam)));
-  if (cy + hh > lim) cy = lim - hh;
-  _MultiMainWindowsP5K8& m = e->k8_roi_data.main;
-  SetK8Main(m, cx - hw, cy - hh, cx + hw, cy + hh);
-  FinishK8Window(m, W, H);
+  af_roi::K8TrackingMainWindow(cam, e->k8_roi_data.main, cx, cy, W, H, zw, zh, rA, rB);
   CalculateK8MultiSubWindow(e, div_x, div_y);
 }
 
@@ -660,7 +638,69 @@ void CalculateK8Roi(_AfLibVariable* e) {
   }
   _CompanionRoiData& k = e->k8_roi_data;
   CheckAndModifyK8RoiValidity(cam, &k);
+  af_roi::ConvertK8RoiCopies(k, dx, dy);
+}
 
+// ---- window steps shared with factory AF ----------------------------------------
+
+namespace af_roi {
+
+FrameSize ReadFrameSize(int cam) {
+  const Frame f = ReadFrame(cam);
+  return {f.W, f.H, f.zw, f.zh, f.rA, f.rB, f.ok};
+}
+
+void LogInvalidFrameSize(const char* fn, int line, const FrameSize& s) {
+  LogSizeError("[VRL_AF_ERR] %s (line %d) : Sensor/Crop size is invalid!! sensor(%d, %d) crop(%d, %d)\n", fn, line,
+               Frame{s.W, s.H, s.zw, s.zh, s.rA, s.rB, s.ok});
+}
+
+bool DarkScene(int cam) { return Dark(cam); }
+
+void SetApWindow(uint16_t* window, int32_t sx, int32_t sy, int32_t ex, int32_t ey) { SetWindow(window, sx, sy, ex, ey); }
+
+void SetApAndWideWindows(_ApRoiData* roi, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
+  SetAfAndWideWindows(roi, sx, sy, ex, ey);
+}
+
+void ShiftTouchWindow(int cam, _TouchAfRoiData* t, int W, int H, float rA, float rB) { ShiftTouch(cam, t, W, H, rA, rB); }
+
+void SetK8MainWindow(_MultiMainWindowsP5K8& m, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
+  SetK8Main(m, sx, sy, ex, ey);
+}
+
+bool K8BinnedFrame(int32_t W, int32_t H) { return K8ScaledSize(W, H); }
+
+void K8TouchMainWindow(int cam, _MultiMainWindowsP5K8& m, int W, int H, float rA, float rB) {
+  int32_t x = TouchX(cam), y = TouchY(cam);
+  const int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
+  const int32_t ya = Trunc(rA * static_cast<float>(H));
+  if (x + hw >= W - 4) x = W - hw - 10;
+  if (y + hh >= ya - 4) y = ya - hh - 10;
+  if (x < hw + 10) x = hw + 10;
+  if (y < hh + 10) y = hh + 10;
+  const int32_t lim = Trunc(rB * static_cast<float>(FullHeight(cam)));
+  if (y + hh > lim) y = lim - hh;
+  SetK8Main(m, x - hw, y - hh, x + hw, y + hh);
+  FinishK8Window(m, W, H);
+}
+
+void K8TrackingMainWindow(int cam, _MultiMainWindowsP5K8& m, int32_t cx, int32_t cy, int W, int H, int zw, int zh,
+                          float rA, float rB) {
+  const int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
+  const int32_t ox = W / 2 - zw / 2, oy = H / 2 - zh / 2;
+  if (cx + hw >= W / 2 + zw / 2 - 4) cx = W / 2 + zw / 2 - hw - 10;
+  if (cy + hh >= Trunc(rA * static_cast<float>(zh) + static_cast<float>(oy) - 4.0f))
+    cy = Trunc(rA * static_cast<float>(zh) + static_cast<float>(oy - hh - 10));
+  if (cx < ox + hw + 10) cx = ox + hw + 10;
+  if (cy < oy + hh + 10) cy = oy + hh + 10;
+  const int32_t lim = Trunc(rB * static_cast<float>(FullHeight(cam)));
+  if (cy + hh > lim) cy = lim - hh;
+  SetK8Main(m, cx - hw, cy - hh, cx + hw, cy + hh);
+  FinishK8Window(m, W, H);
+}
+
+void ConvertK8RoiCopies(_CompanionRoiData& k, int dx, int dy) {
   const _MultiMainWindowsP5K8& m = k.main;
   _MultiMainWindowsP5K8& p = k.paf_main;
   p.cx = U16(Even(DivFloor(m.cx, dx)));
@@ -699,3 +739,5 @@ void CalculateK8Roi(_AfLibVariable* e) {
   cs.gap_x = static_cast<uint16_t>(s.gap_x / 2);
   cs.gap_y = static_cast<uint16_t>(s.gap_y / 2);
 }
+
+}  // namespace af_roi

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "af_engine_parts.h"
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
@@ -121,25 +122,9 @@ void SaveFvMinMax(_AfLibVariable* e) {
   if (i < 0 || i >= kAfFrameHistory) return;
   _ContrastParam& c = e->contrast;
   if (i == 2) ResetExtremes(c);
-  const int32_t code = c.lens_pos[i];
-  if (c.fv_main[i] > c.max_fv) {
-    c.max_fv = c.fv_main[i];
-    c.max_pos = code;
-    c.max_cnt = c.scan_frame_cnt;
-  }
-  if (c.fv_main[i] < c.min_fv) {
-    c.min_fv = c.fv_main[i];
-    c.min_pos = code;
-  }
-  if (c.fv_sub[i] > c.sub_max_fv) {
-    c.sub_max_fv = c.fv_sub[i];
-    c.sub_max_pos = code;
-    c.sub_max_cnt = c.scan_frame_cnt;
-  }
-  if (c.fv_sub[i] < c.sub_min_fv) {
-    c.sub_min_fv = c.fv_sub[i];
-    c.sub_min_pos = code;
-  }
+  const int m = afshared::UpdateFvExtremes(c, i);
+  if (m & 1) c.max_cnt = c.scan_frame_cnt;
+  if (m & 2) c.sub_max_cnt = c.scan_frame_cnt;
 }
 
 void SaveContrastStatsValueToBuffer(_AfLibVariable* e) {
@@ -181,8 +166,10 @@ void SavePhaseDataToBuffer(_AfLibVariable* e) {
 // this frame's estimates are set by the stage handlers before the scan reads
 // them and are left alone.
 void InitContrastVariable(_AfLibVariable* e) {
-  if (!e) return;
-  _ContrastParam& c = e->contrast;
+  if (e) InitContrastParam(e->contrast);
+}
+
+void InitContrastParam(_ContrastParam& c) {
   c.direction = kInf2Macro;
   c.peak_state = 0;
   c.scan_frame_cnt = 0;

@@ -176,6 +176,7 @@ AfHost::AfHost(int cam, uint32_t chip) : cam_(cam) {
   r[79] = v.block79;
   r[82] = &v.wide_state;
   r[84] = &v.qc_factory_binary;
+  r[85] = v.histogram;
   for (int i = 0; i < 3; ++i) r[86 + i] = &v.touch_area[i];
   r[90] = &v.qc_capture_intent;
   r[92] = &v.wrn_flash;

@@ -93,6 +93,7 @@ struct AfHostValues {
   alignas(8) uint8_t block79[4096];    // 79
   uint8_t wide_state;       // 82
   uint32_t qc_factory_binary;  // 84
+  int32_t histogram[512];   // 85: array A (256 counts), then array B
   uint32_t touch_area[3];   // 86-88
   uint32_t qc_capture_intent;  // 90
   uint32_t wrn_flash;       // 92

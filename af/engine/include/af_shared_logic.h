@@ -549,4 +549,32 @@ inline int32_t WidePhaseThreshold(int32_t step2, int32_t bv, bool wrn, bool gyro
   return t;
 }
 
+// Extremes of a sweep at frame i (unsigned comparisons): a larger FV becomes
+// the maximum with the frame's lens code, a smaller one the minimum, for the
+// main and the sub window. Bit 1: a new main maximum, bit 2: a new sub maximum.
+template <class Contrast>
+int UpdateFvExtremes(Contrast& c, int i) {
+  const int32_t code = c.lens_pos[i];
+  int r = 0;
+  if (c.fv_main[i] > c.max_fv) {
+    c.max_fv = c.fv_main[i];
+    c.max_pos = code;
+    r |= 1;
+  }
+  if (c.fv_main[i] < c.min_fv) {
+    c.min_fv = c.fv_main[i];
+    c.min_pos = code;
+  }
+  if (c.fv_sub[i] > c.sub_max_fv) {
+    c.sub_max_fv = c.fv_sub[i];
+    c.sub_max_pos = code;
+    r |= 2;
+  }
+  if (c.fv_sub[i] < c.sub_min_fv) {
+    c.sub_min_fv = c.fv_sub[i];
+    c.sub_min_pos = code;
+  }
+  return r;
+}
+
 }  // namespace afshared

@@ -657,8 +657,38 @@ static_assert(offsetof(_AfExifInfo, single_win_idx) == 888);
 static_assert(offsetof(_AfExifInfo, zero890) == 890);
 static_assert(offsetof(_AfExifInfo, magic2) == 896);
 
+// ---- factory AF record ----------------------------------------------------
+
+// Factory AF stage; other values do nothing.
+enum _AfFactoryStage : int32_t {
+  FACTORY_STAGE_IDLE = 0,
+  FACTORY_STAGE_CONTRAST_COARSE_SCAN = 1,
+  FACTORY_STAGE_GYRO_STABLE_WAIT = 11,
+  FACTORY_STAGE_SCENE_CHANGE_CHECK = 12,
+  FACTORY_STAGE_SCENE_STABLE_WAIT = 13,
+  FACTORY_STAGE_COMPLETED = 14,
+  FACTORY_STAGE_ERROR_END = 15,
+};
+
+// Factory AF record of one camera, in field order.
 struct FactoryAfVariable {
   int32_t cam_id;
-  int32_t frame_cnt;
-  int32_t stage;
+  uint8_t scene_change_cnt;  // frames of the monitoring stages; after 104 it continues at 5
+  uint8_t face_roi_flag;     // 1 once the factory ROI was set for a face
+  uint16_t frame_cnt;        // frames of the current coarse scan (index into the per-frame arrays)
+  int16_t delay_for_lls;
+  int16_t delay_for_fusion;
+  int32_t delay_count_for_roi_setting;
+  // Scene reference, set once the scene ring holds its first frames.
+  int32_t ref_bv;
+  int32_t ref_pd_goal;
+  int32_t ref_pd_reliability;
+  uint64_t ref_fv_main;
+  uint64_t ref_fv_sub;
+  _AfFactoryStage stage;
+  _ApRoiData ap_roi_data;
+  _CompanionRoiData k8_roi_data;
+  _ContrastParam contrast;
+  _SceneChangeState scene_state;
+  _CheckSceneChangeBuffer scene_change_buffer;
 };
