@@ -151,6 +151,8 @@ struct Dumps {
 bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h) {
   if (f.cols < 4 || f.rows < 1 || f.hbin < 0 || f.vbin < 0 || f.hbin > 8 || f.vbin > 8) return false;
   if (f.stream.size() != static_cast<size_t>(f.cols) * f.rows) return false;
+  // The engine decodes the whole stream into planes of its image size.
+  if (f.rows > kPafImgRows || f.cols / 4 > kPafImgCols) return false;
   *w = (f.cols / 4) >> f.hbin;
   *h = f.rows >> f.vbin;
   return *w >= 3 && *h >= 3 && *w <= kPafImgCols && *h <= kPafImgRows;
@@ -159,8 +161,8 @@ bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h) {
 BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
   int32_t w, h;
   if (!BenchPlaneSize(f, &w, &h)) {
-    std::printf("frame %d x %d is outside the bench's phase images (at most %d x %d, at least 3 x 3)\n", f.cols,
-                f.rows, kPafImgCols, kPafImgRows);
+    std::printf("frame %d x %d is outside the bench's images (at most %d x %d groups, phase images at least 3 x 3)\n",
+                f.cols, f.rows, kPafImgCols, kPafImgRows);
     return kBenchError;
   }
   sPAFParamInternal::sPAFWindow win[9];

@@ -19,7 +19,8 @@ struct BenchFrame {
 enum BenchResult { kBenchMatch = 0, kBenchDiffer = 1, kBenchError = 2, kBenchNoDevice = 77 };
 
 // Phase-image size of the frame, (cols / 4) >> hbin by rows >> vbin; false
-// when it is empty or larger than the engine's images.
+// when it is below 3 x 3 or the stream exceeds the engine's decoded planes
+// (372 lines of 504 groups).
 bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h);
 
 // Runs the input copy, binning, saturation counting and level correction on
