@@ -1,4 +1,6 @@
-// One frame of the tele software correlation on the scenario-0 stream.
+// One frame of the tele software correlation, per stream scenario, with the
+// scalar reference stages and with the vector stages the frame runs, side by
+// side; and the per-frame entry itself on scenario 0.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -6,14 +8,42 @@
 
 #include "xcorr_internal.h"
 
-static void BM_OperationTelePafCorrelation(benchmark::State& state) {
+namespace {
+constexpr int kStreamCols = 504, kStreamLines = 744;
+
+std::vector<uint16_t> Stream() {
+  std::vector<uint16_t> stream(size_t{kStreamCols} * kStreamLines);
+  for (size_t i = 0; i < stream.size(); ++i)
+    stream[i] = uint16_t(400 + 300 * std::sin(0.3 * double(i % kStreamCols)) + 40 * std::sin(0.05 * double(i)));
+  return stream;
+}
+
+void Frame(benchmark::State& state, const PafStages& stages) {
+  InitTelePafCorrelation();
+  LoadCalTele(nullptr, 0, 0);
+  sPAFConfigData cfg{};
+  BeginTeleConfigData(&cfg, static_cast<_TelePhaseRatio>(state.range(0)), 1);
+  cfg.i_alc_on = 1;
+  const std::vector<uint16_t> stream = Stream();
+  _sTeleMWCorrSTAT stat{};
+  paf_read_cfg(&cfg, g_tele_paf_param);
+  for (auto _ : state) {
+    paf_run_frame(g_tele_paf_param, stream.data(), &stat, stages);
+    benchmark::DoNotOptimize(stat);
+  }
+  DeinitTelePafCorrelation();
+}
+
+void BM_FrameScalar(benchmark::State& state) { Frame(state, kPafScalarStages); }
+void BM_FrameVector(benchmark::State& state) { Frame(state, kPafVectorStages); }
+
+void BM_OperationTelePafCorrelation(benchmark::State& state) {
   InitTelePafCorrelation();
   LoadCalTele(nullptr, 0, 0);
   sPAFConfigData cfg{};
   BeginTeleConfigData(&cfg, TELE_PHASE_504x744, 1);
   cfg.i_alc_on = 1;
-  std::vector<uint16_t> stream(504 * 744);
-  for (size_t i = 0; i < stream.size(); ++i) stream[i] = uint16_t(400 + 300 * std::sin(0.3 * double(i % 504)));
+  const std::vector<uint16_t> stream = Stream();
   _sTeleMWCorrSTAT stat{};
   for (auto _ : state) {
     OperationTelePafCorrelation(&cfg, stream.data(), &stat);
@@ -21,5 +51,9 @@ static void BM_OperationTelePafCorrelation(benchmark::State& state) {
   }
   DeinitTelePafCorrelation();
 }
+}  // namespace
+
+BENCHMARK(BM_FrameScalar)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameVector)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OperationTelePafCorrelation)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -3,10 +3,16 @@
 // groups (8 for section 0, 4 for sections 1 and 2) use the grouped fixed-point
 // form, the rows left over the single-row form; the two differ in their
 // intermediate scaling and clamps.
+//
+// Each section exists twice: the scalar form filters the grouped rows one at a
+// time and is the reference; the vector form filters them with one row per
+// lane. Both run the same row split and the same single-row code, so their
+// outputs are identical.
 #include <algorithm>
 #include <cstring>
 
 #include "xcorr_internal.h"
+#include "xcorr_lanes.h"
 
 namespace {
 constexpr int kNumerator[3][2] = {{-2, 1}, {0, -1}, {-1, 0}};
@@ -49,14 +55,175 @@ void CopyImage(int16_t** in, int16_t** out, int w, int h) {
 }
 
 using RowFn = void (*)(const int16_t*, int16_t*, int, int, int, const int*, const int*);
+// Filters rows r0..r1-1, all in the grouped form.
+using BlockFn = void (*)(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k,
+                         const int* b);
+
+// How one section filters: its group size, grouped rows and single rows.
+struct SectionForm {
+  int group;
+  BlockFn grouped;
+  RowFn single;
+};
 
 // Rows y0..y1-1 in groups of `group` from y0; full groups grouped, the rest single.
-void RunRows(int16_t** in, int16_t** out, int c0, int c1, int y0, int y1, int group, RowFn grouped, RowFn single,
-             int g, const int* k, const int* b) {
-  int r = y0;
-  for (; r + group - 1 < y1; r += group)
-    for (int i = r; i < r + group; ++i) grouped(in[i], out[i], c0, c1, g, k, b);
-  for (; r < y1; ++r) single(in[r], out[r], c0, c1, g, k, b);
+void RunRows(int16_t** in, int16_t** out, int c0, int c1, int y0, int y1, const SectionForm& f, int g, const int* k,
+             const int* b) {
+  const int full = y0 + (y1 - y0) / f.group * f.group;
+  f.grouped(in, out, c0, c1, y0, full, g, k, b);
+  for (int r = full; r < y1; ++r) f.single(in[r], out[r], c0, c1, g, k, b);
+}
+
+template <RowFn row>
+void RowsOneByOne(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k, const int* b) {
+  for (int r = r0; r < r1; ++r) row(in[r], out[r], c0, c1, g, k, b);
+}
+
+// Runs `step` along columns c0..c1-1 of eight rows, one row per lane: each
+// step takes the eight rows' samples of one column. Blocks of eight columns
+// are transposed in and out; rows past `stored` are computed and dropped.
+template <class Step>
+inline void StepBlock(xcl::I16x8* t, int n, Step& step) {
+  xcl::transpose8(t);
+  if (n == 8) {
+    t[0] = step(t[0]), t[1] = step(t[1]), t[2] = step(t[2]), t[3] = step(t[3]);
+    t[4] = step(t[4]), t[5] = step(t[5]), t[6] = step(t[6]), t[7] = step(t[7]);
+  } else {
+    for (int j = 0; j < n; ++j) t[j] = step(t[j]);
+  }
+  xcl::transpose8(t);
+}
+
+template <class Step>
+void LaneRows(int16_t* const* src, int16_t* const* dst, int stored, int c0, int c1, Step step) {
+  xcl::I16x8 t[8];
+  int c = c0;
+  for (; c + 8 <= c1; c += 8) {
+    for (int i = 0; i < 8; ++i) t[i] = xcl::load(src[i] + c);
+    StepBlock(t, 8, step);
+    for (int i = 0; i < stored; ++i) xcl::store(dst[i] + c, t[i]);
+  }
+  if (c < c1) {
+    const int n = c1 - c;
+    alignas(16) int16_t part[8][8] = {};
+    for (int i = 0; i < 8; ++i) {
+      std::memcpy(part[i], src[i] + c, size_t(n) * sizeof(int16_t));
+      t[i] = xcl::load(part[i]);
+    }
+    StepBlock(t, n, step);
+    for (int i = 0; i < stored; ++i) {
+      xcl::store(part[i], t[i]);
+      std::memcpy(dst[i] + c, part[i], size_t(n) * sizeof(int16_t));
+    }
+  }
+}
+
+// The first column of eight rows, for the input history of section 0.
+xcl::I16x8 FirstColumn(int16_t* const* src, int c0) {
+  alignas(16) int16_t v[8];
+  for (int i = 0; i < 8; ++i) v[i] = src[i][c0];
+  return xcl::load(v);
+}
+
+// Section 0, grouped form: 16-bit feed-forward, 32-bit feedback lanes.
+struct Df1Step {
+  xcl::I16x8 b1, b2, x1, x2;
+  xcl::I32x4 g, k1, k2, lo, hi, y1a, y1b, y2a, y2b;
+  xcl::I16x8 operator()(xcl::I16x8 x) {
+    using namespace xcl;
+    const I16x8 u = add(add(x, mul(b1, x1)), mul(b2, x2));
+    const I32x4 ya = clamp(sub(mul(g, widen_lo(u)), rndsft<8>(add(mul(k1, y1a), mul(k2, y2a)))), lo, hi);
+    const I32x4 yb = clamp(sub(mul(g, widen_hi(u)), rndsft<8>(add(mul(k1, y1b), mul(k2, y2b)))), lo, hi);
+    y2a = y1a, y1a = ya, y2b = y1b, y1b = yb;
+    x2 = x1, x1 = x;
+    return narrow(rndsft<8>(ya), rndsft<8>(yb));
+  }
+};
+
+void Df1Lanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k, const int* b) {
+  if (c0 >= c1) return;
+  using namespace xcl;
+  for (int r = r0; r < r1; r += 8) {
+    const I16x8 first = FirstColumn(in + r, c0);
+    const I32x4 zero = splat_i32(0);
+    Df1Step step{splat_i16(static_cast<int16_t>(b[1])),
+                 splat_i16(static_cast<int16_t>(b[2])),
+                 first,
+                 first,
+                 splat_i32(g),
+                 splat_i32(k[1]),
+                 splat_i32(k[2]),
+                 splat_i32(-1048575),
+                 splat_i32(1048575),
+                 zero,
+                 zero,
+                 zero,
+                 zero};
+    LaneRows(in + r, out + r, 8, c0, c1, step);
+  }
+}
+
+// Sections 1 and 2, grouped form: 32-bit lanes.
+struct Df2Step {
+  xcl::I32x4 g, k1, k2, c1, c2, lo, hi, s1a, s1b, s2a, s2b;
+  xcl::I32x4 Half(xcl::I32x4 x, xcl::I32x4& s1, xcl::I32x4& s2) const {
+    using namespace xcl;
+    const I32x4 s = clamp(sub(shl<4>(x), rndsft<8>(add(mul(k1, s1), mul(k2, s2)))), lo, hi);
+    const I32x4 acc = add(add(s, rndsft<2>(mul(c1, s1))), mul(c2, s2));
+    s2 = s1, s1 = s;
+    return rndsft<12>(mul(g, acc));
+  }
+  xcl::I16x8 operator()(xcl::I16x8 x) {
+    const xcl::I32x4 a = Half(xcl::widen_lo(x), s1a, s2a);
+    const xcl::I32x4 b = Half(xcl::widen_hi(x), s1b, s2b);
+    return xcl::narrow(a, b);
+  }
+};
+
+// Four-row groups, two groups per step where two remain (a lone group fills
+// the other four lanes with its own rows).
+void Df2Lanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k, const int* c) {
+  using namespace xcl;
+  for (int r = r0; r < r1; r += 8) {
+    const int rows = std::min(8, r1 - r);
+    int16_t* src[8];
+    int16_t* dst[8];
+    for (int i = 0; i < 8; ++i) src[i] = in[r + i % rows], dst[i] = out[r + i % rows];
+    const I32x4 zero = splat_i32(0);
+    Df2Step step{splat_i32(g),        splat_i32(k[1]),    splat_i32(k[2]), splat_i32(c[1]), splat_i32(c[2]),
+                 splat_i32(-4194303), splat_i32(4194303), zero,            zero,            zero,
+                 zero};
+    LaneRows(src, dst, rows, c0, c1, step);
+  }
+}
+
+constexpr SectionForm kDf1Scalar = {8, RowsOneByOne<paf_df1_row_grouped>, paf_df1_row_single};
+constexpr SectionForm kDf2Scalar = {4, RowsOneByOne<paf_df2_row_grouped>, paf_df2_row_single};
+constexpr SectionForm kDf1Vector = {8, Df1Lanes, paf_df1_row_single};
+constexpr SectionForm kDf2Vector = {4, Df2Lanes, paf_df2_row_single};
+
+void Df1Whole(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* b, int bypass,
+              const SectionForm& f) {
+  if (h < 1) return;
+  if (bypass == 1) return CopyImage(in, out, w, h);
+  RunRows(in, out, 0, w, 0, h, f, g, k, b);
+}
+void Df1Area(int16_t** in, int16_t** out, int x0, int x1, int y0, int y1, int w, int h, int g, const int* k,
+             const int* b, int bypass, const SectionForm& f) {
+  if (bypass == 1) return CopyImage(in, out, w, h);
+  if (y0 >= y1) return;
+  RunRows(in, out, x0, x1, y0, y1, f, g, k, b);
+}
+void Df2Whole(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* c, int bypass,
+              const SectionForm& f) {
+  if (h < 1) return;
+  if (bypass == 1) return CopyImage(in, out, w, h);
+  RunRows(in, out, 0, w, 0, h, f, g, k, c);
+}
+void Df2Area(int16_t** in, int16_t** out, int x0, int x1, int y0, int y1, int g, const int* k, const int* c,
+             int bypass, const SectionForm& f) {
+  if (bypass == 1 || y0 >= y1) return;
+  RunRows(in, out, x0, x1, y0, y1, f, g, k, c);
 }
 }  // namespace
 
@@ -106,28 +273,35 @@ void paf_df2_row_single(const int16_t* in, int16_t* out, int c0, int c1, int g, 
 }
 
 void paf_fil_df1_new2(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* b, int bypass) {
-  if (h < 1) return;
-  if (bypass == 1) return CopyImage(in, out, w, h);
-  RunRows(in, out, 0, w, 0, h, 8, paf_df1_row_grouped, paf_df1_row_single, g, k, b);
+  Df1Whole(in, out, w, h, g, k, b, bypass, kDf1Scalar);
 }
-
 void paf_fil_df1_new2_1(int16_t** in, int16_t** out, int x0, int x1, int y0, int y1, int w, int h, int g,
                         const int* k, const int* b, int bypass) {
-  if (bypass == 1) return CopyImage(in, out, w, h);
-  if (y0 >= y1) return;
-  RunRows(in, out, x0, x1, y0, y1, 8, paf_df1_row_grouped, paf_df1_row_single, g, k, b);
+  Df1Area(in, out, x0, x1, y0, y1, w, h, g, k, b, bypass, kDf1Scalar);
 }
-
 void paf_fil_df2_new1(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* c, int bypass) {
-  if (h < 1) return;
-  if (bypass == 1) return CopyImage(in, out, w, h);
-  RunRows(in, out, 0, w, 0, h, 4, paf_df2_row_grouped, paf_df2_row_single, g, k, c);
+  Df2Whole(in, out, w, h, g, k, c, bypass, kDf2Scalar);
 }
-
 void paf_fil_df2_new1_1(int16_t** in, int16_t** out, int x0, int x1, int y0, int y1, int, int, int g,
                         const int* k, const int* c, int bypass) {
-  if (bypass == 1 || y0 >= y1) return;
-  RunRows(in, out, x0, x1, y0, y1, 4, paf_df2_row_grouped, paf_df2_row_single, g, k, c);
+  Df2Area(in, out, x0, x1, y0, y1, g, k, c, bypass, kDf2Scalar);
+}
+
+void paf_fil_df1_new2_vec(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* b,
+                          int bypass) {
+  Df1Whole(in, out, w, h, g, k, b, bypass, kDf1Vector);
+}
+void paf_fil_df1_new2_1_vec(int16_t** in, int16_t** out, int x0, int x1, int y0, int y1, int w, int h, int g,
+                            const int* k, const int* b, int bypass) {
+  Df1Area(in, out, x0, x1, y0, y1, w, h, g, k, b, bypass, kDf1Vector);
+}
+void paf_fil_df2_new1_vec(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* c,
+                          int bypass) {
+  Df2Whole(in, out, w, h, g, k, c, bypass, kDf2Vector);
+}
+void paf_fil_df2_new1_1_vec(int16_t** in, int16_t** out, int x0, int x1, int y0, int y1, int, int, int g,
+                            const int* k, const int* c, int bypass) {
+  Df2Area(in, out, x0, x1, y0, y1, g, k, c, bypass, kDf2Vector);
 }
 
 int paf_filter_bin(int16_t** src, int16_t** dst, int w, int h, int num, int skip) {
@@ -160,22 +334,28 @@ int paf_filter_bin(int16_t** src, int16_t** dst, int w, int h, int num, int skip
   return (n & 1) ? n + 1 : n;
 }
 
-void paf_filter_fil(sPAFParam* p, int16_t** in, int16_t** out, int w, int h, int set) {
+namespace {
+struct CascadeForm {
+  SectionForm df1, df2;
+};
+constexpr CascadeForm kScalarCascade = {kDf1Scalar, kDf2Scalar};
+constexpr CascadeForm kVectorCascade = {kDf1Vector, kDf2Vector};
+
+void Cascade(sPAFParam* p, int16_t** in, int16_t** out, int w, int h, int set, const CascadeForm& form) {
   const FilterSet f = LoadSet(p, set);
   if (p->proc_area[0] == 1) {
     const int x0 = p->proc_area[1], x1 = p->proc_area[3], y0 = p->proc_area[2], y1 = p->proc_area[4];
-    paf_fil_df1_new2_1(in, out, x0, x1, y0, y1, w, h, f.g[0], f.k[0], f.b, f.by[0]);
-    paf_fil_df2_new1_1(out, in, x0, x1, y0, y1, w, h, f.g[1], f.k[1], f.c[0], f.by[1]);
-    paf_fil_df2_new1_1(in, out, x0, x1, y0, y1, w, h, f.g[2], f.k[2], f.c[1], f.by[2]);
+    Df1Area(in, out, x0, x1, y0, y1, w, h, f.g[0], f.k[0], f.b, f.by[0], form.df1);
+    Df2Area(out, in, x0, x1, y0, y1, f.g[1], f.k[1], f.c[0], f.by[1], form.df2);
+    Df2Area(in, out, x0, x1, y0, y1, f.g[2], f.k[2], f.c[1], f.by[2], form.df2);
   } else {
-    paf_fil_df1_new2(in, out, w, h, f.g[0], f.k[0], f.b, f.by[0]);
-    paf_fil_df2_new1(out, in, w, h, f.g[1], f.k[1], f.c[0], f.by[1]);
-    paf_fil_df2_new1(in, out, w, h, f.g[2], f.k[2], f.c[1], f.by[2]);
+    Df1Whole(in, out, w, h, f.g[0], f.k[0], f.b, f.by[0], form.df1);
+    Df2Whole(out, in, w, h, f.g[1], f.k[1], f.c[0], f.by[1], form.df2);
+    Df2Whole(in, out, w, h, f.g[2], f.k[2], f.c[1], f.by[2], form.df2);
   }
 }
 
-void paf_filter(sPAFParam* p, int band) {
-  EmptyPrintfXc("[xcaf] %s (line %d) %d\n", __func__, __LINE__, band);
+void Band(sPAFParam* p, int band, const CascadeForm& form) {
   if (band < 0 || band > 3) return;
   const int nums[4] = {p->i_binning_num_b0, p->i_binning_num_b1, p->i_binning_num_b2, p->i_binning_num_lmv};
   const int skips[4] = {p->i_bin0_skip, p->i_bin1_skip, p->i_bin2_skip, p->i_binl_skip};
@@ -187,7 +367,7 @@ void paf_filter(sPAFParam* p, int band) {
     if (!p->ready_img || !p->fil_img[0]) return;  // the LMV input image is not built by this engine
     auto** src = reinterpret_cast<int16_t**>(p->ready_img);
     const int w = paf_filter_bin(src, p->fil_img[0], p->roi_size_x, p->roi_size_y, num, skip);
-    paf_filter_fil(p, p->fil_img[0], p->fil_img[0], w, p->roi_size_y, 3);
+    Cascade(p, p->fil_img[0], p->fil_img[0], w, p->roi_size_y, 3, form);
     return;
   }
   const int images = p->i_g_ssd ? 4 : 2;
@@ -195,6 +375,23 @@ void paf_filter(sPAFParam* p, int band) {
     if (!p->pd_img[i] || !p->fil_img[i]) continue;  // second pair not allocated
     auto** src = reinterpret_cast<int16_t**>(p->pd_img[i]);
     const int w = paf_filter_bin(src, p->fil_img[i], p->roi_size_x, p->roi_size_y, num, skip);
-    paf_filter_fil(p, p->fil_img[i], p->fil_img[i], w, p->roi_size_y, band);
+    Cascade(p, p->fil_img[i], p->fil_img[i], w, p->roi_size_y, band, form);
   }
+}
+}  // namespace
+
+void paf_filter_fil(sPAFParam* p, int16_t** in, int16_t** out, int w, int h, int set) {
+  Cascade(p, in, out, w, h, set, kScalarCascade);
+}
+void paf_filter_fil_vec(sPAFParam* p, int16_t** in, int16_t** out, int w, int h, int set) {
+  Cascade(p, in, out, w, h, set, kVectorCascade);
+}
+
+void paf_filter(sPAFParam* p, int band) {
+  EmptyPrintfXc("[xcaf] %s (line %d) %d\n", __func__, __LINE__, band);
+  Band(p, band, kScalarCascade);
+}
+void paf_filter_vec(sPAFParam* p, int band) {
+  EmptyPrintfXc("[xcaf] %s (line %d) %d\n", __func__, __LINE__, band);
+  Band(p, band, kVectorCascade);
 }

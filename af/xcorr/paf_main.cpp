@@ -1,5 +1,6 @@
 // One frame of the correlation pipeline: windows, processing area, raw PD
-// extraction, then the correction, filter and correlation stages.
+// extraction, then the correction, filter and correlation stages. The frame
+// runs the vector forms of the stages; the scalar forms are their reference.
 #include <sys/time.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <iterator>
 
 #include "xcorr_internal.h"
+#include "xcorr_lanes.h"
 
 namespace {
 timeval tv_start, tv_end, tv_all_start, tv_all_end;
@@ -22,6 +24,49 @@ bool WindowFits(const sPAFWindow& w, int num, int width, int height) {
   const int c0 = w.sx >> num;
   const int n = (w.ex - w.sx + 1) >> num;
   return n <= 0 || c0 + n <= width;
+}
+
+// One image line of the raw extraction, eight columns per step from x0 while
+// below x1: max(v, ob) - ob.
+void DafLine(const uint16_t* s, uint16_t* d, int x0, int x1, uint16_t ob) {
+  for (int x = x0; x < x1; x += 8)
+    for (int j = x; j < x + 8; ++j) d[j] = static_cast<uint16_t>(std::max(s[j], ob) - ob);
+}
+void DafLineVec(const uint16_t* s, uint16_t* d, int x0, int x1, uint16_t ob) {
+  const xcl::U16x8 level = xcl::splat_u16(ob);
+  for (int x = x0; x < x1; x += 8) xcl::store(d + x, xcl::sub_sat(xcl::load(s + x), level));
+}
+
+using DafLineFn = void (*)(const uint16_t*, uint16_t*, int, int, uint16_t);
+
+void RawExtraction(sPAFParam* p, const uint16_t* stream, DafLineFn line) {
+  if (p->i_af_layout == 2 && stream) {
+    const uint16_t ob = static_cast<uint16_t>(p->i_ob_value);
+    const size_t pitch = static_cast<size_t>(p->i_col);
+    int g0, g1, x0, x1;
+    if (p->proc_area[0] == 1) {
+      g0 = p->proc_area[2] / 4;
+      g1 = p->proc_area[4] / 4;
+      x0 = p->proc_area[1];
+      x1 = p->proc_area[3];
+    } else {
+      g0 = 0;
+      g1 = p->i_row / 4;
+      x0 = 0;
+      x1 = p->i_col;
+    }
+    // image line 4g + i: af1 from stream line 8g + kAf1[i], af2 from 8g + kAf2[i]
+    static constexpr int kAf1[4] = {0, 3, 5, 6};
+    static constexpr int kAf2[4] = {1, 2, 4, 7};
+    for (int g = g0; g < g1; ++g) {
+      for (int i = 0; i < 4; ++i) {
+        line(stream + (size_t{8} * g + kAf1[i]) * pitch, p->pd_img[0][4 * g + i], x0, x1, ob);
+        line(stream + (size_t{8} * g + kAf2[i]) * pitch, p->pd_img[1][4 * g + i], x0, x1, ob);
+      }
+    }
+  }
+  p->roi_size_x = p->i_roi_ex - p->i_roi_sx;
+  p->roi_size_y = p->i_roi_ey - p->i_roi_sy;
 }
 }  // namespace
 
@@ -65,43 +110,8 @@ void paf_check_roi(sPAFParam* p) {
                 p->i_mwm_sy, p->i_mwm_ey);
 }
 
-void paf_daf(sPAFParam* p, const uint16_t* stream) {
-  if (p->i_af_layout == 2 && stream) {
-    const uint16_t ob = static_cast<uint16_t>(p->i_ob_value);
-    const size_t pitch = static_cast<size_t>(p->i_col);
-    int g0, g1, x0, x1;
-    if (p->proc_area[0] == 1) {
-      g0 = p->proc_area[2] / 4;
-      g1 = p->proc_area[4] / 4;
-      x0 = p->proc_area[1];
-      x1 = p->proc_area[3];
-    } else {
-      g0 = 0;
-      g1 = p->i_row / 4;
-      x0 = 0;
-      x1 = p->i_col;
-    }
-    // image line 4g + i: af1 from stream line 8g + kAf1[i], af2 from 8g + kAf2[i]
-    static constexpr int kAf1[4] = {0, 3, 5, 6};
-    static constexpr int kAf2[4] = {1, 2, 4, 7};
-    for (int g = g0; g < g1; ++g) {
-      for (int i = 0; i < 4; ++i) {
-        const uint16_t* s1 = stream + (size_t{8} * g + kAf1[i]) * pitch;
-        const uint16_t* s2 = stream + (size_t{8} * g + kAf2[i]) * pitch;
-        uint16_t* d1 = p->pd_img[0][4 * g + i];
-        uint16_t* d2 = p->pd_img[1][4 * g + i];
-        for (int x = x0; x < x1; x += 8) {
-          for (int j = x; j < x + 8; ++j) {
-            d1[j] = static_cast<uint16_t>(std::max(s1[j], ob) - ob);
-            d2[j] = static_cast<uint16_t>(std::max(s2[j], ob) - ob);
-          }
-        }
-      }
-    }
-  }
-  p->roi_size_x = p->i_roi_ex - p->i_roi_sx;
-  p->roi_size_y = p->i_roi_ey - p->i_roi_sy;
-}
+void paf_daf(sPAFParam* p, const uint16_t* stream) { RawExtraction(p, stream, DafLine); }
+void paf_daf_vec(sPAFParam* p, const uint16_t* stream) { RawExtraction(p, stream, DafLineVec); }
 
 void paf_mpd(sPAFParam* p, const uint16_t* stream) {
   const int rows = p->i_row, cols = p->i_col;
@@ -212,7 +222,15 @@ int paf_config_fits(const sPAFParam* p) {
   return 1;
 }
 
+const PafStages kPafScalarStages = {paf_daf, paf_mpd, paf_alc2dNeon, paf_satu1, paf_filter, paf_xcor};
+const PafStages kPafVectorStages = {paf_daf_vec,   paf_mpd,        paf_alc2dNeon_vec,
+                                    paf_satu1_vec, paf_filter_vec, paf_xcor_vec};
+
 int paf_main(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result) {
+  return paf_run_frame(p, stream, result, kPafVectorStages);
+}
+
+int paf_run_frame(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result, const PafStages& stages) {
   if (!p || p->i_paf_on == 0) return 1;
   paf_window(p);
   if (!paf_config_fits(p)) {
@@ -224,9 +242,9 @@ int paf_main(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result) {
   std::fill(std::begin(p->result), std::end(p->result), uint16_t{0xFFFF});
   paf_check_roi(p);
   if (p->i_mpd_on == 1) {
-    paf_mpd(p, stream);
+    stages.mpd(p, stream);
   } else {
-    paf_daf(p, stream);
+    stages.daf(p, stream);
   }
   if (p->i_af_cross != 0) {
     std::swap(p->pd_img[0], p->pd_img[1]);
@@ -235,16 +253,16 @@ int paf_main(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result) {
   ps_time = Micros(tv_start, tv_end);
   EmptyPrintfXc("[xcaf] %s - ProcessTime corr start %6lld us\n", __func__, static_cast<long long>(ps_time));
   tv_start = tv_end;
-  if (p->i_alc_on == 1) paf_alc2dNeon(p);
-  if (p->i_sat_src == 1) paf_satu1(p);
+  if (p->i_alc_on == 1) stages.alc(p);
+  if (p->i_sat_src == 1) stages.satu(p);
   if (p->i_lmv_on != 0) paf_ready(p, 3);
   gettimeofday(&tv_end, nullptr);
   ps_time = Micros(tv_start, tv_end);
   EmptyPrintfXc("[xcaf] %s - ProcessTime corr middle %6lld us\n", __func__, static_cast<long long>(ps_time));
   tv_start = tv_end;
   if (p->i_xcor_on != 0) {
-    paf_filter(p, 0);
-    if (p->i_xcor_on != 0) paf_xcor(p, 0);
+    stages.filter(p, 0);
+    if (p->i_xcor_on != 0) stages.xcor(p, 0);
   }
   gettimeofday(&tv_end, nullptr);
   tv_all_end = tv_end;
