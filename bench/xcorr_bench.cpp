@@ -37,6 +37,36 @@ void Frame(benchmark::State& state, const PafStages& stages) {
 void BM_FrameScalar(benchmark::State& state) { Frame(state, kPafScalarStages); }
 void BM_FrameVector(benchmark::State& state) { Frame(state, kPafVectorStages); }
 
+// One stage (0 extraction, 1 level correction, 2 saturation, 3 band filter,
+// 4 correlation) on the state a scenario-0 frame leaves: each stage rewrites
+// its outputs from the same inputs, so every repetition costs the same.
+void Stage(benchmark::State& state, const PafStages& stages) {
+  InitTelePafCorrelation();
+  LoadCalTele(nullptr, 0, 0);
+  sPAFConfigData cfg{};
+  BeginTeleConfigData(&cfg, TELE_PHASE_504x744, 1);
+  cfg.i_alc_on = 1;
+  const std::vector<uint16_t> stream = Stream();
+  _sTeleMWCorrSTAT stat{};
+  sPAFParam* p = g_tele_paf_param;
+  paf_read_cfg(&cfg, p);
+  paf_run_frame(p, stream.data(), &stat, stages);
+  const int stage = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    switch (stage) {
+      case 0: stages.daf(p, stream.data()); break;
+      case 1: stages.alc(p); break;
+      case 2: stages.satu(p); break;
+      case 3: stages.filter(p, 0); break;
+      default: stages.xcor(p, 0); break;
+    }
+    benchmark::ClobberMemory();
+  }
+  DeinitTelePafCorrelation();
+}
+void BM_StageScalar(benchmark::State& state) { Stage(state, kPafScalarStages); }
+void BM_StageVector(benchmark::State& state) { Stage(state, kPafVectorStages); }
+
 void BM_OperationTelePafCorrelation(benchmark::State& state) {
   InitTelePafCorrelation();
   LoadCalTele(nullptr, 0, 0);
@@ -55,5 +85,7 @@ void BM_OperationTelePafCorrelation(benchmark::State& state) {
 
 BENCHMARK(BM_FrameScalar)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameVector)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageScalar)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageVector)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OperationTelePafCorrelation)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

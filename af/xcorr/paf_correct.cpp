@@ -81,16 +81,17 @@ void AlcRow(const sPAFParam* p, const AlcFrame& f, int r) {
   }
 }
 
-// Four rows r..r+3 of one image, one row per 32-bit lane. Each lane's grid
+// Rows r..r+rows-1 (rows 1..4) of one image, one row per 32-bit lane (lanes
+// past `rows` repeat its rows and are not stored). Each lane's grid
 // rows give the 13 column gains of its row; along a grid cell the product
 // (left x (gH - rx) + right x rx) x iH grows by (right - left) x iH per
 // column (modulo 2^32, as the scalar form wraps), so it is stepped instead
 // of recomputed.
-void AlcRows4(const sPAFParam* p, const AlcFrame& f, int r, int img) {
+void AlcRows(const sPAFParam* p, const AlcFrame& f, int r, int rows, int img) {
   using namespace xcl;
   I32x4 line[13];
   GridPos y[4];
-  for (int i = 0; i < 4; ++i) y[i] = Locate(f.yoff + static_cast<uint32_t>(r + i), f.gv, 10);
+  for (int i = 0; i < 4; ++i) y[i] = Locate(f.yoff + static_cast<uint32_t>(r + i % rows), f.gv, 10);
   for (uint32_t ix = 0; ix < 13; ++ix) {
     int32_t v[4];
     for (int i = 0; i < 4; ++i) v[i] = static_cast<int32_t>(GridLine(f.t[img], y[i], ix, f.gv, f.iv));
@@ -121,14 +122,15 @@ void AlcRows4(const sPAFParam* p, const AlcFrame& f, int r, int img) {
     }
     I16x8 g[4];
     transpose_cols4(gain, g);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < rows; ++i) {
       uint16_t* row = p->pd_img[img][r + i] + c;
       alignas(16) uint16_t part[8] = {};
       uint16_t* at = n == 8 ? row : part;
       if (n < 8) std::memcpy(part, row, size_t(n) * sizeof(uint16_t));
-      const U16x8 px = load(at), gu = as_u16(g[i]);
+      I32x4 lo, hi;
+      mul_wide(load(at), as_u16(g[i]), lo, hi);
       // gain x pixel as a signed 32-bit value, rounded, its low 16 bits capped
-      const I16x8 v = narrow(rndsft<10>(mul_wide_lo(px, gu)), rndsft<10>(mul_wide_hi(px, gu)));
+      const I16x8 v = narrow(rndsft<10>(lo), rndsft<10>(hi));
       store(at, min(as_u16(v), top));
       if (n < 8) std::memcpy(row, part, size_t(n) * sizeof(uint16_t));
     }
@@ -143,18 +145,18 @@ void paf_alc2dNeon(sPAFParam* p) {
   for (int r = f.r0; r < f.r1; ++r) AlcRow(p, f, r);
 }
 
-// Rows four at a time while the fourth is before the end row, the last one
-// to three rows singly.
+// Rows four at a time while the fourth is before the end row; the last one
+// to three rows share one more step (the per-pixel rule does not depend on
+// how rows are grouped).
 void paf_alc2dNeon_vec(sPAFParam* p) {
   EmptyPrintfXc("[xcaf] %s (line %d) %d\n", __func__, __LINE__, p->i_alc_on);
   AlcFrame f;
   AlcPrepare(p, f);
   int r = f.r0;
-  for (; r + 3 < f.r1; r += 4) {
-    AlcRows4(p, f, r, 0);
-    AlcRows4(p, f, r, 1);
+  for (; r < f.r1; r += 4) {
+    AlcRows(p, f, r, std::min(4, f.r1 - r), 0);
+    AlcRows(p, f, r, std::min(4, f.r1 - r), 1);
   }
-  for (; r < f.r1; ++r) AlcRow(p, f, r);
 }
 
 void paf_alc2d(sPAFParam* p) {
@@ -251,36 +253,39 @@ void CountWindow(uint16_t** map, int x0, int y0, int x1, int y1, uint16_t* out, 
   for (int b = 0; b < 6; ++b) out[b] = static_cast<uint16_t>(std::min<uint32_t>(count[b], 65535));
 }
 
-// The six flag bits of eight pixels at x: bits 0, 2, 4 from af1 against the
-// three levels, bits 1, 3, 5 from af2.
-void FlagsSingly(const uint16_t* a1, const uint16_t* a2, uint16_t* f, int x, const uint16_t* lv) {
-  for (int c = x; c < x + 8; ++c) {
-    f[c] = static_cast<uint16_t>((a1[c] >= lv[0]) | (a2[c] >= lv[0]) << 1 | (a1[c] >= lv[1]) << 2 |
-                                 (a2[c] >= lv[1]) << 3 | (a1[c] >= lv[2]) << 4 | (a2[c] >= lv[2]) << 5);
+// The six flag bits of one row, eight pixels per step from x0 while the
+// step starts below x1: bits 0, 2, 4 from af1 against the three levels,
+// bits 1, 3, 5 from af2.
+void FlagsSingly(const uint16_t* a1, const uint16_t* a2, uint16_t* f, int x0, int x1, const uint16_t* lv) {
+  for (int x = x0; x < x1; x += 8) {
+    for (int c = x; c < x + 8; ++c) {
+      f[c] = static_cast<uint16_t>((a1[c] >= lv[0]) | (a2[c] >= lv[0]) << 1 | (a1[c] >= lv[1]) << 2 |
+                                   (a2[c] >= lv[1]) << 3 | (a1[c] >= lv[2]) << 4 | (a2[c] >= lv[2]) << 5);
+    }
   }
 }
 
-void FlagsLanes(const uint16_t* a1, const uint16_t* a2, uint16_t* f, int x, const uint16_t* lv) {
+void FlagsLanes(const uint16_t* a1, const uint16_t* a2, uint16_t* f, int x0, int x1, const uint16_t* lv) {
   using namespace xcl;
-  const U16x8 p1 = load(a1 + x), p2 = load(a2 + x);
-  U16x8 bits = splat_u16(0);
-  for (int l = 0; l < 3; ++l) {
-    const U16x8 level = splat_u16(lv[l]);
-    bits = bor(bits, band(ge(p1, level), splat_u16(uint16_t(1u << (2 * l)))));
-    bits = bor(bits, band(ge(p2, level), splat_u16(uint16_t(2u << (2 * l)))));
+  const U16x8 l1 = splat_u16(lv[0]), l2 = splat_u16(lv[1]), l3 = splat_u16(lv[2]);
+  const U16x8 bit[6] = {splat_u16(1), splat_u16(2), splat_u16(4), splat_u16(8), splat_u16(16), splat_u16(32)};
+  for (int x = x0; x < x1; x += 8) {
+    const U16x8 p1 = load(a1 + x), p2 = load(a2 + x);
+    const U16x8 lo = bor(band(ge(p1, l1), bit[0]), band(ge(p2, l1), bit[1]));
+    const U16x8 mid = bor(band(ge(p1, l2), bit[2]), band(ge(p2, l2), bit[3]));
+    const U16x8 hi = bor(band(ge(p1, l3), bit[4]), band(ge(p2, l3), bit[5]));
+    store(f + x, bor(bor(lo, mid), hi));
   }
-  store(f + x, bits);
 }
 
-using FlagsFn = void (*)(const uint16_t*, const uint16_t*, uint16_t*, int, const uint16_t*);
+using FlagsFn = void (*)(const uint16_t*, const uint16_t*, uint16_t*, int, int, const uint16_t*);
 
 void Saturation(sPAFParam* p, FlagsFn flags, CountRowFn count) {
   if (p->i_pafsat_on == 0) return;
   const uint16_t lv[3] = {static_cast<uint16_t>(p->i_sat_lv1), static_cast<uint16_t>(p->i_sat_lv2),
                           static_cast<uint16_t>(p->i_sat_lv3)};
   const int x0 = p->proc_area[1], y0 = p->proc_area[2], x1 = p->proc_area[3], y1 = p->proc_area[4];
-  for (int r = y0; r < y1; ++r)
-    for (int x = x0; x < x1; x += 8) flags(p->pd_img[0][r], p->pd_img[1][r], p->pd_img[2][r], x, lv);
+  for (int r = y0; r < y1; ++r) flags(p->pd_img[0][r], p->pd_img[1][r], p->pd_img[2][r], x0, x1, lv);
   for (int k = 0; k < 9; ++k) {
     const sPAFWindow& w = p->main_win[k];
     CountWindow(p->pd_img[2], w.sx, w.sy, w.ex, w.ey, &p->result[kPafWinRecord * k + 60], count);

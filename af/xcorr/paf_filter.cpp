@@ -55,15 +55,16 @@ void CopyImage(int16_t** in, int16_t** out, int w, int h) {
 }
 
 using RowFn = void (*)(const int16_t*, int16_t*, int, int, int, const int*, const int*);
-// Filters rows r0..r1-1, all in the grouped form.
+// Filters rows r0..r1-1 of one section, all in one of its two forms.
 using BlockFn = void (*)(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k,
                          const int* b);
 
-// How one section filters: its group size, grouped rows and single rows.
+// How one section filters: its group size, its grouped rows and its single
+// rows.
 struct SectionForm {
   int group;
   BlockFn grouped;
-  RowFn single;
+  BlockFn single;
 };
 
 // Rows y0..y1-1 in groups of `group` from y0; full groups grouped, the rest single.
@@ -71,7 +72,7 @@ void RunRows(int16_t** in, int16_t** out, int c0, int c1, int y0, int y1, const 
              const int* b) {
   const int full = y0 + (y1 - y0) / f.group * f.group;
   f.grouped(in, out, c0, c1, y0, full, g, k, b);
-  for (int r = full; r < y1; ++r) f.single(in[r], out[r], c0, c1, g, k, b);
+  f.single(in, out, c0, c1, full, y1, g, k, b);
 }
 
 template <RowFn row>
@@ -79,128 +80,204 @@ void RowsOneByOne(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, i
   for (int r = r0; r < r1; ++r) row(in[r], out[r], c0, c1, g, k, b);
 }
 
-// Runs `step` along columns c0..c1-1 of eight rows, one row per lane: each
-// step takes the eight rows' samples of one column. Blocks of eight columns
-// are transposed in and out; rows past `stored` are computed and dropped.
-template <class Step>
-inline void StepBlock(xcl::I16x8* t, int n, Step& step) {
-  xcl::transpose8(t);
-  if (n == 8) {
-    t[0] = step(t[0]), t[1] = step(t[1]), t[2] = step(t[2]), t[3] = step(t[3]);
-    t[4] = step(t[4]), t[5] = step(t[5]), t[6] = step(t[6]), t[7] = step(t[7]);
-  } else {
-    for (int j = 0; j < n; ++j) t[j] = step(t[j]);
+// ---- vector forms: one row per lane -------------------------------------------
+
+// Runs steps along columns c0..c1-1 of `rows` rows from r, one row per lane,
+// in N (1 or 2) tiles of eight lanes (lanes past `rows` repeat its rows and
+// are not stored): tile k starts from steps[k] and each step takes the
+// samples of one column. Blocks of eight columns are transposed in and out;
+// two tiles give two independent chains per column. The steps are held in
+// locals so that the filter state stays in registers.
+template <int N, class Step>
+[[gnu::always_inline]] inline void StepBlock(xcl::I16x8* t0, xcl::I16x8* t1, int n, Step& s0, Step& s1) {
+  xcl::transpose8(t0);
+  if constexpr (N == 2) xcl::transpose8(t1);
+  for (int j = 0; j < n; ++j) {
+    t0[j] = s0(t0[j]);
+    if constexpr (N == 2) t1[j] = s1(t1[j]);
   }
-  xcl::transpose8(t);
+  xcl::transpose8(t0);
+  if constexpr (N == 2) xcl::transpose8(t1);
 }
 
-template <class Step>
-void LaneRows(int16_t* const* src, int16_t* const* dst, int stored, int c0, int c1, Step step) {
-  xcl::I16x8 t[8];
+template <int N, class Step>
+[[gnu::always_inline]] inline void LaneRows(int16_t** in, int16_t** out, int r, int rows, int c0, int c1,
+                                            const Step* steps) {
+  int16_t* src[8 * N];
+  int16_t* dst[8 * N];
+  for (int i = 0; i < 8 * N; ++i) src[i] = in[r + i % rows], dst[i] = out[r + i % rows];
+  Step s0 = steps[0], s1 = steps[N - 1];
+  xcl::I16x8 t[8 * N];
   int c = c0;
   for (; c + 8 <= c1; c += 8) {
-    for (int i = 0; i < 8; ++i) t[i] = xcl::load(src[i] + c);
-    StepBlock(t, 8, step);
-    for (int i = 0; i < stored; ++i) xcl::store(dst[i] + c, t[i]);
+    for (int i = 0; i < 8 * N; ++i) t[i] = xcl::load(src[i] + c);
+    StepBlock<N>(t, t + 8 * (N - 1), 8, s0, s1);
+    for (int i = 0; i < rows; ++i) xcl::store(dst[i] + c, t[i]);
   }
   if (c < c1) {
     const int n = c1 - c;
-    alignas(16) int16_t part[8][8] = {};
-    for (int i = 0; i < 8; ++i) {
+    alignas(16) int16_t part[8 * N][8] = {};
+    for (int i = 0; i < 8 * N; ++i) {
       std::memcpy(part[i], src[i] + c, size_t(n) * sizeof(int16_t));
       t[i] = xcl::load(part[i]);
     }
-    StepBlock(t, n, step);
-    for (int i = 0; i < stored; ++i) {
+    StepBlock<N>(t, t + 8 * (N - 1), n, s0, s1);
+    for (int i = 0; i < rows; ++i) {
       xcl::store(part[i], t[i]);
       std::memcpy(dst[i] + c, part[i], size_t(n) * sizeof(int16_t));
     }
   }
 }
 
-// The first column of eight rows, for the input history of section 0.
-xcl::I16x8 FirstColumn(int16_t* const* src, int c0) {
+// Column c0 of rows r.. (as LaneRows lays them out), for the input history of
+// section 0.
+xcl::I16x8 FirstColumn(int16_t** in, int r, int rows, int c0) {
   alignas(16) int16_t v[8];
-  for (int i = 0; i < 8; ++i) v[i] = src[i][c0];
+  for (int i = 0; i < 8; ++i) v[i] = in[r + i % rows][c0];
   return xcl::load(v);
 }
 
+// Second-order feedback state of one 4-lane half: the last two outputs.
+struct State2 {
+  xcl::I32x4 y1, y2;
+  [[gnu::always_inline]] void push(xcl::I32x4 y) { y2 = y1, y1 = y; }
+};
+
+// rndsft(k1 y[n-1] + k2 y[n-2], 8) of one half.
+[[gnu::always_inline]] inline xcl::I32x4 Feedback(xcl::I32x4 k1, xcl::I32x4 k2, const State2& s) {
+  return xcl::rndsft<8>(xcl::add(xcl::mul(k1, s.y1), xcl::mul(k2, s.y2)));
+}
+
 // Section 0, grouped form: 16-bit feed-forward, 32-bit feedback lanes.
-struct Df1Step {
+struct Df1Grouped {
   xcl::I16x8 b1, b2, x1, x2;
-  xcl::I32x4 g, k1, k2, lo, hi, y1a, y1b, y2a, y2b;
-  xcl::I16x8 operator()(xcl::I16x8 x) {
+  xcl::I32x4 g, k1, k2, lo, hi;
+  State2 a, b;  // lanes 0..3, 4..7
+  [[gnu::always_inline]] xcl::I32x4 Half(xcl::I32x4 u, State2& s) const {
+    using namespace xcl;
+    const I32x4 y = clamp(sub(mul(g, u), Feedback(k1, k2, s)), lo, hi);
+    s.push(y);
+    return rndsft<8>(y);
+  }
+  [[gnu::always_inline]] xcl::I16x8 operator()(xcl::I16x8 x) {
     using namespace xcl;
     const I16x8 u = add(add(x, mul(b1, x1)), mul(b2, x2));
-    const I32x4 ya = clamp(sub(mul(g, widen_lo(u)), rndsft<8>(add(mul(k1, y1a), mul(k2, y2a)))), lo, hi);
-    const I32x4 yb = clamp(sub(mul(g, widen_hi(u)), rndsft<8>(add(mul(k1, y1b), mul(k2, y2b)))), lo, hi);
-    y2a = y1a, y1a = ya, y2b = y1b, y1b = yb;
     x2 = x1, x1 = x;
-    return narrow(rndsft<8>(ya), rndsft<8>(yb));
+    const I32x4 oa = Half(widen_lo(u), a), ob = Half(widen_hi(u), b);
+    return narrow_sat(oa, ob);  // |y| <= 1048575, so each output fits 16 bits
   }
 };
 
-void Df1Lanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k, const int* b) {
+// Section 0, single-row form, one remaining row per lane.
+struct Df1Single {
+  xcl::I32x4 g, b1, b2, k1, k2, lo, hi, olo, ohi;
+  State2 va, vb, a, b;  // input history v and outputs y of lanes 0..3, 4..7
+  [[gnu::always_inline]] xcl::I32x4 Half(xcl::I32x4 x, State2& v, State2& s) const {
+    using namespace xcl;
+    const I32x4 vn = rndsft<5>(mul(g, x));
+    const I32x4 y = clamp(sub(add(add(vn, mul(b1, v.y1)), mul(b2, v.y2)), Feedback(k1, k2, s)), lo, hi);
+    v.push(vn);
+    s.push(y);
+    return clamp(rndsft<3>(y), olo, ohi);
+  }
+  [[gnu::always_inline]] xcl::I16x8 operator()(xcl::I16x8 x) {
+    const xcl::I32x4 oa = Half(xcl::widen_lo(x), va, a), ob = Half(xcl::widen_hi(x), vb, b);
+    return xcl::narrow_sat(oa, ob);
+  }
+};
+
+// Sections 1 and 2, grouped form (input 16 x) or single-row form (input
+// rndsft(g x, 5)).
+template <bool grouped>
+struct Df2Step {
+  xcl::I32x4 g, k1, k2, c1, c2, lo, hi, olo, ohi;
+  State2 a, b;
+  [[gnu::always_inline]] xcl::I32x4 Half(xcl::I32x4 x, State2& s) const {
+    using namespace xcl;
+    const I32x4 in = grouped ? shl<4>(x) : rndsft<5>(mul(g, x));
+    const I32x4 sn = clamp(sub(in, Feedback(k1, k2, s)), lo, hi);
+    const I32x4 acc = add(add(sn, rndsft<2>(mul(c1, s.y1))), mul(c2, s.y2));
+    s.push(sn);
+    return grouped ? rndsft<12>(mul(g, acc)) : clamp(rndsft<3>(acc), olo, ohi);
+  }
+  [[gnu::always_inline]] xcl::I16x8 operator()(xcl::I16x8 x) {
+    const xcl::I32x4 oa = Half(xcl::widen_lo(x), a), ob = Half(xcl::widen_hi(x), b);
+    // the grouped form keeps the low 16 bits; single-row outputs are clamped
+    return grouped ? xcl::narrow(oa, ob) : xcl::narrow_sat(oa, ob);
+  }
+};
+
+XCL_SSE41_CLONES
+void Df1GroupedLanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k,
+                     const int* b) {
   if (c0 >= c1) return;
   using namespace xcl;
-  for (int r = r0; r < r1; r += 8) {
-    const I16x8 first = FirstColumn(in + r, c0);
-    const I32x4 zero = splat_i32(0);
-    Df1Step step{splat_i16(static_cast<int16_t>(b[1])),
-                 splat_i16(static_cast<int16_t>(b[2])),
-                 first,
-                 first,
-                 splat_i32(g),
-                 splat_i32(k[1]),
-                 splat_i32(k[2]),
-                 splat_i32(-1048575),
-                 splat_i32(1048575),
-                 zero,
-                 zero,
-                 zero,
-                 zero};
-    LaneRows(in + r, out + r, 8, c0, c1, step);
+  const State2 zero = {splat_i32(0), splat_i32(0)};
+  auto start = [&](int r) {
+    const I16x8 first = FirstColumn(in, r, 8, c0);
+    return Df1Grouped{splat_i16(static_cast<int16_t>(b[1])),
+                      splat_i16(static_cast<int16_t>(b[2])),
+                      first,
+                      first,
+                      splat_i32(g),
+                      splat_i32(k[1]),
+                      splat_i32(k[2]),
+                      splat_i32(-1048575),
+                      splat_i32(1048575),
+                      zero,
+                      zero};
+  };
+  int r = r0;
+  for (; r + 16 <= r1; r += 16) {
+    const Df1Grouped steps[2] = {start(r), start(r + 8)};
+    LaneRows<2>(in, out, r, 16, c0, c1, steps);
+  }
+  if (r < r1) {
+    const Df1Grouped step = start(r);
+    LaneRows<1>(in, out, r, 8, c0, c1, &step);
   }
 }
 
-// Sections 1 and 2, grouped form: 32-bit lanes.
-struct Df2Step {
-  xcl::I32x4 g, k1, k2, c1, c2, lo, hi, s1a, s1b, s2a, s2b;
-  xcl::I32x4 Half(xcl::I32x4 x, xcl::I32x4& s1, xcl::I32x4& s2) const {
-    using namespace xcl;
-    const I32x4 s = clamp(sub(shl<4>(x), rndsft<8>(add(mul(k1, s1), mul(k2, s2)))), lo, hi);
-    const I32x4 acc = add(add(s, rndsft<2>(mul(c1, s1))), mul(c2, s2));
-    s2 = s1, s1 = s;
-    return rndsft<12>(mul(g, acc));
-  }
-  xcl::I16x8 operator()(xcl::I16x8 x) {
-    const xcl::I32x4 a = Half(xcl::widen_lo(x), s1a, s2a);
-    const xcl::I32x4 b = Half(xcl::widen_hi(x), s1b, s2b);
-    return xcl::narrow(a, b);
-  }
-};
-
-// Four-row groups, two groups per step where two remain (a lone group fills
-// the other four lanes with its own rows).
-void Df2Lanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k, const int* c) {
+XCL_SSE41_CLONES
+void Df1SingleLanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k,
+                    const int* b) {
+  if (c0 >= c1 || r0 >= r1) return;
   using namespace xcl;
-  for (int r = r0; r < r1; r += 8) {
-    const int rows = std::min(8, r1 - r);
-    int16_t* src[8];
-    int16_t* dst[8];
-    for (int i = 0; i < 8; ++i) src[i] = in[r + i % rows], dst[i] = out[r + i % rows];
-    const I32x4 zero = splat_i32(0);
-    Df2Step step{splat_i32(g),        splat_i32(k[1]),    splat_i32(k[2]), splat_i32(c[1]), splat_i32(c[2]),
-                 splat_i32(-4194303), splat_i32(4194303), zero,            zero,            zero,
-                 zero};
-    LaneRows(src, dst, rows, c0, c1, step);
-  }
+  const int rows = r1 - r0;  // fewer than one group
+  const I16x8 first = FirstColumn(in, r0, rows, c0);
+  const I32x4 v0a = rndsft<5>(mul(splat_i32(g), widen_lo(first))),
+              v0b = rndsft<5>(mul(splat_i32(g), widen_hi(first)));
+  const State2 zero = {splat_i32(0), splat_i32(0)};
+  const Df1Single step{splat_i32(g),       splat_i32(b[1]),   splat_i32(b[2]),  splat_i32(k[1]),
+                       splat_i32(k[2]),    splat_i32(-262143), splat_i32(262143), splat_i32(-1023),
+                       splat_i32(1023),    {v0a, v0a},        {v0b, v0b},       zero,
+                       zero};
+  LaneRows<1>(in, out, r0, rows, c0, c1, &step);
 }
 
-constexpr SectionForm kDf1Scalar = {8, RowsOneByOne<paf_df1_row_grouped>, paf_df1_row_single};
-constexpr SectionForm kDf2Scalar = {4, RowsOneByOne<paf_df2_row_grouped>, paf_df2_row_single};
-constexpr SectionForm kDf1Vector = {8, Df1Lanes, paf_df1_row_single};
-constexpr SectionForm kDf2Vector = {4, Df2Lanes, paf_df2_row_single};
+// Sections 1 and 2: the grouped form in four-row groups, taken two or four
+// groups per step where they remain; the single-row form on the rest.
+template <bool grouped>
+XCL_SSE41_CLONES void Df2Lanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k,
+                               const int* c) {
+  using namespace xcl;
+  const int lim = grouped ? 4194303 : 262143;
+  const State2 zero = {splat_i32(0), splat_i32(0)};
+  const Df2Step<grouped> step{splat_i32(g),    splat_i32(k[1]), splat_i32(k[2]),  splat_i32(c[1]),
+                              splat_i32(c[2]), splat_i32(-lim), splat_i32(lim),   splat_i32(-1023),
+                              splat_i32(1023), zero,            zero};
+  int r = r0;
+  for (; r + 16 <= r1; r += 16) {
+    const Df2Step<grouped> steps[2] = {step, step};
+    LaneRows<2>(in, out, r, 16, c0, c1, steps);
+  }
+  for (; r < r1; r += 8) LaneRows<1>(in, out, r, std::min(8, r1 - r), c0, c1, &step);
+}
+
+constexpr SectionForm kDf1Scalar = {8, RowsOneByOne<paf_df1_row_grouped>, RowsOneByOne<paf_df1_row_single>};
+constexpr SectionForm kDf2Scalar = {4, RowsOneByOne<paf_df2_row_grouped>, RowsOneByOne<paf_df2_row_single>};
+constexpr SectionForm kDf1Vector = {8, Df1GroupedLanes, Df1SingleLanes};
+constexpr SectionForm kDf2Vector = {4, Df2Lanes<true>, Df2Lanes<false>};
 
 void Df1Whole(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* b, int bypass,
               const SectionForm& f) {

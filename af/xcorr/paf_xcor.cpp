@@ -29,7 +29,8 @@ inline void SsdRowVec(const int16_t* a, const int16_t* b, int s, int j0, int j1,
   int j = j0;
   for (; j + 7 <= j1; j += 8) {
     const xcl::U16x8 d = xcl::abs_diff(xcl::load(pa + j), xcl::load(pb + j));
-    const xcl::I32x4 lo = xcl::mul_wide_lo(d, d), hi = xcl::mul_wide_hi(d, d);
+    xcl::I32x4 lo, hi;
+    xcl::mul_wide(d, d, lo, hi);
     xcl::store(out + j, xcl::add(lo, lo));
     xcl::store(out + j + 4, xcl::add(hi, hi));
   }

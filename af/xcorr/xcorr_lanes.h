@@ -21,6 +21,17 @@
 #error "the correlation engine's lanes need AArch64 NEON or x86-64 SSE2"
 #endif
 
+// Marks a function whose x86-64 build is made twice, for SSE4.1 and for the
+// SSE2 baseline, the one to run chosen by the CPU at load time.
+#if QV_LANES_SSE2 && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define XCL_SSE41_CLONES __attribute__((target_clones("sse4.1", "default")))
+#endif
+#endif
+#ifndef XCL_SSE41_CLONES
+#define XCL_SSE41_CLONES
+#endif
+
 namespace xcl {
 
 #if QV_LANES_NEON
@@ -73,11 +84,11 @@ inline U16x8 bor(U16x8 a, U16x8 b) { return {vorrq_u16(a.v, b.v)}; }
 template <int n> inline U16x8 shr(U16x8 a) { return {vshrq_n_u16(a.v, n)}; }
 // Pairwise sums of neighbouring lanes, widened to 32 bits.
 inline I32x4 pairwise_add_wide(U16x8 a) { return {vreinterpretq_s32_u32(vpaddlq_u16(a.v))}; }
-// a x b of each lane, widened: the products of lanes 0..3 and of lanes 4..7.
-inline I32x4 mul_wide_lo(U16x8 a, U16x8 b) {
-  return {vreinterpretq_s32_u32(vmull_u16(vget_low_u16(a.v), vget_low_u16(b.v)))};
+// a x b of each lane, widened: the products of lanes 0..3 (lo) and 4..7 (hi).
+inline void mul_wide(U16x8 a, U16x8 b, I32x4& lo, I32x4& hi) {
+  lo = {vreinterpretq_s32_u32(vmull_u16(vget_low_u16(a.v), vget_low_u16(b.v)))};
+  hi = {vreinterpretq_s32_u32(vmull_high_u16(a.v, b.v))};
 }
-inline I32x4 mul_wide_hi(U16x8 a, U16x8 b) { return {vreinterpretq_s32_u32(vmull_high_u16(a.v, b.v))}; }
 #else
 inline U16x8 add(U16x8 a, U16x8 b) { return {_mm_add_epi16(a.v, b.v)}; }
 inline U16x8 sub_sat(U16x8 a, U16x8 b) { return {_mm_subs_epu16(a.v, b.v)}; }
@@ -89,11 +100,9 @@ template <int n> inline U16x8 shr(U16x8 a) { return {_mm_srli_epi16(a.v, n)}; }
 inline I32x4 pairwise_add_wide(U16x8 a) {
   return {_mm_add_epi32(_mm_and_si128(a.v, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(a.v, 16))};
 }
-inline I32x4 mul_wide_lo(U16x8 a, U16x8 b) {
-  return {_mm_unpacklo_epi16(_mm_mullo_epi16(a.v, b.v), _mm_mulhi_epu16(a.v, b.v))};
-}
-inline I32x4 mul_wide_hi(U16x8 a, U16x8 b) {
-  return {_mm_unpackhi_epi16(_mm_mullo_epi16(a.v, b.v), _mm_mulhi_epu16(a.v, b.v))};
+inline void mul_wide(U16x8 a, U16x8 b, I32x4& lo, I32x4& hi) {
+  const __m128i l = _mm_mullo_epi16(a.v, b.v), h = _mm_mulhi_epu16(a.v, b.v);
+  lo = {_mm_unpacklo_epi16(l, h)}, hi = {_mm_unpackhi_epi16(l, h)};
 }
 #endif
 
@@ -107,6 +116,8 @@ inline I32x4 widen_lo(I16x8 a) { return {vmovl_s16(vget_low_s16(a.v))}; }
 inline I32x4 widen_hi(I16x8 a) { return {vmovl_high_s16(a.v)}; }
 // The low 16 bits of each lane of a (lanes 0..3) and b (lanes 4..7).
 inline I16x8 narrow(I32x4 a, I32x4 b) { return {vcombine_s16(vmovn_s32(a.v), vmovn_s32(b.v))}; }
+// Each lane of a and b limited to -32768..32767: the value itself where it fits.
+inline I16x8 narrow_sat(I32x4 a, I32x4 b) { return {vcombine_s16(vqmovn_s32(a.v), vqmovn_s32(b.v))}; }
 inline U16x8 as_u16(I16x8 a) { return {vreinterpretq_u16_s16(a.v)}; }
 inline I16x8 as_i16(U16x8 a) { return {vreinterpretq_s16_u16(a.v)}; }
 // Interleave of the low or high halves, in 16-, 32- and 64-bit units.
@@ -134,6 +145,7 @@ inline I16x8 narrow(I32x4 a, I32x4 b) {
   // sign-extending the low half first keeps packs from saturating
   return {_mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a.v, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b.v, 16), 16))};
 }
+inline I16x8 narrow_sat(I32x4 a, I32x4 b) { return {_mm_packs_epi32(a.v, b.v)}; }
 inline U16x8 as_u16(I16x8 a) { return {a.v}; }
 inline I16x8 as_i16(U16x8 a) { return {a.v}; }
 inline I16x8 zip16_lo(I16x8 a, I16x8 b) { return {_mm_unpacklo_epi16(a.v, b.v)}; }
@@ -166,20 +178,18 @@ inline int64_t sum(I64x2 a) { return vaddvq_s64(a.v); }
 #else
 inline I32x4 add(I32x4 a, I32x4 b) { return {_mm_add_epi32(a.v, b.v)}; }
 inline I32x4 sub(I32x4 a, I32x4 b) { return {_mm_sub_epi32(a.v, b.v)}; }
-inline I32x4 mul(I32x4 a, I32x4 b) {
-  // the low 32 bits of a product are the same signed or unsigned
-  const __m128i even = _mm_mul_epu32(a.v, b.v);
-  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a.v, 32), _mm_srli_epi64(b.v, 32));
-  return {_mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)))};
-}
+// Written with the compiler's vector arithmetic, so that a function built
+// for SSE4.1 (see XCL_SSE41_CLONES) gets its 32-bit multiply, minimum and
+// maximum instructions and the baseline build their SSE2 sequences.
+using V4si = int32_t __attribute__((vector_size(16)));
+inline I32x4 mul(I32x4 a, I32x4 b) { return {reinterpret_cast<__m128i>(V4si(a.v) * V4si(b.v))}; }
 inline I32x4 min(I32x4 a, I32x4 b) {
-  const __m128i gt = _mm_cmpgt_epi32(a.v, b.v);
-  return {_mm_or_si128(_mm_and_si128(gt, b.v), _mm_andnot_si128(gt, a.v))};
+  const V4si x = V4si(a.v), y = V4si(b.v);
+  return {reinterpret_cast<__m128i>(x < y ? x : y)};
 }
 inline I32x4 max(I32x4 a, I32x4 b) {
-  const __m128i gt = _mm_cmpgt_epi32(a.v, b.v);
-  return {_mm_or_si128(_mm_and_si128(gt, a.v), _mm_andnot_si128(gt, b.v))};
+  const V4si x = V4si(a.v), y = V4si(b.v);
+  return {reinterpret_cast<__m128i>(x > y ? x : y)};
 }
 template <int n> inline I32x4 sar(I32x4 a) { return {_mm_srai_epi32(a.v, n)}; }
 template <int n> inline I32x4 shl(I32x4 a) { return {_mm_slli_epi32(a.v, n)}; }
