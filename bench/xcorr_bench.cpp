@@ -18,20 +18,32 @@ std::vector<uint16_t> Stream() {
   return stream;
 }
 
-void Frame(benchmark::State& state, const PafStages& stages) {
-  InitTelePafCorrelation();
-  LoadCalTele(nullptr, 0, 0);
+// The engine with a scenario's configuration (level correction on), its
+// unity level gains and the synthetic stream; released at the end.
+struct Bench {
   sPAFConfigData cfg{};
-  BeginTeleConfigData(&cfg, static_cast<_TelePhaseRatio>(state.range(0)), 1);
-  cfg.i_alc_on = 1;
-  const std::vector<uint16_t> stream = Stream();
+  std::vector<uint16_t> stream = Stream();
   _sTeleMWCorrSTAT stat{};
-  paf_read_cfg(&cfg, g_tele_paf_param);
-  for (auto _ : state) {
-    paf_run_frame(g_tele_paf_param, stream.data(), &stat, stages);
-    benchmark::DoNotOptimize(stat);
+  explicit Bench(int scenario) {
+    InitTelePafCorrelation();
+    LoadCalTele(nullptr, 0, 0);
+    BeginTeleConfigData(&cfg, static_cast<_TelePhaseRatio>(scenario), 1);
+    cfg.i_alc_on = 1;
   }
-  DeinitTelePafCorrelation();
+  ~Bench() { DeinitTelePafCorrelation(); }
+  sPAFParam* Ready() {
+    paf_read_cfg(&cfg, g_tele_paf_param);
+    return g_tele_paf_param;
+  }
+};
+
+void Frame(benchmark::State& state, const PafStages& stages) {
+  Bench b(static_cast<int>(state.range(0)));
+  sPAFParam* p = b.Ready();
+  for (auto _ : state) {
+    paf_run_frame(p, b.stream.data(), &b.stat, stages);
+    benchmark::DoNotOptimize(b.stat);
+  }
 }
 
 void BM_FrameScalar(benchmark::State& state) { Frame(state, kPafScalarStages); }
@@ -41,20 +53,13 @@ void BM_FrameVector(benchmark::State& state) { Frame(state, kPafVectorStages); }
 // 4 correlation) on the state a scenario-0 frame leaves: each stage rewrites
 // its outputs from the same inputs, so every repetition costs the same.
 void Stage(benchmark::State& state, const PafStages& stages) {
-  InitTelePafCorrelation();
-  LoadCalTele(nullptr, 0, 0);
-  sPAFConfigData cfg{};
-  BeginTeleConfigData(&cfg, TELE_PHASE_504x744, 1);
-  cfg.i_alc_on = 1;
-  const std::vector<uint16_t> stream = Stream();
-  _sTeleMWCorrSTAT stat{};
-  sPAFParam* p = g_tele_paf_param;
-  paf_read_cfg(&cfg, p);
-  paf_run_frame(p, stream.data(), &stat, stages);
+  Bench b(TELE_PHASE_504x744);
+  sPAFParam* p = b.Ready();
+  paf_run_frame(p, b.stream.data(), &b.stat, stages);
   const int stage = static_cast<int>(state.range(0));
   for (auto _ : state) {
     switch (stage) {
-      case 0: stages.daf(p, stream.data()); break;
+      case 0: stages.daf(p, b.stream.data()); break;
       case 1: stages.alc(p); break;
       case 2: stages.satu(p); break;
       case 3: stages.filter(p, 0); break;
@@ -62,24 +67,17 @@ void Stage(benchmark::State& state, const PafStages& stages) {
     }
     benchmark::ClobberMemory();
   }
-  DeinitTelePafCorrelation();
 }
 void BM_StageScalar(benchmark::State& state) { Stage(state, kPafScalarStages); }
 void BM_StageVector(benchmark::State& state) { Stage(state, kPafVectorStages); }
 
+// The per-frame entry (configuration copy, vector frame, validity flag).
 void BM_OperationTelePafCorrelation(benchmark::State& state) {
-  InitTelePafCorrelation();
-  LoadCalTele(nullptr, 0, 0);
-  sPAFConfigData cfg{};
-  BeginTeleConfigData(&cfg, TELE_PHASE_504x744, 1);
-  cfg.i_alc_on = 1;
-  const std::vector<uint16_t> stream = Stream();
-  _sTeleMWCorrSTAT stat{};
+  Bench b(TELE_PHASE_504x744);
   for (auto _ : state) {
-    OperationTelePafCorrelation(&cfg, stream.data(), &stat);
-    benchmark::DoNotOptimize(stat);
+    OperationTelePafCorrelation(&b.cfg, b.stream.data(), &b.stat);
+    benchmark::DoNotOptimize(b.stat);
   }
-  DeinitTelePafCorrelation();
 }
 }  // namespace
 

@@ -118,7 +118,9 @@ void AlcRows(const sPAFParam* p, const AlcFrame& f, int r, int rows, int img) {
       } else {
         t = add(t, step);
       }
-      gain[j] = shr_logical<16>(add(t, half));
+      // the gain is the high half of t + 32768: shifted arithmetically it
+      // fits 16 bits signed and keeps those bits
+      gain[j] = sar<16>(add(t, half));
     }
     I16x8 g[4];
     transpose_cols4(gain, g);

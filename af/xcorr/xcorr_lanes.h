@@ -165,9 +165,6 @@ inline I32x4 min(I32x4 a, I32x4 b) { return {vminq_s32(a.v, b.v)}; }
 inline I32x4 max(I32x4 a, I32x4 b) { return {vmaxq_s32(a.v, b.v)}; }
 template <int n> inline I32x4 sar(I32x4 a) { return {vshrq_n_s32(a.v, n)}; }
 template <int n> inline I32x4 shl(I32x4 a) { return {vshlq_n_s32(a.v, n)}; }
-template <int n> inline I32x4 shr_logical(I32x4 a) {
-  return {vreinterpretq_s32_u32(vshrq_n_u32(vreinterpretq_u32_s32(a.v), n))};
-}
 inline I32x4 set4(int32_t a, int32_t b, int32_t c, int32_t d) {
   const int32_t v[4] = {a, b, c, d};
   return {vld1q_s32(v)};
@@ -193,7 +190,6 @@ inline I32x4 max(I32x4 a, I32x4 b) {
 }
 template <int n> inline I32x4 sar(I32x4 a) { return {_mm_srai_epi32(a.v, n)}; }
 template <int n> inline I32x4 shl(I32x4 a) { return {_mm_slli_epi32(a.v, n)}; }
-template <int n> inline I32x4 shr_logical(I32x4 a) { return {_mm_srli_epi32(a.v, n)}; }
 inline I32x4 set4(int32_t a, int32_t b, int32_t c, int32_t d) { return {_mm_setr_epi32(a, b, c, d)}; }
 inline I64x2 pairwise_add_wide(I64x2 acc, I32x4 a) {
   const __m128i sign = _mm_srai_epi32(a.v, 31);
@@ -222,11 +218,11 @@ inline void transpose8(I16x8* r) {
   r[4] = zip64_lo(b2, b6), r[5] = zip64_hi(b2, b6), r[6] = zip64_lo(b3, b7), r[7] = zip64_hi(b3, b7);
 }
 
-// Eight columns of four rows, each column a 4-lane vector of 16-bit values
-// held in 32-bit lanes, into the four rows of eight 16-bit lanes.
+// Eight columns of four rows, each column a 4-lane vector of signed 16-bit
+// values held in 32-bit lanes, into the four rows of eight 16-bit lanes.
 inline void transpose_cols4(const I32x4* col, I16x8* row) {
-  const I16x8 v01 = narrow(col[0], col[1]), v23 = narrow(col[2], col[3]), v45 = narrow(col[4], col[5]),
-              v67 = narrow(col[6], col[7]);
+  const I16x8 v01 = narrow_sat(col[0], col[1]), v23 = narrow_sat(col[2], col[3]), v45 = narrow_sat(col[4], col[5]),
+              v67 = narrow_sat(col[6], col[7]);
   const I16x8 a = zip16_lo(v01, v23), b = zip16_hi(v01, v23), c = zip16_lo(v45, v67), d = zip16_hi(v45, v67);
   const I16x8 e = zip16_lo(a, b), f = zip16_hi(a, b), g = zip16_lo(c, d), h = zip16_hi(c, d);
   row[0] = zip64_lo(e, g), row[1] = zip64_hi(e, g), row[2] = zip64_lo(f, h), row[3] = zip64_hi(f, h);
