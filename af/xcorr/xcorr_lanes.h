@@ -178,8 +178,11 @@ inline I32x4 sub(I32x4 a, I32x4 b) { return {_mm_sub_epi32(a.v, b.v)}; }
 // Written with the compiler's vector arithmetic, so that a function built
 // for SSE4.1 (see XCL_SSE41_CLONES) gets its 32-bit multiply, minimum and
 // maximum instructions and the baseline build their SSE2 sequences.
+// The multiply is unsigned, so that it wraps: the low 32 bits of a product
+// are the same signed or unsigned.
 using V4si = int32_t __attribute__((vector_size(16)));
-inline I32x4 mul(I32x4 a, I32x4 b) { return {reinterpret_cast<__m128i>(V4si(a.v) * V4si(b.v))}; }
+using V4su = uint32_t __attribute__((vector_size(16)));
+inline I32x4 mul(I32x4 a, I32x4 b) { return {reinterpret_cast<__m128i>(V4su(a.v) * V4su(b.v))}; }
 inline I32x4 min(I32x4 a, I32x4 b) {
   const V4si x = V4si(a.v), y = V4si(b.v);
   return {reinterpret_cast<__m128i>(x < y ? x : y)};
