@@ -157,7 +157,9 @@ void paf_check_roi(sPAFParam* param);
 void paf_daf(sPAFParam* param, const uint16_t* stream);
 void paf_mpd(sPAFParam* param, const uint16_t* stream);
 void paf_ready(sPAFParam* param, int mode);
-void paf_daf_vec(sPAFParam* param, const uint16_t* stream);  // vector form of paf_daf
+// Vector forms of the two extractions.
+void paf_daf_vec(sPAFParam* param, const uint16_t* stream);
+void paf_mpd_vec(sPAFParam* param, const uint16_t* stream);
 // The stages one frame runs: paf_main runs the vector forms, and the scalar
 // forms, their reference, give the same frame.
 struct PafStages {

@@ -81,7 +81,12 @@ inline U16x8 min(U16x8 a, U16x8 b) { return {vminq_u16(a.v, b.v)}; }
 inline U16x8 ge(U16x8 a, U16x8 b) { return {vcgeq_u16(a.v, b.v)}; }  // all ones where a >= b
 inline U16x8 band(U16x8 a, U16x8 b) { return {vandq_u16(a.v, b.v)}; }
 inline U16x8 bor(U16x8 a, U16x8 b) { return {vorrq_u16(a.v, b.v)}; }
+inline U16x8 bxor(U16x8 a, U16x8 b) { return {veorq_u16(a.v, b.v)}; }
 template <int n> inline U16x8 shr(U16x8 a) { return {vshrq_n_u16(a.v, n)}; }
+inline U16x8 shr(U16x8 a, int n) { return {vshlq_u16(a.v, vdupq_n_s16(static_cast<int16_t>(-n)))}; }
+// Lanes 0..3 or 4..7 zero-extended to 32 bits.
+inline I32x4 widen_lo(U16x8 a) { return {vreinterpretq_s32_u32(vmovl_u16(vget_low_u16(a.v)))}; }
+inline I32x4 widen_hi(U16x8 a) { return {vreinterpretq_s32_u32(vmovl_high_u16(a.v))}; }
 // Pairwise sums of neighbouring lanes, widened to 32 bits.
 inline I32x4 pairwise_add_wide(U16x8 a) { return {vreinterpretq_s32_u32(vpaddlq_u16(a.v))}; }
 // a x b of each lane, widened: the products of lanes 0..3 (lo) and 4..7 (hi).
@@ -96,7 +101,11 @@ inline U16x8 min(U16x8 a, U16x8 b) { return {_mm_sub_epi16(a.v, _mm_subs_epu16(a
 inline U16x8 ge(U16x8 a, U16x8 b) { return {_mm_cmpeq_epi16(_mm_subs_epu16(b.v, a.v), _mm_setzero_si128())}; }
 inline U16x8 band(U16x8 a, U16x8 b) { return {_mm_and_si128(a.v, b.v)}; }
 inline U16x8 bor(U16x8 a, U16x8 b) { return {_mm_or_si128(a.v, b.v)}; }
+inline U16x8 bxor(U16x8 a, U16x8 b) { return {_mm_xor_si128(a.v, b.v)}; }
 template <int n> inline U16x8 shr(U16x8 a) { return {_mm_srli_epi16(a.v, n)}; }
+inline U16x8 shr(U16x8 a, int n) { return {_mm_srl_epi16(a.v, _mm_cvtsi32_si128(n))}; }
+inline I32x4 widen_lo(U16x8 a) { return {_mm_unpacklo_epi16(a.v, _mm_setzero_si128())}; }
+inline I32x4 widen_hi(U16x8 a) { return {_mm_unpackhi_epi16(a.v, _mm_setzero_si128())}; }
 inline I32x4 pairwise_add_wide(U16x8 a) {
   return {_mm_add_epi32(_mm_and_si128(a.v, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(a.v, 16))};
 }
@@ -165,6 +174,7 @@ inline I32x4 min(I32x4 a, I32x4 b) { return {vminq_s32(a.v, b.v)}; }
 inline I32x4 max(I32x4 a, I32x4 b) { return {vmaxq_s32(a.v, b.v)}; }
 template <int n> inline I32x4 sar(I32x4 a) { return {vshrq_n_s32(a.v, n)}; }
 template <int n> inline I32x4 shl(I32x4 a) { return {vshlq_n_s32(a.v, n)}; }
+inline I32x4 sar(I32x4 a, int n) { return {vshlq_s32(a.v, vdupq_n_s32(-n))}; }
 inline I32x4 set4(int32_t a, int32_t b, int32_t c, int32_t d) {
   const int32_t v[4] = {a, b, c, d};
   return {vld1q_s32(v)};
@@ -193,6 +203,7 @@ inline I32x4 max(I32x4 a, I32x4 b) {
 }
 template <int n> inline I32x4 sar(I32x4 a) { return {_mm_srai_epi32(a.v, n)}; }
 template <int n> inline I32x4 shl(I32x4 a) { return {_mm_slli_epi32(a.v, n)}; }
+inline I32x4 sar(I32x4 a, int n) { return {_mm_sra_epi32(a.v, _mm_cvtsi32_si128(n))}; }
 inline I32x4 set4(int32_t a, int32_t b, int32_t c, int32_t d) { return {_mm_setr_epi32(a, b, c, d)}; }
 inline I64x2 pairwise_add_wide(I64x2 acc, I32x4 a) {
   const __m128i sign = _mm_srai_epi32(a.v, 31);
@@ -229,6 +240,16 @@ inline void transpose_cols4(const I32x4* col, I16x8* row) {
   const I16x8 a = zip16_lo(v01, v23), b = zip16_hi(v01, v23), c = zip16_lo(v45, v67), d = zip16_hi(v45, v67);
   const I16x8 e = zip16_lo(a, b), f = zip16_hi(a, b), g = zip16_lo(c, d), h = zip16_hi(c, d);
   row[0] = zip64_lo(e, g), row[1] = zip64_hi(e, g), row[2] = zip64_lo(f, h), row[3] = zip64_hi(f, h);
+}
+
+// Thirty-two samples from p as groups of four: lane k of s[i] is sample
+// 4k + i.
+inline void load_groups4(const uint16_t* p, U16x8* s) {
+  const I16x8 v0 = as_i16(load(p)), v1 = as_i16(load(p + 8)), v2 = as_i16(load(p + 16)), v3 = as_i16(load(p + 24));
+  const I16x8 a = zip16_lo(v0, v1), b = zip16_hi(v0, v1), c = zip16_lo(v2, v3), d = zip16_hi(v2, v3);
+  const I16x8 e = zip16_lo(a, b), f = zip16_hi(a, b), g = zip16_lo(c, d), h = zip16_hi(c, d);
+  s[0] = as_u16(zip64_lo(e, g)), s[1] = as_u16(zip64_hi(e, g)), s[2] = as_u16(zip64_lo(f, h)),
+  s[3] = as_u16(zip64_hi(f, h));
 }
 
 }  // namespace xcl

@@ -405,6 +405,50 @@ TEST(XcorrVectorExtraction, RawExtractionAgrees) {
   }
 }
 
+struct MipiCase {
+  const char* name;
+  int32_t wdr_on, coef_long, coef_short, shift_long, shift_short, hbin, vbin, vsft;
+  int values;
+};
+class XcorrVectorMipi : public ::testing::TestWithParam<MipiCase> {};
+
+// Lines of every group count remainder 0..7 (and samples past the last whole
+// group), binning exponents and WDR coefficients whose products wrap; the
+// decoded planes and both phase images must agree.
+TEST_P(XcorrVectorMipi, DecodeAndBinningAgree) {
+  const MipiCase& tc = GetParam();
+  std::mt19937 rng(61);
+  sPAFConfigData cfg{};
+  BeginTeleConfigData(&cfg, TELE_PHASE_504x744, 1);
+  cfg.i_mpd_on = 1, cfg.i_wdr_on = tc.wdr_on;
+  cfg.i_wdr_coef_long = tc.coef_long, cfg.i_wdr_coef_short = tc.coef_short;
+  cfg.i_wdr_shft_long = tc.shift_long, cfg.i_wdr_shft_short = tc.shift_short;
+  cfg.i_mpd_hbin = tc.hbin, cfg.i_mpd_vbin = tc.vbin, cfg.i_mpd_vsft = tc.vsft;
+  cfg.i_row = 37;
+  cfg.i_roi_sx = 1, cfg.i_roi_sy = 2, cfg.i_roi_ex = 20, cfg.i_roi_ey = 9;
+  std::vector<uint16_t> stream(size_t{37} * 2016);
+  Fill(stream, rng, tc.values);
+  for (int cols : {4, 31, 32, 35, 60, 64, 67, 124, 2016}) {
+    cfg.i_col = cols;
+    EnginePair e(cfg);
+    paf_mpd(e.s.p.get(), stream.data());
+    paf_mpd_vec(e.v.p.get(), stream.data());
+    const size_t plane = size_t{37} * (cols >> 2);
+    ASSERT_TRUE(SameValues(e.s.p->wdr_buf[0], e.v.p->wdr_buf[0], plane, "plane 0")) << "columns " << cols;
+    ASSERT_TRUE(SameValues(e.s.p->wdr_buf[1], e.v.p->wdr_buf[1], plane, "plane 1")) << "columns " << cols;
+    ASSERT_TRUE(SamePhaseImages(*e.s.p, *e.v.p, 40)) << "columns " << cols;
+    EXPECT_EQ(e.s.p->roi_size_x, e.v.p->roi_size_x);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, XcorrVectorMipi,
+                         ::testing::Values(MipiCase{"plain", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                           MipiCase{"plain_any_values_binned", 0, 0, 0, 0, 0, 1, 1, 1, 1},
+                                           MipiCase{"wdr", 1, 2, 1, 0, 0, 0, 0, 0, 0},
+                                           MipiCase{"wdr_wrapping", 1, 0x7FFF1234, -77777, 3, 31, 2, 3, 2, 1},
+                                           MipiCase{"wdr_extremes", 1, INT32_MIN, INT32_MAX, 0, 1, 0, 2, 15, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Full groups copy the vector at their first element; a row's last, partial
 // group takes lane j of the vector at element j of the group.
 TEST(XcorrVectorExtraction, UnpackerCopiesLanesByTheirRule) {
@@ -442,7 +486,7 @@ struct FrameCase {
   const char* name;
   _TelePhaseRatio scenario;
   int stream;  // 0 textured levels, 1 any 16-bit value, 2 extremes
-  int32_t phase_range, mipi;
+  int32_t phase_range, mipi;  // mipi: 0 raw stream, 1 MIPI unbinned, 2 MIPI binned with WDR
 };
 class XcorrVectorFrame : public ::testing::TestWithParam<FrameCase> {};
 
@@ -456,10 +500,12 @@ TEST_P(XcorrVectorFrame, ScalarAndVectorFramesAreIdentical) {
   cfg.i_alc_on = 1;
   cfg.i_phase_range = tc.phase_range;
   size_t samples = size_t(cfg.i_col) * cfg.i_row * 2;
-  if (tc.mipi) {
-    cfg.i_mpd_on = 1, cfg.i_col = 2016, cfg.i_row = 372;
-    cfg.i_mpd_hbin = cfg.i_mpd_vbin = cfg.i_mpd_vsft = 0;
-    cfg.i_roi_sx = 0, cfg.i_roi_ex = 503, cfg.i_roi_sy = 0, cfg.i_roi_ey = 371;
+  if (tc.mipi) {  // 1 unbinned, 2 binned by two each way with WDR
+    const int bin = tc.mipi - 1;
+    cfg.i_mpd_on = 1, cfg.i_col = 2016, cfg.i_row = 372, cfg.i_wdr_on = bin;
+    cfg.i_mpd_hbin = cfg.i_mpd_vbin = cfg.i_mpd_vsft = bin;
+    cfg.i_roi_sx = 0, cfg.i_roi_ex = 503 >> bin, cfg.i_roi_sy = 0, cfg.i_roi_ey = 371 >> bin;
+    cfg.i_mwm_sx = 40, cfg.i_mwm_ex = 200, cfg.i_mwm_sy = 20, cfg.i_mwm_ey = 150;
     samples = size_t{2016} * 372;
   }
   EnginePair e(cfg);
@@ -493,7 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"s3_504x472", TELE_PHASE_504x472, 0, 0, 0},
                       FrameCase{"s0_any_values", TELE_PHASE_504x744, 1, 0, 0},
                       FrameCase{"s2_extremes", TELE_PHASE_376x744, 2, 1, 0},
-                      FrameCase{"s0_mipi", TELE_PHASE_504x744, 0, 0, 1}),
+                      FrameCase{"s0_mipi", TELE_PHASE_504x744, 0, 0, 1},
+                      FrameCase{"s0_mipi_binned", TELE_PHASE_504x744, 0, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
