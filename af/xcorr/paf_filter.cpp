@@ -258,8 +258,8 @@ void Df1SingleLanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1,
 // Sections 1 and 2: the grouped form in four-row groups, taken two or four
 // groups per step where they remain; the single-row form on the rest.
 template <bool grouped>
-XCL_SSE41_CLONES void Df2Lanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k,
-                               const int* c) {
+[[gnu::always_inline]] inline void Df2Lanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g,
+                                            const int* k, const int* c) {
   using namespace xcl;
   const int lim = grouped ? 4194303 : 262143;
   const State2 zero = {splat_i32(0), splat_i32(0)};
@@ -274,10 +274,21 @@ XCL_SSE41_CLONES void Df2Lanes(int16_t** in, int16_t** out, int c0, int c1, int 
   for (; r < r1; r += 8) LaneRows<1>(in, out, r, std::min(8, r1 - r), c0, c1, &step);
 }
 
+XCL_SSE41_CLONES
+void Df2GroupedLanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k,
+                     const int* c) {
+  Df2Lanes<true>(in, out, c0, c1, r0, r1, g, k, c);
+}
+XCL_SSE41_CLONES
+void Df2SingleLanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g, const int* k,
+                    const int* c) {
+  Df2Lanes<false>(in, out, c0, c1, r0, r1, g, k, c);
+}
+
 constexpr SectionForm kDf1Scalar = {8, RowsOneByOne<paf_df1_row_grouped>, RowsOneByOne<paf_df1_row_single>};
 constexpr SectionForm kDf2Scalar = {4, RowsOneByOne<paf_df2_row_grouped>, RowsOneByOne<paf_df2_row_single>};
 constexpr SectionForm kDf1Vector = {8, Df1GroupedLanes, Df1SingleLanes};
-constexpr SectionForm kDf2Vector = {4, Df2Lanes<true>, Df2Lanes<false>};
+constexpr SectionForm kDf2Vector = {4, Df2GroupedLanes, Df2SingleLanes};
 
 void Df1Whole(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* b, int bypass,
               const SectionForm& f) {
