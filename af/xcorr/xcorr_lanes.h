@@ -1,13 +1,15 @@
 // Fixed-width 128-bit lanes of the correlation engine's vector stages: NEON on
-// AArch64, SSE2 on x86-64 (the x86-64 baseline, so the library runs on any
-// x86-64 host without a CPU check), chosen at compile time. This is the only
-// file that uses intrinsics; the stages use these types and operations.
+// AArch64, SSE2 on x86-64, chosen at compile time. SSE2 is the x86-64
+// baseline, so the library runs on any x86-64 host; functions marked
+// XCL_SSE41_CLONES also get an SSE4.1 build that the CPU selects at load
+// time. This is the only file that uses intrinsics; the stages use these
+// types and operations.
 //
 // Every operation has exact integer semantics: additions, subtractions and
-// multiplications wrap, right shifts of signed lanes are arithmetic, narrowing
-// keeps the low bits. The SSE2 forms of operations SSE2 lacks (32-bit
-// multiply, 32-bit minimum and maximum, unsigned 16-bit compares) are built
-// from its operations with the same results.
+// multiplications wrap, right shifts of signed lanes are arithmetic, narrow()
+// keeps the low bits (narrow_sat() is for values known to fit). The SSE2
+// forms of operations SSE2 lacks (32-bit multiply, 32-bit minimum and
+// maximum, unsigned 16-bit compares) give the same results.
 #pragma once
 #include <cstdint>
 
