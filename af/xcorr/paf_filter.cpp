@@ -392,7 +392,55 @@ void paf_fil_df2_new1_1_vec(int16_t** in, int16_t** out, int x0, int x1, int y0,
   Df2Area(in, out, x0, x1, y0, y1, g, k, c, bypass, kDf2Vector);
 }
 
-int paf_filter_bin(int16_t** src, int16_t** dst, int w, int h, int num, int skip) {
+namespace {
+// One row of the binning for skip != 0: bins of 2^num signed samples from
+// skip + x, the sum shifted right by num (a bin past the row end gives 0).
+void BinRow(const int16_t* s, int16_t* d, int x0, int w, int num, int skip) {
+  if (num == 0) {
+    // samples past the end of the engine's rows are not read
+    for (int x = x0; x < w; ++x) d[x] = skip + x < kPafImgCols ? s[skip + x] : 0;
+  } else if (num < 31) {
+    const int bin = 1 << num;
+    for (int x = x0; x < w; x += bin) {
+      int32_t sum = 0;
+      if (skip + x + bin <= kPafImgCols) {
+        for (int i = 0; i < bin; ++i) sum += s[skip + x + i];
+      }
+      d[x >> num] = static_cast<int16_t>(sum >> num);
+    }
+  } else if (w > 0) {
+    d[0] = 0;
+  }
+}
+
+// Copies in blocks of eight samples and adds sixteen samples per step in bins
+// of sixteen or more; smaller bins and the rest as BinRow.
+void BinRowVec(const int16_t* s, int16_t* d, int x0, int w, int num, int skip) {
+  using namespace xcl;
+  if (num == 0) {
+    int x = x0;
+    for (; x + 8 <= w && skip + x + 8 <= kPafImgCols; x += 8) store(d + x, load(s + skip + x));
+    return BinRow(s, d, x, w, num, skip);
+  }
+  if (num < 4 || num >= 31) return BinRow(s, d, x0, w, num, skip);
+  const int bin = 1 << num;
+  for (int x = x0; x < w; x += bin) {
+    int32_t sum = 0;
+    if (skip + x + bin <= kPafImgCols) {
+      I32x4 acc = splat_i32(0);
+      for (int i = 0; i < bin; i += 16) {
+        const I16x8 a = load(s + skip + x + i), b = load(s + skip + x + i + 8);
+        acc = add(add(acc, add(widen_lo(a), widen_hi(a))), add(widen_lo(b), widen_hi(b)));
+      }
+      sum = xcl::sum(acc);
+    }
+    d[x >> num] = static_cast<int16_t>(sum >> num);
+  }
+}
+
+using BinRowFn = void (*)(const int16_t*, int16_t*, int, int, int, int);
+
+int Bin(int16_t** src, int16_t** dst, int w, int h, int num, int skip, BinRowFn row) {
   if (skip == 0) {
     for (int r = 0; r < h; ++r)
       if (src[r] != dst[r]) std::memmove(dst[r], src[r], size_t(std::max(w, 0)) * sizeof(int16_t));
@@ -400,34 +448,27 @@ int paf_filter_bin(int16_t** src, int16_t** dst, int w, int h, int num, int skip
   }
   const int n = (w - skip) >> num;
   for (int r = 0; r < h; ++r) {
-    const int16_t* s = src[r];
-    int16_t* d = dst[r];
-    if (num == 0) {
-      // samples past the end of the engine's rows are not read
-      for (int x = 0; x < w; ++x) d[x] = skip + x < kPafImgCols ? s[skip + x] : 0;
-    } else if (num < 31) {
-      const int bin = 1 << num;
-      for (int x = 0; x < w; x += bin) {
-        int32_t sum = 0;
-        if (skip + x + bin <= kPafImgCols) {
-          for (int i = 0; i < bin; ++i) sum += s[skip + x + i];
-        }
-        d[x >> num] = static_cast<int16_t>(sum >> num);
-      }
-    } else if (w > 0) {
-      d[0] = 0;
-    }
-    if (n > 0 && (n & 1)) d[n] = 0;
+    row(src[r], dst[r], 0, w, num, skip);
+    if (n > 0 && (n & 1)) dst[r][n] = 0;
   }
   return (n & 1) ? n + 1 : n;
+}
+}  // namespace
+
+int paf_filter_bin(int16_t** src, int16_t** dst, int w, int h, int num, int skip) {
+  return Bin(src, dst, w, h, num, skip, BinRow);
+}
+int paf_filter_bin_vec(int16_t** src, int16_t** dst, int w, int h, int num, int skip) {
+  return Bin(src, dst, w, h, num, skip, BinRowVec);
 }
 
 namespace {
 struct CascadeForm {
   SectionForm df1, df2;
+  decltype(&paf_filter_bin) bin;
 };
-constexpr CascadeForm kScalarCascade = {kDf1Scalar, kDf2Scalar};
-constexpr CascadeForm kVectorCascade = {kDf1Vector, kDf2Vector};
+constexpr CascadeForm kScalarCascade = {kDf1Scalar, kDf2Scalar, paf_filter_bin};
+constexpr CascadeForm kVectorCascade = {kDf1Vector, kDf2Vector, paf_filter_bin_vec};
 
 void Cascade(sPAFParam* p, int16_t** in, int16_t** out, int w, int h, int set, const CascadeForm& form) {
   const FilterSet f = LoadSet(p, set);
@@ -454,7 +495,7 @@ void Band(sPAFParam* p, int band, const CascadeForm& form) {
   if (band == 3) {
     if (!p->ready_img || !p->fil_img[0]) return;  // the LMV input image is not built by this engine
     auto** src = reinterpret_cast<int16_t**>(p->ready_img);
-    const int w = paf_filter_bin(src, p->fil_img[0], p->roi_size_x, p->roi_size_y, num, skip);
+    const int w = form.bin(src, p->fil_img[0], p->roi_size_x, p->roi_size_y, num, skip);
     Cascade(p, p->fil_img[0], p->fil_img[0], w, p->roi_size_y, 3, form);
     return;
   }
@@ -462,7 +503,7 @@ void Band(sPAFParam* p, int band, const CascadeForm& form) {
   for (int i = 0; i < images; ++i) {
     if (!p->pd_img[i] || !p->fil_img[i]) continue;  // second pair not allocated
     auto** src = reinterpret_cast<int16_t**>(p->pd_img[i]);
-    const int w = paf_filter_bin(src, p->fil_img[i], p->roi_size_x, p->roi_size_y, num, skip);
+    const int w = form.bin(src, p->fil_img[i], p->roi_size_x, p->roi_size_y, num, skip);
     Cascade(p, p->fil_img[i], p->fil_img[i], w, p->roi_size_y, band, form);
   }
 }

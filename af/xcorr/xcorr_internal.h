@@ -210,6 +210,7 @@ void paf_df2_row_single(const int16_t* in, int16_t* out, int c0, int c1, int g, 
 // Vector forms (grouped rows one per lane); same arguments and results.
 void paf_filter_vec(sPAFParam* param, int band);
 void paf_filter_fil_vec(sPAFParam* param, int16_t** in, int16_t** out, int w, int h, int set);
+int paf_filter_bin_vec(int16_t** src, int16_t** dst, int w, int h, int num, int skip);
 void paf_fil_df1_new2_vec(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* b,
                           int bypass);
 void paf_fil_df1_new2_1_vec(int16_t** in, int16_t** out, int x0, int x1, int y0, int y1, int w, int h, int g,

@@ -184,6 +184,7 @@ inline I32x4 set4(int32_t a, int32_t b, int32_t c, int32_t d) {
 // acc + the sums of neighbouring lanes of a, widened to 64 bits.
 inline I64x2 pairwise_add_wide(I64x2 acc, I32x4 a) { return {vpadalq_s32(acc.v, a.v)}; }
 inline int64_t sum(I64x2 a) { return vaddvq_s64(a.v); }
+inline int32_t sum(I32x4 a) { return vaddvq_s32(a.v); }  // wrapping
 #else
 inline I32x4 add(I32x4 a, I32x4 b) { return {_mm_add_epi32(a.v, b.v)}; }
 inline I32x4 sub(I32x4 a, I32x4 b) { return {_mm_sub_epi32(a.v, b.v)}; }
@@ -214,6 +215,10 @@ inline I64x2 pairwise_add_wide(I64x2 acc, I32x4 a) {
 }
 inline int64_t sum(I64x2 a) {
   return _mm_cvtsi128_si64(a.v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(a.v, a.v));
+}
+inline int32_t sum(I32x4 a) {
+  const __m128i b = _mm_add_epi32(a.v, _mm_shuffle_epi32(a.v, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_cvtsi128_si32(_mm_add_epi32(b, _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 3, 0, 1))));
 }
 #endif
 

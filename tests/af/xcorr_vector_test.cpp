@@ -213,6 +213,32 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XcorrVectorSections,
                                   "_coeffs" + std::to_string(c.coeffs);
                          });
 
+// Binning of every exponent 0..6 (sums of 16 samples per step from bins of
+// 16, blocks of eight in the copy), skips that put bins past the row end, odd
+// and even results, in place and into another image.
+TEST(XcorrVectorBinning, BothFormsBinAlike) {
+  std::mt19937 rng(8);
+  Image<int16_t> src(3, kPafImgCols);
+  Fill(src.data, rng, 1);
+  for (int num = 0; num <= 6; ++num) {
+    for (int skip : {0, 1, 2, 7, 9, 200}) {
+      for (int w : {0, 5, 16, 33, 250, 497, 504}) {
+        for (int in_place = 0; in_place < 2; ++in_place) {
+          Image<int16_t> img[2] = {src, src}, out[2] = {Image<int16_t>(3, kPafImgCols), Image<int16_t>(3, kPafImgCols)};
+          int width[2];
+          width[0] = paf_filter_bin(img[0].get(), in_place ? img[0].get() : out[0].get(), w, 3, num, skip);
+          width[1] = paf_filter_bin_vec(img[1].get(), in_place ? img[1].get() : out[1].get(), w, 3, num, skip);
+          const std::string where = "num " + std::to_string(num) + " skip " + std::to_string(skip) + " w " +
+                                    std::to_string(w) + (in_place ? " in place" : "");
+          EXPECT_EQ(width[0], width[1]) << where;
+          ASSERT_TRUE(SameRows(img[0].get(), img[1].get(), 3, kPafImgCols, "image")) << where;
+          ASSERT_TRUE(SameRows(out[0].get(), out[1].get(), 3, kPafImgCols, "binned image")) << where;
+        }
+      }
+    }
+  }
+}
+
 // ---- level correction ----------------------------------------------------------------
 
 struct AlcCase {
@@ -487,6 +513,7 @@ struct FrameCase {
   _TelePhaseRatio scenario;
   int stream;  // 0 textured levels, 1 any 16-bit value, 2 extremes
   int32_t phase_range, mipi;  // mipi: 0 raw stream, 1 MIPI unbinned, 2 MIPI binned with WDR
+  int32_t bin_num = 0, bin_skip = 0;  // band 0 binning
 };
 class XcorrVectorFrame : public ::testing::TestWithParam<FrameCase> {};
 
@@ -499,6 +526,7 @@ TEST_P(XcorrVectorFrame, ScalarAndVectorFramesAreIdentical) {
   BeginTeleConfigData(&cfg, tc.scenario, 1);
   cfg.i_alc_on = 1;
   cfg.i_phase_range = tc.phase_range;
+  cfg.i_binning_num_b0 = tc.bin_num, cfg.i_bin0_skip = tc.bin_skip;
   size_t samples = size_t(cfg.i_col) * cfg.i_row * 2;
   if (tc.mipi) {  // 1 unbinned, 2 binned by two each way with WDR
     const int bin = tc.mipi - 1;
@@ -540,7 +568,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"s0_any_values", TELE_PHASE_504x744, 1, 0, 0},
                       FrameCase{"s2_extremes", TELE_PHASE_376x744, 2, 1, 0},
                       FrameCase{"s0_mipi", TELE_PHASE_504x744, 0, 0, 1},
-                      FrameCase{"s0_mipi_binned", TELE_PHASE_504x744, 0, 1, 2}),
+                      FrameCase{"s0_mipi_binned", TELE_PHASE_504x744, 0, 1, 2},
+                      FrameCase{"s1_band_binned", TELE_PHASE_504x560, 0, 0, 0, 4, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
