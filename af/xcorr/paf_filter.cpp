@@ -4,10 +4,10 @@
 // form, the rows left over the single-row form; the two differ in their
 // intermediate scaling and clamps.
 //
-// Each section exists twice: the scalar form filters the grouped rows one at a
-// time and is the reference; the vector form filters them with one row per
-// lane. Both run the same row split and the same single-row code, so their
-// outputs are identical.
+// Each section exists twice: the scalar form filters its rows one at a time
+// and is the reference; the vector form filters them with one row per lane,
+// the remaining rows too (in the single-row arithmetic). Both split the rows
+// alike, so their outputs are identical.
 #include <algorithm>
 #include <cstring>
 
@@ -255,8 +255,8 @@ void Df1SingleLanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1,
   LaneRows<1>(in, out, r0, rows, c0, c1, &step);
 }
 
-// Sections 1 and 2: the grouped form in four-row groups, taken two or four
-// groups per step where they remain; the single-row form on the rest.
+// Sections 1 and 2 in either form, up to sixteen rows per step (in the
+// grouped form: two or four of its four-row groups).
 template <bool grouped>
 [[gnu::always_inline]] inline void Df2Lanes(int16_t** in, int16_t** out, int c0, int c1, int r0, int r1, int g,
                                             const int* k, const int* c) {
