@@ -81,60 +81,67 @@ void AlcRow(const sPAFParam* p, const AlcFrame& f, int r) {
   }
 }
 
-// Rows r..r+rows-1 (rows 1..4) of one image, one row per 32-bit lane (lanes
-// past `rows` repeat its rows and are not stored). Each lane's grid
+// Rows r..r+rows-1 (rows 1..4) of both images, one row per 32-bit lane
+// (lanes past `rows` repeat its rows and are not stored). Each lane's grid
 // rows give the 13 column gains of its row; along a grid cell the product
 // (left x (gH - rx) + right x rx) x iH grows by (right - left) x iH per
 // column (modulo 2^32, as the scalar form wraps), so it is stepped instead
 // of recomputed.
-void AlcRows(const sPAFParam* p, const AlcFrame& f, int r, int rows, int img) {
+void AlcRows(const sPAFParam* p, const AlcFrame& f, int r, int rows) {
   using namespace xcl;
-  I32x4 line[13];
+  I32x4 line[2][13];
   GridPos y[4];
   for (int i = 0; i < 4; ++i) y[i] = Locate(f.yoff + static_cast<uint32_t>(r + i % rows), f.gv, 10);
-  for (uint32_t ix = 0; ix < 13; ++ix) {
-    int32_t v[4];
-    for (int i = 0; i < 4; ++i) v[i] = static_cast<int32_t>(GridLine(f.t[img], y[i], ix, f.gv, f.iv));
-    line[ix] = set4(v[0], v[1], v[2], v[3]);
+  for (int img = 0; img < 2; ++img) {
+    for (uint32_t ix = 0; ix < 13; ++ix) {
+      int32_t v[4];
+      for (int i = 0; i < 4; ++i) v[i] = static_cast<int32_t>(GridLine(f.t[img], y[i], ix, f.gv, f.iv));
+      line[img][ix] = set4(v[0], v[1], v[2], v[3]);
+    }
   }
   const I32x4 ih = splat_i32(static_cast<int32_t>(f.ih)), half = splat_i32(32768);
   const U16x8 top = splat_u16(1023);
-  I32x4 t = splat_i32(0), step = t;
+  I32x4 t[2] = {splat_i32(0), splat_i32(0)}, step[2] = {t[0], t[0]};
   for (int c = 0; c < f.width; c += 8) {
     const int n = std::min(8, f.width - c);
-    I32x4 gain[8];
+    I32x4 gain[2][8];
     for (int j = 0; j < 8; ++j) {
       if (j >= n) {
-        gain[j] = splat_i32(0);
+        gain[0][j] = gain[1][j] = splat_i32(0);
         continue;
       }
       const GridPos& x = f.cols[c + j];
       if (!f.next[c + j]) {
-        const I32x4 left = line[x.i0], right = line[x.i1];
-        t = mul(add(mul(left, splat_i32(static_cast<int32_t>(f.gh - x.r))),
-                    mul(right, splat_i32(static_cast<int32_t>(x.r)))),
-                ih);
-        step = mul(sub(right, left), ih);
+        const I32x4 a = splat_i32(static_cast<int32_t>(f.gh - x.r)), b = splat_i32(static_cast<int32_t>(x.r));
+        for (int img = 0; img < 2; ++img) {
+          const I32x4 left = line[img][x.i0], right = line[img][x.i1];
+          t[img] = mul(add(mul(left, a), mul(right, b)), ih);
+          step[img] = mul(sub(right, left), ih);
+        }
       } else {
-        t = add(t, step);
+        t[0] = add(t[0], step[0]);
+        t[1] = add(t[1], step[1]);
       }
       // the gain is the high half of t + 32768: shifted arithmetically it
       // fits 16 bits signed and keeps those bits
-      gain[j] = sar<16>(add(t, half));
+      gain[0][j] = sar<16>(add(t[0], half));
+      gain[1][j] = sar<16>(add(t[1], half));
     }
-    I16x8 g[4];
-    transpose_cols4(gain, g);
-    for (int i = 0; i < rows; ++i) {
-      uint16_t* row = p->pd_img[img][r + i] + c;
-      alignas(16) uint16_t part[8] = {};
-      uint16_t* at = n == 8 ? row : part;
-      if (n < 8) std::memcpy(part, row, size_t(n) * sizeof(uint16_t));
-      I32x4 lo, hi;
-      mul_wide(load(at), as_u16(g[i]), lo, hi);
-      // gain x pixel as a signed 32-bit value, rounded, its low 16 bits capped
-      const I16x8 v = narrow(rndsft<10>(lo), rndsft<10>(hi));
-      store(at, min(as_u16(v), top));
-      if (n < 8) std::memcpy(row, part, size_t(n) * sizeof(uint16_t));
+    for (int img = 0; img < 2; ++img) {
+      I16x8 g[4];
+      transpose_cols4(gain[img], g);
+      for (int i = 0; i < rows; ++i) {
+        uint16_t* row = p->pd_img[img][r + i] + c;
+        alignas(16) uint16_t part[8] = {};
+        uint16_t* at = n == 8 ? row : part;
+        if (n < 8) std::memcpy(part, row, size_t(n) * sizeof(uint16_t));
+        I32x4 lo, hi;
+        mul_wide(load(at), as_u16(g[i]), lo, hi);
+        // gain x pixel as a signed 32-bit value, rounded, its low 16 bits capped
+        const I16x8 v = narrow(rndsft<10>(lo), rndsft<10>(hi));
+        store(at, min(as_u16(v), top));
+        if (n < 8) std::memcpy(row, part, size_t(n) * sizeof(uint16_t));
+      }
     }
   }
 }
@@ -155,10 +162,7 @@ void paf_alc2dNeon_vec(sPAFParam* p) {
   AlcFrame f;
   AlcPrepare(p, f);
   int r = f.r0;
-  for (; r < f.r1; r += 4) {
-    AlcRows(p, f, r, std::min(4, f.r1 - r), 0);
-    AlcRows(p, f, r, std::min(4, f.r1 - r), 1);
-  }
+  for (; r < f.r1; r += 4) AlcRows(p, f, r, std::min(4, f.r1 - r));
 }
 
 void paf_alc2d(sPAFParam* p) {
