@@ -470,6 +470,9 @@ TEST_P(XcorrVectorMipi, DecodeAndBinningAgree) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, XcorrVectorMipi,
                          ::testing::Values(MipiCase{"plain", 0, 0, 0, 0, 0, 0, 0, 0, 0},
                                            MipiCase{"plain_any_values_binned", 0, 0, 0, 0, 0, 1, 1, 1, 1},
+                                           // unshifted vertical sums over the whole 16-bit range: the cap
+                                           // at 1023 compares them unsigned
+                                           MipiCase{"plain_full_range_vertical_sums", 0, 0, 0, 0, 0, 0, 1, 0, 1},
                                            MipiCase{"wdr", 1, 2, 1, 0, 0, 0, 0, 0, 0},
                                            MipiCase{"wdr_wrapping", 1, 0x7FFF1234, -77777, 3, 31, 2, 3, 2, 1},
                                            MipiCase{"wdr_extremes", 1, INT32_MIN, INT32_MAX, 0, 1, 0, 2, 15, 2}),
