@@ -7,6 +7,7 @@
 // installed, once more on a CPU without SSE4.1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -454,14 +455,20 @@ TEST_P(XcorrVectorMipi, DecodeAndBinningAgree) {
   cfg.i_roi_sx = 1, cfg.i_roi_sy = 2, cfg.i_roi_ex = 20, cfg.i_roi_ey = 9;
   std::vector<uint16_t> stream(size_t{37} * 2016);
   Fill(stream, rng, tc.values);
-  for (int cols : {4, 31, 32, 35, 60, 64, 67, 124, 2016}) {
+  for (int cols : {4, 31, 32, 35, 40, 44, 48, 52, 56, 60, 64, 67, 124, 2016}) {
     cfg.i_col = cols;
     EnginePair e(cfg);
-    paf_mpd(e.s.p.get(), stream.data());
-    paf_mpd_vec(e.v.p.get(), stream.data());
-    const size_t plane = size_t{37} * (cols >> 2);
-    ASSERT_TRUE(SameValues(e.s.p->wdr_buf[0], e.v.p->wdr_buf[0], plane, "plane 0")) << "columns " << cols;
-    ASSERT_TRUE(SameValues(e.s.p->wdr_buf[1], e.v.p->wdr_buf[1], plane, "plane 1")) << "columns " << cols;
+    // the stream holds exactly its lines (a read past them is a fault the
+    // sanitizer build sees); the planes are compared whole, past the decoded
+    // samples too, so that no step may write beyond a line's last group
+    const std::vector<uint16_t> lines(stream.begin(), stream.begin() + size_t{37} * cols);
+    constexpr size_t kPlane = size_t{kPafImgRows} * kPafImgCols;
+    for (Engine* en : {&e.s, &e.v})
+      for (uint16_t* w : en->p->wdr_buf) std::fill(w, w + kPlane, uint16_t{0x5A5A});
+    paf_mpd(e.s.p.get(), lines.data());
+    paf_mpd_vec(e.v.p.get(), lines.data());
+    ASSERT_TRUE(SameValues(e.s.p->wdr_buf[0], e.v.p->wdr_buf[0], kPlane, "plane 0")) << "columns " << cols;
+    ASSERT_TRUE(SameValues(e.s.p->wdr_buf[1], e.v.p->wdr_buf[1], kPlane, "plane 1")) << "columns " << cols;
     ASSERT_TRUE(SamePhaseImages(*e.s.p, *e.v.p, 40)) << "columns " << cols;
     EXPECT_EQ(e.s.p->roi_size_x, e.v.p->roi_size_x);
   }
