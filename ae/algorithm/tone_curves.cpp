@@ -1,6 +1,7 @@
 // Tone curves: the GTM curve of the scene Bv and sensor gain and the fixed
 // gamma curve, each as a 128-entry mapping of histogram bins, so that the
 // corrections can judge the frame as it will look after tone processing.
+#include <array>
 #include <cmath>
 
 #include "algorithm_internal.h"
@@ -16,7 +17,7 @@ namespace {
 // scale; the cursor only moves forward, past the last knot the last segment
 // extends. x(j) and y(j) give knot j; the outputs are held to 0..limit - 1.
 template <typename X, typename Y>
-void KnotMap(X x, Y y, int32_t n, uint32_t* map, int32_t count, int32_t limit) {
+constexpr void KnotMap(X x, Y y, int32_t n, uint32_t* map, int32_t count, int32_t limit) {
   if (n <= 0) return;
   int32_t j = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -71,10 +72,20 @@ void GtmMap(float bv, float gain, const Tone::WeightGrid& weights, const Tone::C
           Tone::kKnots.size(), map, CAlgorithm::kBins, CAlgorithm::kBins);
 }
 
-void GammaMap(const int32_t* out, uint32_t* map) {
-  if (map == nullptr) return;
-  KnotMap([](int32_t j) { return Tone::kGammaKnots[j]; }, [out](int32_t j) { return out[j]; }, 32, map,
+// The gamma maps are fixed: built once, at compile time.
+using BinMap = std::array<uint32_t, CAlgorithm::kBins>;
+constexpr BinMap BuildGammaMap(const int32_t (&out)[32]) {
+  BinMap m{};
+  KnotMap([](int32_t j) { return Tone::kGammaKnots[j]; }, [&out](int32_t j) { return out[j]; }, 32, m.data(),
           CAlgorithm::kBins, CAlgorithm::kBins);
+  return m;
+}
+constexpr BinMap kStillGammaMap = BuildGammaMap(Tone::kStillGamma);
+constexpr BinMap kVideoGammaMap = BuildGammaMap(Tone::kVideoGamma);
+
+void GammaMap(const BinMap& m, uint32_t* map) {
+  if (map == nullptr) return;
+  for (int i = 0; i < CAlgorithm::kBins; ++i) map[i] = m[i];
 }
 
 }  // namespace
@@ -87,9 +98,9 @@ void CAlgorithm::makeGTMcurveVideo(float bv, float gain, uint32_t* map) {
   GtmMap(bv, gain, Tone::kVideoWeights, Tone::kVideoCurves.data(), Tone::kVideoCurves.size(), map);
 }
 
-void CAlgorithm::makeGammacurve(uint32_t* map) { GammaMap(Tone::kStillGamma, map); }
+void CAlgorithm::makeGammacurve(uint32_t* map) { GammaMap(kStillGammaMap, map); }
 
-void CAlgorithm::makeGammacurveVideo(uint32_t* map) { GammaMap(Tone::kVideoGamma, map); }
+void CAlgorithm::makeGammacurveVideo(uint32_t* map) { GammaMap(kVideoGammaMap, map); }
 
 void CAlgorithm::makeLutS32Q8(const uint16_t* x, const uint16_t* y, int32_t n, uint32_t* map, int32_t count,
                               int32_t limit) {

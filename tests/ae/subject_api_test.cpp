@@ -192,3 +192,33 @@ TEST_F(AeSubject, StretchingStaysZeroUnderTheAwbModeWord) {
     EXPECT_EQ(Dbg().stretchingOutput, 0) << f;
   }
 }
+
+TEST_F(AeSubject, TouchedSubjectMovingAwayFromItsLatchedLuminanceIsABrightnessChange) {
+  AE_FN(QvAE_TouchAeMode_set)(1);
+  const SSubjectInfo touch = Box(320, 240, 330, 250);
+  // The touch window at level v (rows 21..27, columns 28..37).
+  auto window = [&](uint16_t v) {
+    return [&, v](SAeEntry& e) {
+      for (int r = 21; r <= 27; ++r)
+        for (int c = 28; c <= 37; ++c) scene.grid[r * 64 + c] = v;
+      e.touch = touch;
+    };
+  };
+  // The host reports its touch result: the window's luminance is latched.
+  AE_FN(QvAeTouchAeResult)(1);
+  Frame(window(470));
+  AE_FN(QvAeGet_BvChanged)();
+  AE_FN(QvAeTouchAeResult)(0);
+  // Steady frames: once the first step has left the three-frame flag ring,
+  // no change.
+  int32_t changed = 1;
+  for (int f = 0; f < 12; ++f) {
+    Frame(window(470));
+    changed = AE_FN(QvAeGet_BvChanged)() & 1;
+  }
+  EXPECT_EQ(changed, 0);
+  // The subject 2 EV brighter than latched (the latch limit is about 1.3 EV
+  // at this luminance): changed.
+  Frame(window(1880));
+  EXPECT_EQ(AE_FN(QvAeGet_BvChanged)() & 1, 1);
+}
