@@ -79,6 +79,8 @@ class CAlgorithm {
   // AI term.
   int16_t GetDeltaEvAI(int32_t type);
   int16_t patchAiGreenCorrection();
+  // Sky term against a reference log Y; nothing in the metering calls it.
+  int16_t patchAiSkyCorrection(int16_t reference);
 
   // Corrections and subject terms built elsewhere; each returns its term.
   int16_t patchBrightnessCorrection(int16_t sceneBv, int16_t target);

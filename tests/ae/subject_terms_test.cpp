@@ -252,3 +252,40 @@ TEST_F(SubjectTerms, StretchingWithTheAwbModeWordIsZero) {
   for (int f = 0; f < 5; ++f) EXPECT_EQ(A().HistogramStretchingPass(&Entry()), 0);
   EXPECT_EQ(A().m_temporal.subject.stretchingNeutral.prev, 0);
 }
+
+TEST_F(SubjectTerms, SkyTermCountsBluePatchesNearTheReference) {
+  // Patches at log Y 2500 and a sky colour (log R/G -64, log B/G 64: cell
+  // (-1, 2)); the reference 2271 weighs them 229 > 0.
+  auto patches = [&](int sky) {
+    for (int i = 0; i < 256; ++i) {
+      A().m_logY[i] = 2500;
+      A().m_logRG[i] = i < sky ? -64 : 0;
+      A().m_logBG[i] = i < sky ? 64 : 0;
+    }
+  };
+  struct Case {
+    int sky;
+    int32_t ev;
+    int16_t share, term;
+  } cases[] = {
+      {256, 3200, 100, -128},  // the whole frame is sky, EV past 3072
+      {192, 3200, 75, -102},
+      {192, 2944, 75, -51},    // k = 128
+      {192, 2816, 75, 0},      // not above 2816
+      {64, 3200, 25, 0},       // under 30 %
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sky);
+    patches(c.sky);
+    SetEv(c.ev);
+    EXPECT_EQ(A().patchAiSkyCorrection(kTarget), c.term);
+    EXPECT_EQ(Dbg().skyShare, c.share);
+  }
+  // Far from the reference nothing counts; a darkening face switches it off.
+  patches(256);
+  SetEv(3200);
+  EXPECT_EQ(A().patchAiSkyCorrection(kTarget + 1000), 0);
+  EXPECT_EQ(Dbg().skyShare, 0);
+  Dbg().faceDeltaEv = -100;
+  EXPECT_EQ(A().patchAiSkyCorrection(kTarget), 0);
+}

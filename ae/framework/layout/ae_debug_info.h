@@ -157,7 +157,7 @@ struct SAeDebugInfo {
   int16_t flickerDetection[3];  // +610 flicker detection: code, first word, kind
   uint8_t reserved616[6];
   int16_t videoOptimizerOutput;  // +622 video-optimizer output
-  uint8_t reserved624[2];
+  int16_t skyShare;  // +624 sky patches in % of all patches
   int16_t evCompTableFlag;  // +626 EV-compensation-table flag
   uint8_t reserved628[2];
   int16_t frameRateValue;  // +630 frame-rate value
@@ -362,4 +362,5 @@ static_assert(offsetof(SAeDebugInfo, touchCell) == 518);
 static_assert(offsetof(SAeDebugInfo, touchSlots) == 522);
 static_assert(offsetof(SAeDebugInfo, colourChart) == 564);
 static_assert(offsetof(SAeDebugInfo, faceTopBinCopy) == 586);
+static_assert(offsetof(SAeDebugInfo, skyShare) == 624);
 static_assert(offsetof(SAeDebugInfo, exifLux) == 832);
