@@ -222,3 +222,26 @@ TEST_F(AeSubject, TouchedSubjectMovingAwayFromItsLatchedLuminanceIsABrightnessCh
   Frame(window(1880));
   EXPECT_EQ(AE_FN(QvAeGet_BvChanged)() & 1, 1);
 }
+
+TEST_F(AeSubject, StretchingHeldAcrossAFlashSequenceIsRestoredAtFlashState0) {
+  // A flat frame 200 over the grey: its 98 % level in bin 25 (a = 547) is
+  // on the plateau where the centre metering's stretching brightens.
+  scene = AeScene(AeScene::kUniform, kInitialEv, 2271 + 200);
+  const auto& pair = Wide().m_metering.m_algorithm.m_temporal.subject.stretching;
+  for (int f = 0; f < 5; ++f) Frame();
+  const QvAe::SFilterPair idle = pair;
+  EXPECT_LT(idle.prev, 0);
+  EXPECT_EQ(Dbg().stretchingOutput, idle.prev);
+  // The flash frames show highlights: no stretching, the filter runs back.
+  scene.SetHighlights(30);
+  for (EFlashState state : {kFlashNoFlashLatched, kFlashPreFlashLatched, kFlashMainReady, kFlashMainReady}) {
+    AE_FN(QvAeFlash_SetState)(state);
+    Frame();
+  }
+  EXPECT_GT(pair.prev, idle.prev);
+  // The flash ends: the pair of the last idle frame is back.
+  AE_FN(QvAeFlash_SetState)(kFlashIdle);
+  Frame();
+  EXPECT_EQ(pair.prev, idle.prev);
+  EXPECT_EQ(pair.acc, idle.acc);
+}
