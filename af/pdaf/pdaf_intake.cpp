@@ -157,32 +157,18 @@ bool WideGoalStable(int32_t goal) {
   return static_cast<int32_t>(std::sqrt(squares / 10.0f)) < 7;
 }
 
-uint32_t WideReliabilityThreshold(const _AfPdafMainGoalInfoInAf& g, bool stable) {
-  const bool wrn = Wrn(0);
-  const int32_t bv = get_g_apex_data(0).bv;
-  const _AfMode mode = get_g_af_mode(0);
-  const bool mode3 = wrn && mode == 3, mode4 = wrn && mode == 4;
-  const bool face = FacePresent(0), accepted = g_reliability_accepted[0] != 0;
-  const int32_t far_code = static_cast<int32_t>(get_g_cal_data(0).far_code);
-  const bool far_goal = !face && bv >= 700 && g.goal > far_code + 13;
-  if (bv < (wrn ? 501 : 1)) {
-    if (accepted) return mode3 ? 200 : 30;
-    return mode3 ? 300 : 50;
-  }
-  if (accepted) {
-    if (mode4 && face) return 200;
-    if (far_goal) return mode3 ? 300 : 50;
-    return mode3 ? 300 : 30;
-  }
-  if (face && get_g_af_method(0) == AF_METHOD_PHASE && stable) return mode3 ? 100 : (mode4 ? 300 : 50);
-  if (far_goal) return mode3 ? 300 : 50;
-  if (!face && bv >= 2000 && g.goal < far_code) return 450;
-  return mode3 ? 500 : 50;
-}
-
 void ReliabilityGate(_AfPdafMainGoalInfoInAf& g) {
-  const bool stable = WideGoalStable(g.goal);
-  if (static_cast<uint32_t>(g.reliability) < WideReliabilityThreshold(g, stable)) {
+  WideGateScene s;
+  s.wrn = Wrn(0);
+  s.bv = get_g_apex_data(0).bv;
+  s.af_mode = get_g_af_mode(0);
+  s.face = FacePresent(0);
+  s.accepted = g_reliability_accepted[0] != 0;
+  s.phase_method = get_g_af_method(0) == AF_METHOD_PHASE;
+  s.stable = WideGoalStable(g.goal);
+  s.goal = g.goal;
+  s.far_code = static_cast<int32_t>(get_g_cal_data(0).far_code);
+  if (static_cast<uint32_t>(g.reliability) < WideReliabilityThreshold(s)) {
     g.reliability = 0;
     g_reliability_accepted[0] = 0;
   } else {
@@ -251,6 +237,27 @@ void ChooseTeleWindowWrn(_AfPdafMainGoalInfoInAf& g) {
 }
 
 }  // namespace
+
+// The wide threshold rises where the main window is less trustworthy: in the
+// still-capture AF mode 3 on Wrn, after a rejected frame, and for bright far
+// scenes; a stable goal on a face in phase AF is trusted sooner.
+uint32_t WideReliabilityThreshold(const WideGateScene& s) {
+  const bool mode3 = s.wrn && s.af_mode == 3, mode4 = s.wrn && s.af_mode == 4;
+  const bool far_goal = !s.face && s.bv >= 700 && s.goal > s.far_code + 13;
+  if (s.bv < (s.wrn ? 501 : 1)) {
+    if (s.accepted) return mode3 ? 200 : 30;
+    return mode3 ? 300 : 50;
+  }
+  if (s.accepted) {
+    if (mode4 && s.face) return 200;
+    if (far_goal) return mode3 ? 300 : 50;
+    return mode3 ? 300 : 30;
+  }
+  if (s.face && s.phase_method && s.stable) return mode3 ? 100 : (mode4 ? 300 : 50);
+  if (far_goal) return mode3 ? 300 : 50;
+  if (!s.face && s.bv >= 2000 && s.goal < s.far_code) return 450;
+  return mode3 ? 500 : 50;
+}
 
 _AfPdafSingleResultFromPdaf* get_g_pdaf_single_win_result(int cam) {
   return &g_pdaf_single_win_result[cam == 0 ? 0 : 1];

@@ -23,6 +23,15 @@ inline constexpr int32_t kGridReliabilityMax = 100000;
 void GetSingleResultFromPdafLib(int cam, _RoiType roi_type);
 void GetSingleResultFromPdafLib_QCHW(int cam, _RoiType roi_type);
 _sPafAeInfo GetApexInfoForPdaf(int cam);
+// Reliability threshold of the wide goal for the frame's scene.
+struct WideGateScene {
+  bool wrn;
+  int32_t bv;
+  _AfMode af_mode;
+  bool face, accepted, phase_method, stable;
+  int32_t goal, far_code;
+};
+uint32_t WideReliabilityThreshold(const WideGateScene& scene);
 
 // Multi-window geometry.
 struct _PdafMultiWindowMatch {

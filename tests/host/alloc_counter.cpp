@@ -6,6 +6,7 @@
 namespace {
 unsigned long g_allocations;
 bool g_counting;
+unsigned long g_failing_calloc;
 }  // namespace
 
 namespace allocs {
@@ -17,6 +18,7 @@ unsigned long Stop() {
   g_counting = false;
   return g_allocations;
 }
+void FailCalloc(unsigned long bytes) { g_failing_calloc = bytes; }
 }  // namespace allocs
 
 void* operator new(std::size_t n) {
@@ -36,6 +38,7 @@ extern "C" void* malloc(std::size_t n) {
 }
 extern "C" void* calloc(std::size_t n, std::size_t m) {
   if (g_counting) ++g_allocations;
+  if (g_failing_calloc != 0 && n * m == g_failing_calloc) return nullptr;
   return __libc_calloc(n, m);
 }
 extern "C" void* realloc(void* p, std::size_t n) {
