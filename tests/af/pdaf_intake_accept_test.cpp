@@ -276,6 +276,20 @@ TEST_P(PdafIntake, RefusedBlobVoidsEveryFrame) {
   }
 }
 
+// A host without the entry-63 record or the slot-39 callback: those writes
+// and calls are skipped and the rest of the frame runs.
+TEST_P(PdafIntake, MissingResultEntryAndSlotAreSkipped) {
+  Boot(host);
+  Start(host);
+  host.ref()[63] = nullptr;
+  host.func()[39] = nullptr;
+  host.ClearCalls();
+  Frames(host, 0.25, 300);
+  EXPECT_THAT(Entry63(), ElementsAre(0, 0, 0, 0, 0));
+  EXPECT_TRUE(host.CallsTo(39).empty());
+  EXPECT_EQ(host.CallsTo(Wrn() ? 26 : 14).size(), 3u);  // the frames ran on
+}
+
 // Boot, deinit, AF start without a new boot, frames: nothing runs on the freed
 // module and the results are zero; a new boot brings them back.
 TEST_P(PdafIntake, FramesAfterDeinitAnswerZeroUntilTheNextBoot) {
