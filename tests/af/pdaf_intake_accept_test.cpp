@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "af/af_test_util.h"
 #include "host/af_host.h"
 #include "host/pd_stats.h"
 
@@ -34,11 +35,7 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
-std::vector<uint16_t> Words(const Call& c) {
-  std::vector<uint16_t> w(c.data.size() / 2);
-  std::memcpy(w.data(), c.data.data(), w.size() * 2);
-  return w;
-}
+std::vector<uint16_t> Words(const Call& c) { return aftest::U16Words(c.data); }
 
 class PdafIntake : public ::testing::TestWithParam<uint32_t> {
  protected:
@@ -75,11 +72,6 @@ class PdafIntake : public ::testing::TestWithParam<uint32_t> {
   std::vector<uint16_t> LastFinalResult(const AfHost& h) const {
     const auto calls = h.CallsTo(39);
     return calls.empty() ? std::vector<uint16_t>{} : Words(calls.back());
-  }
-  int LinesWith(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : qvlog::Lines()) n += l.text.find(text) != std::string::npos;
-    return n;
   }
 
   AfLibrary lib;
@@ -256,7 +248,7 @@ TEST_P(PdafIntake, NullStatisticsFramesFallBackToContrast) {
     if (l.text.rfind(line, 0) == 0) counts.push_back(std::stoi(l.text.substr(line.size())));
   EXPECT_THAT(counts, ElementsAre(0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3));
   EXPECT_EQ(Entry63()[0], 0);  // the single result is cleared
-  EXPECT_EQ(LinesWith("Exceed COUNT"), 0);
+  EXPECT_EQ(aftest::CountLines("Exceed COUNT"), 0);
 }
 
 // A blob that LoadCal refuses (column count 0): the module is not
@@ -302,7 +294,7 @@ TEST_P(PdafIntake, FramesAfterDeinitAnswerZeroUntilTheNextBoot) {
   Start(host);
   Frames(host, 0.25, 300);
   EXPECT_THAT(Entry63(), ElementsAre(0, 0, 0, 0, Wrn() ? 1023 : 511));
-  EXPECT_GT(LinesWith("[_pdaf_] PDAF module of camera 0 is not initialised"), 0);
+  EXPECT_GT(aftest::CountLines("[_pdaf_] PDAF module of camera 0 is not initialised"), 0);
   if (Wrn()) EXPECT_THAT(LastFinalResult(host), ElementsAre(0, 0, 0, 118));
   Boot(host);
   Start(host);
@@ -324,9 +316,7 @@ TEST(PdafIntakeTele, WrnTeleFollowsItsGridWindow) {
   tele.v.tele_pd.tele_paf_enable = 1;
   ASSERT_EQ(lib.AfTableLink(tele.func(), tele.ref(), 1), 1);
   ASSERT_EQ(lib.BootingInit(1), 1);
-  int booted = 0;
-  for (const auto& l : qvlog::Lines()) booted += l.text.find("g_flag_phase_lib = 1") != std::string::npos;
-  EXPECT_EQ(booted, 1);
+  EXPECT_EQ(aftest::CountLines("g_flag_phase_lib = 1"), 1);
   tele.ClearCalls();
   lib.AlgorithmInit(1);
   std::vector<int> slots;

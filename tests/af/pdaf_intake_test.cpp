@@ -10,6 +10,7 @@
 
 #include "af_internal.h"
 #include "aflib/aflib.h"
+#include "af/af_test_util.h"
 #include "host/af_host.h"
 #include "host/pd_stats.h"
 #include "pdaf_intake.h"
@@ -20,11 +21,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::vector<uint16_t> Words(const Call& c) {
-  std::vector<uint16_t> w(c.data.size() / 2);
-  std::memcpy(w.data(), c.data.data(), w.size() * 2);
-  return w;
-}
+std::vector<uint16_t> Words(const Call& c) { return aftest::U16Words(c.data); }
 
 class Companion : public ::testing::TestWithParam<uint32_t> {
  protected:
@@ -199,15 +196,19 @@ TEST(WideGate, ReliabilityThreshold) {
   }
 }
 
+void StartTele(AfHost& tele) {
+  tele.v.tele_pd.tele_paf_enable = 1;
+  ASSERT_EQ(AfLib_AfTableLink(tele.func(), tele.ref(), 1), 1);
+  ASSERT_EQ(AfLib_BootingInit(1), 1);
+  AfLib_AlgorithmInit(1);
+}
+
 // Tele on Wrn: without a point the goal info takes the grid centre (row 2,
 // column 4: index 22, word 2 x 13 + 4 of the grid planes); the final phase
 // result saturates a grid reliability of 100000 at 65535.
 TEST(TeleGrid, WrnCentreWindowAndSaturatedReliability) {
   AfHost tele(1, 0);
-  tele.v.tele_pd.tele_paf_enable = 1;
-  ASSERT_EQ(AfLib_AfTableLink(tele.func(), tele.ref(), 1), 1);
-  ASSERT_EQ(AfLib_BootingInit(1), 1);
-  AfLib_AlgorithmInit(1);
+  StartTele(tele);
   _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(1);
   m.Goal[30] = 250;
   m.Reli[30] = 100000;
@@ -227,10 +228,7 @@ TEST(TeleGrid, WrnCentreWindowAndSaturatedReliability) {
 // centre; a weak result takes the wide goal mapped to the tele lens.
 TEST(TeleGrid, QcCrossAverageAndWideReplacement) {
   AfHost tele(1, 1);
-  tele.v.tele_pd.tele_paf_enable = 1;
-  ASSERT_EQ(AfLib_AfTableLink(tele.func(), tele.ref(), 1), 1);
-  ASSERT_EQ(AfLib_BootingInit(1), 1);
-  AfLib_AlgorithmInit(1);
+  StartTele(tele);
   struct Case {
     int32_t goals[5], relis[5];  // centre, left, above, below, right
     int32_t wide_goal, wide_reli;
