@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qvlog/capture.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -262,6 +263,55 @@ TEST(TeleGrid, QcCrossAverageAndWideReplacement) {
     EXPECT_EQ(g.selected_window_num, 22);
   }
   EXPECT_TRUE(tele.CallsTo(39).empty());
+}
+
+// Touch modes: the goal info follows the companion window just handed over,
+// however reliable the main window is, unless the mode keeps the centre or
+// the selection is not a grid window (118 after tracking).
+TEST(PdafPhaseRoi, TouchWindowFollowsTheChangedCompanionWindow) {
+  AfHost wide(0, 0);
+  wide.v.wide_pd_validity = 1;
+  ASSERT_EQ(AfLib_AfTableLink(wide.func(), wide.ref(), 0), 1);
+  ASSERT_EQ(AfLib_BootingInit(0), 1);
+  UpdateReferenceData(0);
+  _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
+  m.Goal[20] = 250;
+  m.Reli[20] = 5000;
+  m.PafMode[20] = 3;
+  struct Case {
+    uint32_t mode;
+    int selected;
+    uint8_t changed;
+    int32_t goal, reli, paf_mode;
+    int window;
+  };
+  const Case cases[] = {
+      {6, 20, 1, 250, 5000, 3, 20},
+      {6, 118, 1, 200, 900, 2, 118},
+      {2, 20, 1, 200, 900, 2, 118},
+      {6, 20, 0, 200, 900, 2, 118},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.selected << " " << int(c.changed));
+    wide.v.af_mode = c.mode;
+    UpdateAfMode(0);
+    _AfPdafMainGoalInfoInAf& g = PdafMainGoalInfo(0);
+    g.goal = 200;
+    g.reliability = 900;
+    g.paf_mode = 2;
+    PdafTwoPdParam(0).selected_window_num_pdaf = static_cast<uint8_t>(c.selected);
+    PdafTwoPdParam(0).flag_spi_window_changed_pdaf = c.changed;
+    wide.ClearCalls();
+    RecontstructPdafData(0);
+    EXPECT_EQ(g.goal, c.goal);
+    EXPECT_EQ(g.reliability, c.reli);
+    EXPECT_EQ(g.paf_mode, c.paf_mode);
+    EXPECT_EQ(get_g_common_pdaf_2pd_param(0).selected_window_num_pdaf, c.window);
+    EXPECT_EQ(get_g_common_pdaf_2pd_param(0).flag_spi_window_changed_pdaf, 0);
+    ASSERT_EQ(wide.CallsTo(39).size(), 1u);
+    EXPECT_THAT(Words(wide.CallsTo(39)[0]),
+                ElementsAre(c.goal, std::min(c.reli, 65535), c.paf_mode, c.window));
+  }
 }
 
 }  // namespace
