@@ -1,6 +1,6 @@
 // Per-frame cost of the rear AE entries: the state machine's frame, metering
-// a backlit host frame with every statistic the entry carries, and the
-// factors of its EV.
+// a backlit host frame with every statistic the entry carries (the
+// pixel-histogram and backlit corrections on), and the factors of its EV.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,6 +16,9 @@ void BM_AeFrame(benchmark::State& state) {
   QvAeState_Init();
   QvAE_FlickerCompensationMode_set(static_cast<int32_t>(state.range(0)));
   QvAE_MeteringMode_set(static_cast<int32_t>(state.range(1)), 0);
+  SMeteringProperty& metering = QvAeResource_GetAeProperty()->metering;
+  metering.switches[3] = 1;  // pixel-histogram corrections
+  metering.switches[4] = 1;  // backlit term
   SAeEntry* entry = QvAeResource_GetAeEntry();
   fakehost::AeScene scene(fakehost::AeScene::kBacklit, 2304 + 256);
   scene.Hold(2304);

@@ -111,6 +111,33 @@ void BM_AfExecuteMainScan(benchmark::State& state) {
 }
 BENCHMARK(BM_AfExecuteMainScan)->Arg(0)->Arg(1)->ArgName("chip")->Repetitions(9)->ReportAggregatesOnly(true);
 
+// One frame of factory AF (no valid far code) while it scans; a finished
+// scan is started again outside the timed region.
+void BM_FactoryAfExecuteMainScan(benchmark::State& state) {
+  const uint32_t chip = static_cast<uint32_t>(state.range(0));
+  fakehost::AfHost host(0, chip);
+  fakehost::AfScene scene(host, {fakehost::FvCurve::kV, 480, 1000000, 200});
+  host.v.af_mode = 1;
+  host.cal.far_code = 0;
+  host.calls.reserve(1 << 16);
+  AfLib_AfTableLink(host.func(), host.ref(), 0);
+  AfLib_BootingInit(0);
+  AfLib_AlgorithmInit(0);
+  for (auto _ : state) {
+    scene.Update();
+    AfLib_ExecuteMain(0);
+    if (FactoryAfLibVarWide.stage != FACTORY_STAGE_CONTRAST_COARSE_SCAN &&
+        FactoryAfLibVarWide.stage != FACTORY_STAGE_SCENE_STABLE_WAIT) {
+      state.PauseTiming();
+      host.calls.clear();
+      set_g_flag_caf_init(0, 1);  // the next run starts its scan at once
+      AfLib_AlgorithmInit(0);
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_FactoryAfExecuteMainScan)->Arg(0)->Arg(1)->ArgName("chip")->Repetitions(9)->ReportAggregatesOnly(true);
+
 void BM_AfExecuteMainMipi(benchmark::State& state) {
   fakehost::AfHost host(0, 1);
   AfLib_AfTableLink(host.func(), host.ref(), 0);

@@ -2,7 +2,7 @@
 // green factor over the AI colour classes of the patches.
 #include <array>
 
-#include "algorithm_internal.h"
+#include "corrections.h"
 
 namespace QvAe {
 
@@ -37,18 +37,12 @@ constexpr std::array<std::array<int8_t, 32>, 32> BuildAiColourMap() {
 }
 constexpr auto kAiColourMap = BuildAiColourMap();
 
-// Cell index of a log colour ratio: 32 units a cell, negatives rounded up.
-inline int32_t Cell(int32_t v) {
-  const int32_t c = v < 0 ? (v >> 5) + 1 : v >> 5;
-  return Clamp(c, -15, 16);
-}
-
 }  // namespace
 
 int16_t CAlgorithm::patchAiGreenCorrection() {
   int32_t counts[7] = {};
   for (int i = 0; i < kPatches; ++i) {
-    const int32_t cls = kAiColourMap[Cell(m_logBG[i]) + 15][Cell(m_logRG[i]) + 15];
+    const int32_t cls = kAiColourMap[ColourCell(m_logBG[i]) + 15][ColourCell(m_logRG[i]) + 15];
     ++counts[cls];
   }
   for (int n = 0; n < 6; ++n) {

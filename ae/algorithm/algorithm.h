@@ -76,6 +76,10 @@ class CAlgorithm {
                                int32_t* weight2);
   uint32_t getMoonAverageY(const SAeEntry* entry, uint32_t y);
 
+  // Motion strength: the motion flag of the state block from the patch
+  // changes since the last frame, confirmed by the host's motion indicator.
+  void CalcMotionStrength(const SAeEntry* entry);
+
   // AI term.
   int16_t GetDeltaEvAI(int32_t type);
   int16_t patchAiGreenCorrection();
@@ -91,11 +95,22 @@ class CAlgorithm {
   int16_t VideodarkestMacroPatchCorrection(const SAeEntry* entry);
   int16_t cloudyPatchBrightnessCorrection(int16_t sceneBv, int16_t ignored, int16_t mode);
   int16_t m_MixMeteringCorrection(int16_t measured, int16_t meanLog);
+  int16_t patchMidBrightnessCorrection(const SAeEntry* entry, int16_t ignored);
   int16_t calculatePixelHistogramCorrection(int16_t p95, int16_t p96, int16_t p98);
   int16_t calculatePixelHistogramCorrectionForFood(int16_t q96, int16_t q97, int16_t q98);
   int16_t calculatePixelHistogramCorrectionPanorama(int16_t q95, int16_t q96, int16_t q98);
-  int16_t backlitDetectionPixelBasedRgbHist(int16_t* r1, int16_t* r2, int16_t* r3);
-  int16_t backlitCompensationForVideo(int16_t* r1, int16_t* r2, int16_t* s, int16_t* r3);
+  int16_t calculatePixelHistogramCorrectionForVideo(int16_t q95, int16_t q96, int16_t q98);
+  int16_t getDeltaEvByPassForVideo(int16_t target);
+  int16_t getDeltaEvByPassPanorama();
+  int16_t dZoomWeightCorrection(int16_t term, uint16_t zoom);
+  // Backlit: the score s in the low 16 bits, the smart-auto flag in bit 16;
+  // a the G 20 % level, b the G 95 % level, d the dark-share spread.
+  uint32_t backlitDetectionPixelBasedRgbHist(uint32_t* a, uint32_t* b, uint32_t* d);
+  bool backlitDetectionSmartAuto(uint32_t a, uint32_t b, uint32_t d);
+  int16_t backlitCompensation(const int16_t* s, const uint32_t* d);
+  int16_t backlitCompensationForVideo(const uint32_t* a, const uint32_t* unused, const int16_t* s,
+                                      const uint32_t* d);
+  int16_t backlitCompensationForRtHdr(const int16_t* s, const uint32_t* d);
   int16_t getDeltaEvBacklit();
   int16_t GetDeltaEvFace(const SAeEntry* entry, int16_t target, int16_t d);
   int16_t GetDeltaEvRgbHistHdrAuto(const SAeEntry* entry, int16_t target, int16_t d);
@@ -154,6 +169,19 @@ class CAlgorithm {
   int16_t m_videoDarkestPatchTerm;
   uint16_t m_stablePatchCount;
   int16_t m_colourTerm;  // colour term of the patch corrections
+  // Patch corrections: their per-frame terms and macro-patch extremes.
+  int16_t m_videoDarkExtra;  // extra video-dark part of the brightness term
+  int16_t m_nightTerm;
+  int16_t m_spotlightTerm;
+  int16_t m_macroPatchTerm;
+  int16_t m_darkestMacroLogY, m_brightestMacroLogY;
+  int16_t m_videoDarkestMacroLogY, m_videoBrightestMacroLogY;
+  // Pixel-histogram corrections: state (1 none, 5 darkened, 3 brightened),
+  // colour-chart offset and the still correction's flash-held filter copy.
+  int16_t m_pixelHistState;
+  int16_t m_pixelHistChartOffset;
+  SFilterPair m_pixelHistSaved;
+  uint8_t m_pixelHistHold;
 
   // 4. Pixel histograms.
   int16_t m_topComplementRGB;
@@ -203,8 +231,28 @@ class CAlgorithm {
     int16_t panoramaAcc;
     SFilterPair videoOptimizer;
     SFilterPair zoom;
+    // Patch and pixel-histogram corrections and the backlit compensations.
+    struct SCorrections {
+      SFilterPair brightness, spotlight, brightWhite, macroPatch, darkestPatch, cloudy;
+      SFilterPair pixelStill, pixelFood, pixelVideo, pixelPanorama;
+      SFilterPair backlitStill, backlitVideo;
+    } corrections;
     SFilterPair brightObject;
   } m_temporal;
+
+  // 10. Motion strength: the previous frame's patch values, this frame's
+  // motion value per patch and the scene brightness of both frames.
+  struct SMotion {
+    int16_t prevLogY[kPatches];
+    int16_t prevWRG[kPatches];  // colour-weighted log R/G
+    int16_t prevWBG[kPatches];  // colour-weighted log B/G
+    int16_t value[kPatches];
+    int16_t logWeightedMean;
+    int16_t logMean;
+    int16_t prevLogWeightedMean;
+    int16_t prevLogMean;
+    int16_t prevEv;  // main EV in force of the previous frame
+  } m_motion;
 };
 
 namespace Algorithm {

@@ -99,6 +99,7 @@ int16_t CAlgorithm::GetDeltaEvAverage(const SAeEntry* entry, int16_t target) {
   int32_t e = measured - target;
   if (IsPanorama(diagram)) {
     dbg.topBinComplement = m_topBinCopy = m_topComplementRGB;
+    m_pixelHistChartOffset = 0;
     const int32_t c = AwbModeSet() ? 0
                                    : calculatePixelHistogramCorrection(m_maxRgbPercentile[8],
                                                                        m_maxRgbPercentile[9],
@@ -118,8 +119,7 @@ int16_t CAlgorithm::GetDeltaEvAverage(const SAeEntry* entry, int16_t target) {
                                    : calculatePixelHistogramCorrectionForFood(
                                          m_maxRgHigh[1], m_maxRgHigh[2], m_maxRgHigh[3]);
     dbg.negPixelHistCorrection = S16(-f);
-    // Pending: pixel-histogram corrections (their state value for +4).
-    dbg.meteringType = 0;
+    dbg.meteringType = m_pixelHistState;
     result += f;
   }
   return S16(result);
@@ -128,7 +128,9 @@ int16_t CAlgorithm::GetDeltaEvAverage(const SAeEntry* entry, int16_t target) {
 int16_t CAlgorithm::GetDeltaEvManual(const SAeEntry* entry, int16_t target) {
   if (!Bound() || entry == nullptr) return 0;
   const int32_t count = entry->regionCount > 10 ? 10 : entry->regionCount;
-  if (count == 0 || entry->lumaGrid == nullptr) return 0;
+  if (count == 0) return 0;
+  m_psDebugInfo->versionTag = kVersionTag;
+  if (entry->lumaGrid == nullptr) return 0;
   const uint16_t* grid = entry->lumaGrid;
   const double rangeX = double(entry->regionRangeX) + 1.0, rangeY = double(entry->regionRangeY) + 1.0;
   uint64_t sum = 0, wsum = 0;
@@ -155,7 +157,6 @@ int16_t CAlgorithm::GetDeltaEvManual(const SAeEntry* entry, int16_t target) {
     counted = true;
   }
   if (!counted) return 0;
-  m_psDebugInfo->versionTag = kVersionTag;
   const uint64_t y = sum / (wsum ? wsum : 1);
   const int32_t measured = StoreMeasured(*this, static_cast<uint32_t>(y > 4095 ? 4095 : y), target);
   m_psDebugInfo->meteringType = 40;
@@ -182,8 +183,8 @@ int16_t CAlgorithm::GetDeltaEvVideo(const SAeEntry* entry, int16_t target) {
   const int32_t b = patchBrightnessCorrection(entry->bv, target);
   const int32_t k = patchColorCorrection(0, target);
   const int32_t v = VideodarkestMacroPatchCorrection(entry);
-  int16_t r1 = 0, r2 = 0, r3 = 0;
-  int16_t s = backlitDetectionPixelBasedRgbHist(&r1, &r2, &r3);
+  uint32_t r1 = 0, r2 = 0, r3 = 0;
+  const int16_t s = Fix::LowHalf(backlitDetectionPixelBasedRgbHist(&r1, &r2, &r3));
   const int32_t l = backlitCompensationForVideo(&r1, nullptr, &s, &r3);
   dbg.videoBacklitTerm = S16(l);
   dbg.brightWhite[2] = 0;
@@ -256,13 +257,13 @@ int16_t CAlgorithm::GetDeltaEvCenterCml(const SAeEntry* entry, int16_t target, b
     int32_t p = 0;
     if (mp.switches[3] != 0) {
       dbg.topBinComplement = m_topBinCopy = m_topComplementRGB;
+      m_pixelHistChartOffset = 0;
       p = AwbModeSet() ? 0
                        : calculatePixelHistogramCorrection(m_maxRgbPercentile[8], m_maxRgbPercentile[9],
                                                            m_maxRgbPercentile[10]);
       dbg.negPixelHistCorrection = S16(-p);
     }
-    // Pending: pixel-histogram corrections (their state value for +4).
-    dbg.meteringType = 0;
+    dbg.meteringType = m_pixelHistState;
     const int32_t m = m_MixMeteringCorrection(S16(measured), S16(LogY(m_meanLinearY)));
     int32_t s = p - m - patchBrightnessCorrection(entry->bv, target) - patchColorCorrection(0, target);
     if (m_psExposureProperty->flashMode != 1) s -= patchNightCorrection();

@@ -1,6 +1,8 @@
 // Exposure decisions: factors along the EV program with the frame-rate and
 // flicker limits, the real-time HDR short and long blocks, the capture flags,
 // and the host's flicker and super-night helpers.
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -58,51 +60,49 @@ void StepToFlickerSafe(const SS16Table* t, int16_t* tv, int16_t* sv, bool flag, 
 // A night capture's Tv and Sv from the fold h = Sv - Tv + 768: segments of
 // constant Tv (h - k, tv) and constant Sv (sv, c - h).
 struct SNightRow {
-  int16_t upTo;  // last h of the row; the final row has 32767
+  int16_t upTo;  // last h of the row; the final row takes every h above the one before
   bool svFixed;
   int16_t a, b;  // svFixed: Sv = a, Tv = b - h; else Sv = h - a, Tv = b
 };
 
-void ApplyNightRows(const SNightRow* rows, int16_t* tv, int16_t* sv) {
-  const int16_t svIn = *sv;
-  const int16_t sv1 = svIn < 1024 ? svIn : int16_t{1024};
-  const int16_t tv1 = svIn <= 1024 ? *tv : S16(*tv - svIn + 1024);
+// Host values at the ends of the s16 range fold to h up to 34560; results
+// beyond the range are held at its ends.
+int16_t SaturatedS16(int32_t v) { return Clamp<int32_t>(v, INT16_MIN, INT16_MAX); }
+
+template <size_t N>
+void ApplyNightRows(const SNightRow (&rows)[N], int16_t* tv, int16_t* sv) {
+  const int32_t svIn = *sv;
+  const int32_t sv1 = svIn < 1024 ? svIn : 1024;
+  const int32_t tv1 = svIn <= 1024 ? *tv : SaturatedS16(*tv - svIn + 1024);
   if (tv1 >= 768) {
-    *tv = tv1;
-    *sv = sv1;
+    *tv = S16(tv1);
+    *sv = S16(sv1);
     return;
   }
-  const int32_t h = int32_t{sv1} - tv1 + 768;
-  for (const SNightRow* r = rows;; ++r) {
-    if (h <= r->upTo) {
-      if (r->svFixed) {
-        *sv = r->a;
-        *tv = S16(r->b - h);
-      } else {
-        *sv = S16(h - r->a);
-        *tv = r->b;
-      }
-      return;
-    }
-  }
+  const int32_t h = sv1 - tv1 + 768;
+  size_t i = 0;
+  while (i + 1 < N && h > rows[i].upTo) ++i;
+  const SNightRow& r = rows[i];
+  *sv = SaturatedS16(r.svFixed ? r.a : h - r.a);
+  *tv = SaturatedS16(r.svFixed ? r.b - h : r.b);
 }
 
 constexpr SNightRow kNightWide[] = {{1386, false, 0, 768},    {1642, true, 1386, 2154},
                                     {2575, false, 256, 512},  {2680, true, 2319, 3087},
                                     {3050, false, 361, 407},  {3201, true, 2689, 3457},
-                                    {32767, false, 512, 256}};
+                                    {INT16_MAX, false, 512, 256}};
 constexpr SNightRow kNightTele[] = {{1875, false, 0, 768},   {2131, true, 1875, 2643},
                                     {3157, false, 256, 512}, {3262, true, 2901, 3669},
-                                    {32767, false, 361, 407}};
+                                    {INT16_MAX, false, 361, 407}};
 constexpr SNightRow kNightSuperWide[] = {{1652, false, 0, 768},   {1908, true, 1652, 2420},
                                          {2164, false, 256, 512}, {2269, true, 1908, 2676},
-                                         {32767, false, 361, 407}};
+                                         {INT16_MAX, false, 361, 407}};
 constexpr SNightRow kTripodWide[] = {{1386, false, 0, 768}, {1898, true, 1386, 2154},
-                                     {32767, false, 512, 256}};
+                                     {INT16_MAX, false, 512, 256}};
 constexpr SNightRow kTripodTele[] = {{1875, false, 0, 768}, {2387, true, 1875, 2643},
-                                     {32767, false, 512, 256}};
+                                     {INT16_MAX, false, 512, 256}};
 constexpr SNightRow kTripodSuperWide[] = {{1652, false, 0, 768}, {2164, true, 1652, 2420},
-                                          {32767, false, 512, 256}};
+                                          {INT16_MAX, false, 512, 256}};
 
 template <typename T, uint16_t N>
 int32_t RingMean(const CFrameBuffer<T, N>& r) {

@@ -169,7 +169,7 @@ int16_t CMetering::GetDeltaEv(int16_t lv) {
   const int32_t d = f(this, entry, target);
   m_psState->m_live.luminanceWord = LuminanceLevel(dbg.measuredLogY);
   const int32_t ai = m_algorithm.GetDeltaEvAI(entry->aiSceneId);
-  if (mp.hdrAutoThisFrame == 0) m_words.rtHdrLongOffset = 0;
+  if (mp.hdrAutoThisFrame == 0) m_psState->m_live.longOffset = 0;
   if (mp.meteringMode != 0 || diagram == 4) v.colorChartData = 0;
   m_words.gammaContrast = getGammaContrast(entry, m_psExposureProperty->zoom);
   WriteGeometry(*entry);

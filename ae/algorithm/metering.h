@@ -28,7 +28,6 @@ struct SMeteringStateWords {
   CFrameBuffer<bool, 10> moonRing;  // the moon detected, per frame
   int16_t gammaContrast;  // 256..320
   uint16_t stablePatchCount;  // 0..256
-  int16_t rtHdrLongOffset;
   int16_t touchAverageLuminance;
   uint8_t previousConverged;  // live-view converged flag of the previous frame
   uint8_t llMultiFrame[2];
@@ -36,6 +35,11 @@ struct SMeteringStateWords {
   uint8_t rtHdrThisFrame;
   uint8_t hdrAutoThisFrame;
   uint8_t colourChartWord;
+  // Backlit: the last compensation (read by the next detection), the last
+  // five smart-auto decisions and the newest one.
+  int16_t lastBacklitCompensation;
+  CFrameBuffer<bool, 5> smartAutoRing;
+  uint8_t smartAutoBacklit;
 };
 
 class CMetering {

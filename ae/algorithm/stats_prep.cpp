@@ -323,16 +323,17 @@ void CAlgorithm::dataPreparationPatchHisto(const SAeEntry*) {
     const int32_t l = m_logY[i] < 0 ? 0 : m_logY[i];
     norm[l >= 3048 ? 127 : l / 24] += 8192 / kPatches;
   }
-  int32_t low = m_psAlgorithmConfig ? m_psAlgorithmConfig->scalars[0] : 0;
-  int32_t high = m_psAlgorithmConfig ? m_psAlgorithmConfig->scalars[1] : 0;
-  if (low <= 0) low = Defaults::kPatchLowShare;
-  if (high <= 0) high = Defaults::kPatchHighShare;
-  const uint32_t highTh = static_cast<uint32_t>(high * 8192 / 25600);
-  const uint32_t lowTh = static_cast<uint32_t>(low * 8192 / 25600);
+  // The configuration's shares stand as given (a share of 0 or below is
+  // reached at the first bin); this build's defaults stand in only without a
+  // configuration.
+  const int32_t low = m_psAlgorithmConfig ? m_psAlgorithmConfig->scalars[0] : Defaults::kPatchLowShare;
+  const int32_t high = m_psAlgorithmConfig ? m_psAlgorithmConfig->scalars[1] : Defaults::kPatchHighShare;
+  const int32_t highTh = high * 8192 / 25600;
+  const int32_t lowTh = low * 8192 / 25600;
   m_patchHighPercentile = 0;
-  uint32_t sum = 0;
+  int32_t sum = 0;
   for (int b = kBins - 1; b >= 0; --b) {
-    sum += norm[b];
+    sum += static_cast<int32_t>(norm[b]);
     if (sum >= highTh) {
       m_patchHighPercentile = S16(24 * b + 12);
       break;
@@ -341,7 +342,7 @@ void CAlgorithm::dataPreparationPatchHisto(const SAeEntry*) {
   m_patchLowPercentile = 0;
   sum = 0;
   for (int b = 0; b < kBins; ++b) {
-    sum += norm[b];
+    sum += static_cast<int32_t>(norm[b]);
     if (sum >= lowTh) {
       m_patchLowPercentile = S16(24 * b + 12);
       break;
@@ -520,9 +521,10 @@ const SPixelPercentiles& CAlgorithm::dataPreparationPixelHisto(const SAeEntry* e
 
 namespace {
 
-// Pending: tone curves (the GTM and gamma maps of the frame); until they are
-// built both maps are the identity.
-void MakeToneMaps(uint32_t* gtm, uint32_t* gamma) {
+// Pending: tone curves (the GTM and gamma maps of the frame from the live
+// debug factors' EV gain and white-balance Bv); until they are built both
+// maps are the identity.
+void MakeToneMaps(const SExposureFactors*, uint32_t* gtm, uint32_t* gamma) {
   for (uint32_t i = 0; i < CAlgorithm::kBins; ++i) gtm[i] = gamma[i] = i;
 }
 
@@ -537,7 +539,11 @@ void MapFilled(const uint32_t* in, const uint32_t* map, uint32_t* out) {
 
 void CAlgorithm::dataPreparationPostPixelHisto(const SAeEntry*) {
   uint32_t gtm[kBins], gamma[kBins], a[kBins], b[kBins];
-  MakeToneMaps(gtm, gamma);
+  // The live debug factors: their flag updates and the shared EV program
+  // follow this frame too.
+  CContext* context = CContext::GetInstance();
+  const SExposureFactors* live = context ? context->GetDebugExposureFactors(0, 0) : nullptr;
+  MakeToneMaps(live, gtm, gamma);
   MapFilled(m_histRGB, gtm, a);
   MapFilled(a, gamma, b);
   uint64_t total = 0;

@@ -167,15 +167,6 @@ SAeProperty* QvAeResource_GetAeProperty_SpecificCamID(EDualCamID id) {
 
 SAeDebugInfo* QvAe_Get_DebugInfo() { return Debug(); }
 
-void QvAeCalibration_Initailze(const void* calibration) {
-  // Pending: dual-camera calibration (sensitivity ratios from the module records).
-  (void)calibration;
-}
-
-void QvAeUpdate_DualSensitivity() {
-  // Pending: dual-camera calibration (Sv offset from the sensitivity ratio).
-}
-
 // ---- State machine and flash ----
 
 int32_t QvAeState_Init() {
@@ -251,9 +242,12 @@ SFlashCondition QvAeResource_GetFlashCon_MainFlash() {
   return c ? c->GetFlashCondition() : SFlashCondition{};
 }
 
-uint32_t QvAeResource_Sv2stdISO(int32_t sv, int32_t clip) {
+// The current-sensor entry always gives the nominal (clipped) ISO, the one
+// the EXIF reports, whatever the host passes; the sensor-addressed entry
+// passes the host's clip flag on.
+uint32_t QvAeResource_Sv2stdISO(int32_t sv, int32_t /*clip*/) {
   CContext* c = Ctx();
-  return c ? c->Sv2StdIso(static_cast<int16_t>(sv), clip != 0, kCurrent) : 0;
+  return c ? c->Sv2StdIso(static_cast<int16_t>(sv), true, kCurrent) : 0;
 }
 
 uint32_t QvAeResource_Sv2stdISO_SpecificCamID(int16_t sv, uint32_t clip, EDualCamID id) {
@@ -283,8 +277,11 @@ void QvAeCamera_BufferSync(EDualBufferSync direction) {
   if (CContext* c = Ctx()) c->SyncWideTeleBuffer(direction);
 }
 
-void QvAeFrameBuffer_Reset(int16_t a, int16_t b, int16_t c, int32_t seed) {
-  if (CContext* x = Ctx()) x->ResetFrameBuffer(a, b, c, seed, kCurrent);
+// The current-sensor entry always seeds the buffers from the host's EVs (a
+// camera switch onto this sensor); the sensor-addressed entry passes the
+// host's seed flag on, and without it takes the sensor's own EVs.
+void QvAeFrameBuffer_Reset(int16_t a, int16_t b, int16_t c, int32_t /*seed*/) {
+  if (CContext* x = Ctx()) x->ResetFrameBuffer(a, b, c, 1, kCurrent);
 }
 
 void QvAeFrameBuffer_Reset_SpecificCamID(int16_t a, int16_t b, int16_t c, int32_t seed,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ae_blocks.h"
+#include "ae_calibration.h"
 #include "ae_core/ae_types.h"
 #include "ae_core/memory_pool.h"
 
@@ -62,6 +63,24 @@ class CParamKeeper : public CSingleton<CParamKeeper> {
 
 // The sensor's calibration exposure-time function, one per sensor model.
 using CalcExpTimeFunc = float (*)(const void* record, int32_t a, int32_t b);
+
+// Dual-camera calibration of the module records (ae_calibration.h).
+// 1 when a record's timing, exposure and level words are usable, else 0.
+int32_t checkCalibrationRecord(const SAeCalRecord* r);
+// Sensitivity of the second record relative to the first on sensor s; 1.0
+// when a time or a level is zero or the sensor has no exposure-time function.
+float calcSensitivityRatio(const SAeCalRecord* second, const SAeCalRecord* first, eDualSensor s);
+// Exposure time of a record, one variant per sensor model; 0.0 (logged) when
+// its timing values are invalid.
+namespace Wide {
+float AeConfig_calcExpTime(const void* record, int32_t a, int32_t b);
+}
+namespace Tele {
+float AeConfig_calcExpTime(const void* record, int32_t a, int32_t b);
+}
+namespace SuperWide {
+float AeConfig_calcExpTime(const void* record, int32_t a, int32_t b);
+}
 
 // Header and points of one EV program (176 bytes).
 struct SEvpBody {

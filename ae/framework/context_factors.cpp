@@ -1,6 +1,7 @@
 // The context's exposure factors for the host, EXIF time, ISO and lux, and
 // the scene services (flicker words, capture information, frame-buffer
 // resets and synchronisation, convergence-speed control).
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -301,10 +302,9 @@ uint32_t CContext::ProperEv2Lux(int16_t ev) { return Fix::ReCalProperEvToPseudoL
 
 uint32_t CContext::GetAverageY() {
   const SAeDebugInfo* d = m_psDebugInfo[kCurrent];
-  const int32_t y = d ? d->measuredLogY : 0;
-  const uint32_t t = Fix::kPow2Table[y & 0xFF];
-  const int32_t k = y >> 8;
-  return y > 2303 ? t << (k - 8) : t >> (8 - (k < 0 ? 0 : k));
+  // T[y mod 256] shifted by (y >> 8) - 8: negative logs give 0, the left
+  // shift saturates.
+  return ScaledPow2(1, d ? d->measuredLogY : 0);
 }
 
 uint32_t CContext::CalcuationExifExpTimeIso(const SExposureFactors* f) {
@@ -330,16 +330,21 @@ uint32_t CContext::CalcuationExifExpTimeIso(const SExposureFactors* f) {
   const uint32_t iso = ClipIso(ScaledPow2(100, offset + sv - 1280));
   // Exposure time denominator 2^(Tv / 256): whole numbers up to Tv 1791,
   // even numbers up to 3327, multiples of 8 above; at least 1 (a second or
-  // longer is reported as 1).
-  uint32_t t;
+  // longer is reported as 1). Times past the s32 EXIF slot (manual Tv from
+  // about 7936 on) are held at the largest it holds.
+  constexpr uint64_t kLongestDenominator = INT32_MAX;
+  uint64_t t;
   if (tv <= 0) {
     t = 1;
+  } else if ((tv >> 8) > 32) {
+    t = kLongestDenominator;
   } else {
     const uint64_t scaled = uint64_t{Fix::kPow2Table[tv & 0xFF]} << (tv >> 8);  // 256 x 2^(tv/256)
-    if (tv <= 1791) t = static_cast<uint32_t>((scaled + 128) >> 8);
-    else if (tv <= 3327) t = static_cast<uint32_t>(((scaled + 256) >> 9) << 1);
-    else t = static_cast<uint32_t>(((scaled + 1024) >> 11) << 3);
+    if (tv <= 1791) t = (scaled + 128) >> 8;
+    else if (tv <= 3327) t = ((scaled + 256) >> 9) << 1;
+    else t = ((scaled + 1024) >> 11) << 3;
     if (t == 0) t = 1;
+    if (t > kLongestDenominator) t = kLongestDenominator;
   }
   if (e->exposureMode == kExposureManual) {
     struct Snap {
@@ -521,10 +526,10 @@ void CContext::ResetFrameBuffer(int16_t a, int16_t b, int16_t c, int32_t seed, e
     if (current) FrameBuffer::ResetVideoBuffer(&st->m_main, a, b);
     return;
   }
-  if (st->m_live.switchWord == 0) return;
-  st->m_live.switchWord = 256;
-  // No entry sets the switch word or delivers a switch type, so the raw-EV
-  // adjustment by switch type never applies: the raw EV stays as it is.
+  // The switch word guards only the raw-EV adjustment of a camera switch. No
+  // entry sets the word or delivers a switch type, so the adjustment never
+  // applies and the raw EV stays as it is; the reset below always runs.
+  if (st->m_live.switchWord != 0) st->m_live.switchWord = 256;
   GetExpFactor(kValueLiveview, 0);
   const int16_t e0 = FirstPointEv(s);
   const int16_t u = v.rawEv;
@@ -610,6 +615,7 @@ void CContext::SyncWideTeleBuffer(EDualBufferSync d) {
   Algorithm::SyncWideTele(&dst->m_metering.m_algorithm, src->m_metering.m_algorithm);
   dst->m_live.backlightWeight = src->m_live.backlightWeight;
   t.videoOptimizerDeltaEv = f.videoOptimizerDeltaEv;
+  dst->m_live.neighbourLowLight = 0;
 }
 
 int32_t CContext::CalcBvChanged() {

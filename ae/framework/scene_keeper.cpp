@@ -19,20 +19,6 @@ uint32_t TableWords(const uint16_t* table) {
   return table[0] == 0 ? 1 : kTableHeaderWords + 4u * table[0];
 }
 
-// Calibration exposure-time functions of the sensor models.
-float CalcExpTimeWide(const void*, int32_t, int32_t) {
-  // Pending: dual-camera calibration (exposure time of a wide record).
-  return 0.0f;
-}
-float CalcExpTimeTele(const void*, int32_t, int32_t) {
-  // Pending: dual-camera calibration (exposure time of a tele record).
-  return 0.0f;
-}
-float CalcExpTimeSuperWide(const void*, int32_t, int32_t) {
-  // Pending: dual-camera calibration (exposure time of a super-wide record).
-  return 0.0f;
-}
-
 }  // namespace
 
 const SEvpSceneHeader CSceneKeeper::tempEvpDataHeader = {0, 204, 0, 0};
@@ -180,9 +166,9 @@ CalcExpTimeFunc CSceneKeeper::GetcalcExpTimefunc(eDualSensor s) const {
   const CContext* ctx = CContext::GetInstance();
   const CState* st = ctx ? ctx->m_pcState[s] : nullptr;
   switch (st ? st->m_values.sensorNumber : 0) {
-    case 1: return &CalcExpTimeTele;
-    case 2: return &CalcExpTimeSuperWide;
-    default: return &CalcExpTimeWide;
+    case 1: return &Tele::AeConfig_calcExpTime;
+    case 2: return &SuperWide::AeConfig_calcExpTime;
+    default: return &Wide::AeConfig_calcExpTime;
   }
 }
 

@@ -1,6 +1,6 @@
 // Control setters of the user's exposure controls, and the exposure-diagram
 // map that selects the scene of a shooting scenario.
-#include <cmath>
+#include <cstdint>
 
 #include "ae_access.h"
 #include "ae_core/apex.h"
@@ -78,7 +78,23 @@ void SetFrameRate(int32_t min, int32_t max, int32_t enable, eDualSensor s) {
     }
   }
   if (SAeDebugInfo* dbg = Debug())
-    dbg->frameRateValue = S16(((min / 256) & 0xFF) | (max & 0xFF00));
+    dbg->frameRateValue = S16((min / 256) | (max & 0xFF00));
+}
+
+// Index int(x x 10 + 20) of the EV-compensation table for the exact step
+// x = n num / den, in integers so that a step such as -1.2 EV does not land
+// one entry low. Steps beyond 10000 EV (past the end of any table) answer a
+// bound instead, so that no product overflows.
+int64_t EvCompIndex(int32_t n, int32_t num, int32_t den) {
+  int64_t q = int64_t{num} * n;
+  int64_t d = den;
+  if (d < 0) {
+    q = -q;
+    d = -d;
+  }
+  if (q > 10000 * d) return INT64_MAX;
+  if (q < -10000 * d) return -1;
+  return (10 * q + 20 * d) / d;
 }
 
 int16_t ExposureDifference(uint64_t ns, uint32_t us) {
@@ -191,10 +207,9 @@ void QvAE_ExposureValue_set(int32_t n, uint64_t ratio) {
                                                                 : &area->algorithm.evCompTable1;
     if (t == nullptr || t->data == nullptr || t->count == 0) return;
     // Indices outside the table take its end entries.
-    const double at = std::floor(x * 10 + 20);
-    const int32_t last = t->count - 1;
-    const int32_t i = at < 0 ? 0 : (at > last ? last : static_cast<int32_t>(x * 10 + 20));
-    c = d = t->data[i];
+    const int64_t at = EvCompIndex(n, num, den);
+    const int64_t last = t->count - 1;
+    c = d = t->data[at < 0 ? 0 : (at > last ? last : at)];
   } else {
     const double v = x * 256;
     c = S16(v < -32768 ? -32768 : (v > 32767 ? 32767 : static_cast<int32_t>(v)));

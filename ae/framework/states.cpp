@@ -120,16 +120,16 @@ void ResetSet(SFrameBuffers* set, int16_t x, int16_t y) {
   FrameBuffer::ResetVideoBuffer(set, x, y);
 }
 
-// Resets of the main set when the metering mode changed after the first
-// frames of the live view.
-bool MeteringModeChanged(const CState* st) {
-  const SMeteringProperty* m = Metering();
-  return m && m->meteringMode != m->previousMeteringMode && st->m_values.liveFrameCount > 15 &&
-         !RtHdrFrame();
-}
-
-void MeteringModeTaken() {
-  if (SMeteringProperty* m = Metering()) m->previousMeteringMode = m->meteringMode;
+// A metering-mode change after the first frames of the live view takes the
+// new mode and restarts the set that meters the frame: the main set on a
+// normal frame, the short set on a real-time HDR frame. The long step checks
+// after the short one, so the change is already taken there.
+void RestartOnMeteringModeChange(const CState* st, SFrameBuffers* set, int16_t x, int16_t y) {
+  SMeteringProperty* m = Metering();
+  if (m == nullptr || m->meteringMode == m->previousMeteringMode || st->m_values.liveFrameCount <= 15)
+    return;
+  m->previousMeteringMode = m->meteringMode;
+  ResetSet(set, x, y);
 }
 
 int32_t Packed(int16_t ev, int16_t raw) {
@@ -167,10 +167,7 @@ int16_t processNormalAe(CState* st, int16_t a, int16_t b, int16_t c, int16_t d) 
   const bool video = Video();
   const int32_t diagram = Diagram();
   const int16_t f = CExposure::ClipLiveviewEv(0, a, b, EvpOf(st));
-  if (MeteringModeChanged(st)) {
-    MeteringModeTaken();
-    ResetSet(&st->m_main, c, b);
-  }
+  if (!RtHdrFrame()) RestartOnMeteringModeChange(st, &st->m_main, c, b);
   int16_t result;
   bool fast;
   if (ManualMode()) {
@@ -384,7 +381,7 @@ int16_t processShortRtHdr(CState* st, int16_t delta, bool fast) {
   const int32_t g = s4 < 28 ? 0 : (s4 > 32 ? 256 : 64 * s4 - 1792);
   const int32_t m = Min(s1 / 3 + s2 / 2 + (s3 < 0 ? (Max(s3, -25) * g >> 8) : 0), 0);
   const int16_t target = Min(Max(raw + m / 2 - Scalar(34), delta + inForce), raw + m + Scalar(33));
-  if (MeteringModeChanged(st)) ResetSet(&sh.buffers, S16(target - comp), target);
+  RestartOnMeteringModeChange(st, &sh.buffers, S16(target - comp), target);
   const int16_t t = CExposure::ClipLiveviewEv(0, S16(target - comp), target, EvpOf(st));
   const int16_t step = S16(target - inForce);
   int16_t ev;
@@ -437,10 +434,7 @@ int16_t processLongRtHdr(CState* st, int16_t delta, bool fast) {
   const int32_t s1 = dbg ? dbg->faceDeltaEv : 0;
   const int32_t c = Min(o * (s1 - 256) / 256, 0) + raw - Scalar(35);
   const int16_t target = Min(R, Min(Max(c, delta + P), raw + Scalar(36)));
-  if (MeteringModeChanged(st)) {
-    MeteringModeTaken();
-    ResetSet(&lg.buffers, S16(target - comp), target);
-  }
+  RestartOnMeteringModeChange(st, &lg.buffers, S16(target - comp), target);
   const int16_t E = CExposure::ClipLiveviewEv(0, S16(target - comp), target, EvpOf(st));
   int16_t speed;
   int16_t F;
@@ -526,9 +520,10 @@ int16_t processRtHdr(CState* st, bool fast) {
     lg.heldEvCopy = sh.heldEvCopy;
     lg.curveOffset = 0;
   }
+  // A converged short exposure restarts the main set at its values; the raw
+  // EV stays the frame's own.
   if (shortConverged) {
     FrameBuffer::ResetBuffer(&st->m_main, sh.heldEv, sh.heldRawEv);
-    v.rawEv = sh.heldRawEv;
     return sh.heldEv;
   }
   st->m_main.lvRing.Push(sh.heldRawEv);
@@ -627,7 +622,7 @@ int32_t process(CState* st) {
   if (diagram == 4 || diagram == 3 || diagram == 39 || Video() || v.sdkAppInfo != 0) {
     v.motionFlag = 0;
   } else {
-    // Pending: motion strength (motion flag from the entry's motion vectors).
+    st->m_metering.m_algorithm.CalcMotionStrength(Entry());
     getRoiAverageLuminance(st);
   }
   calcIsNeedFusion(st);
@@ -651,7 +646,7 @@ void leave(CState* st, CState::EId) {
       Ctx()->GetExpFactor(0, 0);
       v.startupFlag = 0;
       const int16_t e0 = FirstPointEv();
-      const int16_t floor = S16(v.rawEv - v.compInForce);
+      const int16_t floor = S16(v.rawEv - Comp());
       const int16_t ev = e0 < floor ? floor : e0;
       for (SFrameBuffers* set : {&st->m_main, &st->m_short.buffers, &st->m_long.buffers})
         FrameBuffer::ResetBuffer(set, ev, v.rawEv);

@@ -7,7 +7,9 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 int32_t g_af_move_lens_while_panning[kAfCameraCount];
@@ -16,16 +18,7 @@ int32_t g_final_pd_rel[kAfCameraCount] = {-1, -1};
 
 namespace {
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 1 ? 1 : 0; }
-bool IsWrn(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_WRN; }
-bool IsSingleMode(_AfMode m) { return m == 0 || m == 2 || m == 6 || m == 7; }
-bool IsMovieMode(_AfMode m) { return m == 4 || m == 7; }
-int CurrentLens(const _AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
-int Cdaf(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 1); }
-bool FacePresent(int cam) { return get_g_face_data(cam).flag == 1; }
-int Fi(const _AfLibVariable* e) { return afshared::FrameSlot(e->total_frame_cnt, kAfFrameHistory); }
 
-int64_t Centre(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) + b) / 2; }
 
 // Three frames of a completion: 2, 1, 0.
 int32_t g_complete_countdown[kAfCameraCount] = {2, 2};
@@ -58,29 +51,37 @@ bool TooCloseForLumora(const _AfLibVariable* e) {
   return d && *d < (e->cam_id == 0 ? 20.0f : 30.0f);
 }
 
-// Face centre left the AP window of the AF start (shrunk by a quarter per
-// side in bright scenes).
-bool FaceLeftWindow(_AfLibVariable* e, int bv) {
-  const int cam = e->cam_id;
-  const _FaceData f = get_g_face_data(cam);
-  const int64_t cx = Centre(f.left, f.right), cy = Centre(f.top, f.bottom);
+// Face centre against the AP window of the AF start (shrunk by a quarter per
+// side in bright scenes); kept so the change is logged after the restart.
+struct FaceWindowCheck {
+  bool bright;
+  int64_t cx, cy, x0, y0, x1, y1, dx, dy;
+  _FaceData face;
+};
+
+bool FaceLeftWindow(_AfLibVariable* e, int bv, FaceWindowCheck* k) {
+  const _FaceData f = get_g_face_data(e->cam_id);
   const uint16_t* w = e->ap_roi_data.window[0];
-  int64_t x0 = w[0], y0 = w[1], x1 = w[2], y1 = w[3];
-  if (bv <= 0) {
-    if (x0 <= cx && cx <= x1 && y0 <= cy && cy <= y1) return false;
+  *k = {bv > 0, Centre(f.left, f.right), Centre(f.top, f.bottom), w[0], w[1], w[2], w[3], 0, 0, f};
+  if (k->bright) {
+    k->dx = (k->x1 - k->x0) / 4;
+    k->dy = (k->y1 - k->y0) / 4;
+  }
+  return !(k->x0 + k->dx <= k->cx && k->cx <= k->x1 - k->dx && k->y0 + k->dy <= k->cy && k->cy <= k->y1 - k->dy);
+}
+
+void LogFaceChange(int cam, const FaceWindowCheck& k) {
+  if (!k.bright) {
     AF_LOG("[VRL_AF_META][cam_id_%d] %s (line %d) : Face was changed. GOTO AF_STAGE_READY_TO_AF\n", cam,
            "AfStageComplete", 40030);
-    return true;
+    return;
   }
-  const int64_t dx = (x1 - x0) / 4, dy = (y1 - y0) / 4;
-  if (x0 + dx <= cx && cx <= x1 - dx && y0 + dy <= cy && cy <= y1 - dy) return false;
+  const auto i = [](int64_t v) { return static_cast<int>(v); };
   AF_LOG("[VRL_AF_META][cam_id_%d] %s (line %d) : Face was changed. GOTO AF_STAGE_READY_TO_AF. "
          "first_with_delta(%d %d %d %d) delta_x/y(%d, %d) curr(%d %d %d %d) center(%d %d)\n",
-         cam, "AfStageComplete", 40036, static_cast<int>(x0 + dx), static_cast<int>(y0 + dy),
-         static_cast<int>(x1 - dx), static_cast<int>(y1 - dy), static_cast<int>(dx), static_cast<int>(dy),
-         static_cast<int>(f.left), static_cast<int>(f.top), static_cast<int>(f.right), static_cast<int>(f.bottom),
-         static_cast<int>(cx), static_cast<int>(cy));
-  return true;
+         cam, "AfStageComplete", 40036, i(k.x0 + k.dx), i(k.y0 + k.dy), i(k.x1 - k.dx), i(k.y1 - k.dy), i(k.dx),
+         i(k.dy), static_cast<int>(k.face.left), static_cast<int>(k.face.top), static_cast<int>(k.face.right),
+         static_cast<int>(k.face.bottom), i(k.cx), i(k.cy));
 }
 
 void LogFinalPosition(_AfLibVariable* e, int32_t final_pos) {
@@ -99,14 +100,16 @@ void LogFinalPosition(_AfLibVariable* e, int32_t final_pos) {
 void AfStageComplete(_AfLibVariable* e) {
   const int cam = e->cam_id;
   const int c = Cam(e);
-  const int bv = get_g_apex_data(cam).bv;
+  const int bv = Bv(cam);
+  FaceWindowCheck face_check;
   if (g_complete_countdown[c] == 2 && bv > -1000 && get_g_roi_type(cam) == ROI_TYPE_FACE && FacePresent(cam) &&
-      !IsSingleMode(e->af_mode) && FaceLeftWindow(e, bv)) {
+      !IsSingleMode(e->af_mode) && FaceLeftWindow(e, bv, &face_check)) {
     InitUserAfVariable(e);
     e->start_fd_caf_flag = get_g_face_data(cam).flag != 0 ? 1 : 0;
     SetAfRoi(e);
     SetAfStage(e, AF_STAGE_READY_TO_AF, 40040);
     UpdateAfStatus(cam, AF_STATE_SCENE_CHANGING);
+    LogFaceChange(cam, face_check);
     return;
   }
   const int L = CurrentLens(e);
@@ -194,7 +197,7 @@ int32_t DeterminErrorEndPosition(_AfLibVariable* e) {
   const int L = CurrentLens(e);
   int32_t p;
   if (FacePresent(cam)) {
-    if (GetChipType(cam) == CHIP_QC) {
+    if (IsQc(cam)) {
       p = GetFaceEstimatedDistanceFromSize(cam);
     } else {
       p = Cdaf(cam, 22);
@@ -258,7 +261,7 @@ void AfStageErrorEnd(_AfLibVariable* e) {
 
 void SaveFinalContrastStat(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  afshared::SaveFinalStats(*e, get_g_apex_data(cam).bv, get_g_pdaf_main_goal_info(cam), kAfFrameHistory);
+  afshared::SaveFinalStats(*e, Bv(cam), get_g_pdaf_main_goal_info(cam), kAfFrameHistory);
   if (e->flag_slow_motion) set_g_curr_cdaf_fv(cam, e->final_fv_main, e->final_fv_sub);
 }
 
@@ -306,7 +309,7 @@ bool CheckFdChangeDuringAF(_AfLibVariable* e) {
 
 void CheckEffectivePhaseResultAfterContrastAf(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  const uint32_t pd = GetPafStatsValidity(cam);
+  const uint16_t pd = GetPafStatsValidity(cam);
   if (pd == 0 || get_g_pdaf_main_goal_info(cam).reliability <= 29 || !e->p2c) return;
   if (pd == 2) set_g_af_method(cam, AF_METHOD_HYBRID, 40330);
   else if (pd == 1) set_g_af_method(cam, AF_METHOD_PHASE, 40331);
@@ -350,7 +353,7 @@ int GetInfoAfComplete(int cam) { return ValidCam(cam) ? static_cast<int>(bAfComp
 int CheckPhaseOneMoreAfterCdafOnWide(_AfLibVariable* e) {
   if (!e) return 0;
   const int cam = e->cam_id;
-  if (get_g_apex_data(cam).bv > -101 || get_g_af_method(cam) != AF_METHOD_CONTRAST) return 0;
+  if (Bv(cam) > -101 || get_g_af_method(cam) != AF_METHOD_CONTRAST) return 0;
   const _AfPdafMainGoalInfoInAf g = get_g_pdaf_main_goal_info(cam);
   if (GetPafStatsValidity(cam) == 0 || g.reliability < 201 || std::abs(CurrentLens(e) - g.goal) < 11) return 0;
   InitUserAfVariable(e);

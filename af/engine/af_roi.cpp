@@ -8,9 +8,12 @@
 #include <cstdint>
 
 #include "aflib/aflib.h"
+#include "af_engine_parts.h"
 #include "af_internal.h"
 #include "af_log.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 namespace {
@@ -28,14 +31,12 @@ struct Frame {
   bool ok;
 };
 
-bool IsQc(int cam) { return GetChipType(cam) == CHIP_QC; }
 float RatioA(int cam) { return IsQc(cam) ? 0.95f : 0.875f; }
 float RatioB(int cam) { return IsQc(cam) ? 0.95f : 0.84f; }
 int32_t Trunc(float v) { return static_cast<int32_t>(v); }
 uint16_t U16(int32_t v) { return static_cast<uint16_t>(std::clamp<int32_t>(v, 0, 0xffff)); }
 int32_t Even(int32_t v) { return v & ~1; }
 bool Dark(int cam) { return get_g_apex_data(cam).bv_level >= 2; }
-uint8_t ChosenPhaseWindow(int cam) { return get_g_common_pdaf_2pd_param(cam).selected_window_num_pdaf; }
 int32_t FullHeight(int cam) { return cam == 1 ? 2448 : 3024; }
 
 // Image and zoomed crop size; a zoomed crop of 0 means the whole image.
@@ -51,6 +52,23 @@ Frame ReadFrame(int cam) {
   f.rB = RatioB(cam);
   f.ok = f.W > 0 && f.H > 0 && f.zw > 0 && f.zh > 0;
   return f;
+}
+
+// Centre of the host's tracking box (words 1-4 of entry 33: left, right,
+// top, bottom): the edge sums as the host's u32 words, halved; the image
+// centre when both sums are below 2. Window edges are u16: a centre beyond
+// that range is held at its top, where the image limits place the window as
+// they would for the larger value.
+void TrackingCentre(int cam, int32_t W, int32_t H, int32_t* cx, int32_t* cy) {
+  *cx = W / 2;
+  *cy = H / 2;
+  const int32_t* box = TrackingRoi(cam);
+  if (!box) return;
+  const auto word = [box](int i) { return static_cast<uint32_t>(box[i]); };
+  const uint32_t xs = word(1) + word(2), ys = word(3) + word(4);
+  if (xs < 2 && ys < 2) return;
+  *cx = static_cast<int32_t>(std::min<uint32_t>(xs / 2, 0xffff));
+  *cy = static_cast<int32_t>(std::min<uint32_t>(ys / 2, 0xffff));
 }
 
 void LogSizeError(const char* fmt, const char* fn, int line, const Frame& f) {
@@ -243,7 +261,7 @@ int CheckImageSizeValidity(_AfLibVariable* e) {
 void DetermineNormalRoiSize(_AfLibVariable* e, int W, int H, int* half_width, int* half_height, int* large_half_width,
                             int* large_half_height) {
   const int cam = e->cam_id;
-  const int32_t bv = get_g_apex_data(cam).bv;
+  const int32_t bv = Bv(cam);
   int32_t s = cam == 0 ? (bv < 0 ? 320 : 240) : (bv <= -500 ? 400 : 300);
   int32_t hw = s, hh = s;
   if (W == 2016) hw = hh = s / 2;
@@ -265,7 +283,7 @@ void CalculateApRoiForNormalAf(_AfLibVariable* e, int W, int H, int, int, float,
   int32_t cx = W / 2, cy = H / 2;
   if (cam == 1) {
     _AfRoiCoordinatesData r{};
-    if (GetPhaseRoiCoordinatesWithIndex(1, ChosenPhaseWindow(1), &r, 0) > 0) {
+    if (GetPhaseRoiCoordinatesWithIndex(1, SelectedPhaseWindow(1), &r, 0) > 0) {
       cx = (r.x + r.x_end) / 2;
       cy = (r.y + r.y_end) / 2;
     }
@@ -382,14 +400,8 @@ int CalculateApRoiForTrackingAf(_AfLibVariable* e, int W, int H, int zw, int zh,
                  "CalculateApRoiForTrackingAf", kTrackingSizeCheckLine, f);
     return 0;
   }
-  int32_t cx = W / 2, cy = H / 2;
-  if (const int32_t* box = TrackingRoi(cam)) {
-    const int32_t xs = box[1] + box[2], ys = box[3] + box[4];
-    if (!(xs < 2 && ys < 2)) {
-      cx = xs / 2;
-      cy = ys / 2;
-    }
-  }
+  int32_t cx, cy;
+  TrackingCentre(cam, W, H, &cx, &cy);
   int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
   if (cam == 1) {
     hw *= 2;
@@ -440,7 +452,7 @@ bool CalculateApRoi(_AfLibVariable* e) {
 
 void ChangeTeleRoiFromWide(_AfLibVariable* e, _CoordinatesData* point, _AfRoiCoordinatesData* rect) {
   if (!e || !point || !rect || e->cam_id != 1) return;
-  const uint8_t window = ChosenPhaseWindow(1);
+  const uint8_t window = SelectedPhaseWindow(1);
   if (IsValidSubCamAf2UsingMainCamPos(1, window, 10000) == 1 &&
       GetPhaseRoiCoordinatesWithIndex(1, window, rect, 0) > 0) {
     point->x = static_cast<uint16_t>((rect->x + rect->x_end) / 2);
@@ -501,7 +513,7 @@ void CalculateK8RoiForNormalAf(_AfLibVariable* e, int W, int H, int, int, float,
   if (W == 2016 && H == 2016) W = H = 3024;
   else if (W == 2688 && H == 1512) W = 4032, H = 2268;
   else if (W == 2688 && H == 2016) W = 4032, H = 3024;
-  const bool bright = get_g_apex_data(e->cam_id).bv >= 0;
+  const bool bright = Bv(e->cam_id) >= 0;
   int32_t hs, c;
   if (e->cam_id == 1) {
     hs = bright ? 400 : 540;
@@ -518,19 +530,7 @@ void CalculateK8RoiForNormalAf(_AfLibVariable* e, int W, int H, int, int, float,
 }
 
 void CalculateK8RoiForTouchAf(_AfLibVariable* e, int W, int H, int, int, float rA, float rB, int div_x, int div_y) {
-  const int cam = e->cam_id;
-  int32_t x = TouchX(cam), y = TouchY(cam);
-  const int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
-  const int32_t ya = Trunc(rA * static_cast<float>(H));
-  if (x + hw >= W - 4) x = W - hw - 10;
-  if (y + hh >= ya - 4) y = ya - hh - 10;
-  if (x < hw + 10) x = hw + 10;
-  if (y < hh + 10) y = hh + 10;
-  const int32_t lim = Trunc(rB * static_cast<float>(FullHeight(cam)));
-  if (y + hh > lim) y = lim - hh;
-  _MultiMainWindowsP5K8& m = e->k8_roi_data.main;
-  SetK8Main(m, x - hw, y - hh, x + hw, y + hh);
-  FinishK8Window(m, W, H);
+  af_roi::K8TouchMainWindow(e->cam_id, e->k8_roi_data.main, W, H, rA, rB);
   CalculateK8MultiSubWindow(e, div_x, div_y);
 }
 
@@ -591,26 +591,9 @@ void CalculateK8RoiForFdAf(_AfLibVariable* e, int W, int H, int, int, float, flo
 void CalculateK8RoiForTrackingAf(_AfLibVariable* e, int W, int H, int zw, int zh, float rA, float rB, int div_x,
                                  int div_y) {
   const int cam = e->cam_id;
-  int32_t cx = W / 2, cy = H / 2;
-  if (const int32_t* box = TrackingRoi(cam)) {
-    const int32_t xs = box[1] + box[2], ys = box[3] + box[4];
-    if (!(xs < 2 && ys < 2)) {
-      cx = xs / 2;
-      cy = ys / 2;
-    }
-  }
-  const int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
-  const int32_t ox = W / 2 - zw / 2, oy = H / 2 - zh / 2;
-  if (cx + hw >= W / 2 + zw / 2 - 4) cx = W / 2 + zw / 2 - hw - 10;
-  if (cy + hh >= Trunc(rA * static_cast<float>(zh) + static_cast<float>(oy) - 4.0f))
-    cy = Trunc(rA * static_cast<float>(zh) + static_cast<float>(oy - hh - 10));
-  if (cx < ox + hw + 10) cx = ox + hw + 10;
-  if (cy < oy + hh + 10) cy = oy + hh + 10;
-  const int32_t lim = Trunc(rB * static_cast<float>(FullHeight(cam)));
-  if (cy + hh > lim) cy = lim - hh;
-  _MultiMainWindowsP5K8& m = e->k8_roi_data.main;
-  SetK8Main(m, cx - hw, cy - hh, cx + hw, cy + hh);
-  FinishK8Window(m, W, H);
+  int32_t cx, cy;
+  TrackingCentre(cam, W, H, &cx, &cy);
+  af_roi::K8TrackingMainWindow(cam, e->k8_roi_data.main, cx, cy, W, H, zw, zh, rA, rB);
   CalculateK8MultiSubWindow(e, div_x, div_y);
 }
 
@@ -655,7 +638,69 @@ void CalculateK8Roi(_AfLibVariable* e) {
   }
   _CompanionRoiData& k = e->k8_roi_data;
   CheckAndModifyK8RoiValidity(cam, &k);
+  af_roi::ConvertK8RoiCopies(k, dx, dy);
+}
 
+// ---- window steps shared with factory AF ----------------------------------------
+
+namespace af_roi {
+
+FrameSize ReadFrameSize(int cam) {
+  const Frame f = ReadFrame(cam);
+  return {f.W, f.H, f.zw, f.zh, f.rA, f.rB, f.ok};
+}
+
+void LogInvalidFrameSize(const char* fn, int line, const FrameSize& s) {
+  LogSizeError("[VRL_AF_ERR] %s (line %d) : Sensor/Crop size is invalid!! sensor(%d, %d) crop(%d, %d)\n", fn, line,
+               Frame{s.W, s.H, s.zw, s.zh, s.rA, s.rB, s.ok});
+}
+
+bool DarkScene(int cam) { return Dark(cam); }
+
+void SetApWindow(uint16_t* window, int32_t sx, int32_t sy, int32_t ex, int32_t ey) { SetWindow(window, sx, sy, ex, ey); }
+
+void SetApAndWideWindows(_ApRoiData* roi, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
+  SetAfAndWideWindows(roi, sx, sy, ex, ey);
+}
+
+void ShiftTouchWindow(int cam, _TouchAfRoiData* t, int W, int H, float rA, float rB) { ShiftTouch(cam, t, W, H, rA, rB); }
+
+void SetK8MainWindow(_MultiMainWindowsP5K8& m, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
+  SetK8Main(m, sx, sy, ex, ey);
+}
+
+bool K8BinnedFrame(int32_t W, int32_t H) { return K8ScaledSize(W, H); }
+
+void K8TouchMainWindow(int cam, _MultiMainWindowsP5K8& m, int W, int H, float rA, float rB) {
+  int32_t x = TouchX(cam), y = TouchY(cam);
+  const int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
+  const int32_t ya = Trunc(rA * static_cast<float>(H));
+  if (x + hw >= W - 4) x = W - hw - 10;
+  if (y + hh >= ya - 4) y = ya - hh - 10;
+  if (x < hw + 10) x = hw + 10;
+  if (y < hh + 10) y = hh + 10;
+  const int32_t lim = Trunc(rB * static_cast<float>(FullHeight(cam)));
+  if (y + hh > lim) y = lim - hh;
+  SetK8Main(m, x - hw, y - hh, x + hw, y + hh);
+  FinishK8Window(m, W, H);
+}
+
+void K8TrackingMainWindow(int cam, _MultiMainWindowsP5K8& m, int32_t cx, int32_t cy, int W, int H, int zw, int zh,
+                          float rA, float rB) {
+  const int32_t hw = Dark(cam) ? 270 : 200, hh = Dark(cam) ? 320 : 240;
+  const int32_t ox = W / 2 - zw / 2, oy = H / 2 - zh / 2;
+  if (cx + hw >= W / 2 + zw / 2 - 4) cx = W / 2 + zw / 2 - hw - 10;
+  if (cy + hh >= Trunc(rA * static_cast<float>(zh) + static_cast<float>(oy) - 4.0f))
+    cy = Trunc(rA * static_cast<float>(zh) + static_cast<float>(oy - hh - 10));
+  if (cx < ox + hw + 10) cx = ox + hw + 10;
+  if (cy < oy + hh + 10) cy = oy + hh + 10;
+  const int32_t lim = Trunc(rB * static_cast<float>(FullHeight(cam)));
+  if (cy + hh > lim) cy = lim - hh;
+  SetK8Main(m, cx - hw, cy - hh, cx + hw, cy + hh);
+  FinishK8Window(m, W, H);
+}
+
+void ConvertK8RoiCopies(_CompanionRoiData& k, int dx, int dy) {
   const _MultiMainWindowsP5K8& m = k.main;
   _MultiMainWindowsP5K8& p = k.paf_main;
   p.cx = U16(Even(DivFloor(m.cx, dx)));
@@ -694,3 +739,5 @@ void CalculateK8Roi(_AfLibVariable* e) {
   cs.gap_x = static_cast<uint16_t>(s.gap_x / 2);
   cs.gap_y = static_cast<uint16_t>(s.gap_y / 2);
 }
+
+}  // namespace af_roi

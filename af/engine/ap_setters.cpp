@@ -4,7 +4,9 @@
 #include "aflib/aflib.h"
 #include "af_ap_writers.h"
 #include "af_internal.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 namespace {
@@ -62,12 +64,12 @@ void SetRoiWrnAp(int cam, _ApRoiData* roi) {
 void SetFilterWrnAp(int cam) {
   _WrnApFilterConfig c;
   af_ap::FillWrnApFilterCommon(&c);
-  const int32_t bv = get_g_apex_data(cam).bv;
+  const int32_t bv = Bv(cam);
   const int16_t* taps = af_ap::kWrnFilterBright;
   uint16_t word = 100;
   if (bv >= 301) {
     if (bv > 1000) word = 50;
-  } else if (get_g_face_data(cam).flag == 1) {
+  } else if (FacePresent(cam)) {
     taps = af_ap::kWrnFilterFace;
   } else if (CheckTripodFlag(cam) == 1) {
     taps = af_ap::kWrnFilterTripod;
@@ -83,7 +85,7 @@ void SetFilterQcAp(int cam) {
   const int32_t three = 3;
   FillQcFilterBlock(QcBlockAt<_QcFilterBlock>(set, kQcFilter0Slot), 200, kQcCoeffH, &three);
 
-  const int32_t bv = get_g_apex_data(cam).bv;
+  const int32_t bv = Bv(cam);
   const QcCoeffSet* coeff = &kQcCoeffN;
   int32_t word36 = 3;
   if (SlowMotionScene(cam)) {

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <utility>
 
+#include "af_engine_parts.h"
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 int32_t delay_cnt[kAfCameraCount];
@@ -23,8 +26,6 @@ constexpr size_t kQcHorizontalFvByte = 6744;
 constexpr size_t kQcVerticalFvByte = 11240;
 constexpr int kQcFvWindows = 16;
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 1 ? 1 : 0; }
-int CurrentLens(const _AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
 
 uint64_t ReadU64(const void* block, size_t byte) {
   uint64_t v;
@@ -121,25 +122,9 @@ void SaveFvMinMax(_AfLibVariable* e) {
   if (i < 0 || i >= kAfFrameHistory) return;
   _ContrastParam& c = e->contrast;
   if (i == 2) ResetExtremes(c);
-  const int32_t code = c.lens_pos[i];
-  if (c.fv_main[i] > c.max_fv) {
-    c.max_fv = c.fv_main[i];
-    c.max_pos = code;
-    c.max_cnt = c.scan_frame_cnt;
-  }
-  if (c.fv_main[i] < c.min_fv) {
-    c.min_fv = c.fv_main[i];
-    c.min_pos = code;
-  }
-  if (c.fv_sub[i] > c.sub_max_fv) {
-    c.sub_max_fv = c.fv_sub[i];
-    c.sub_max_pos = code;
-    c.sub_max_cnt = c.scan_frame_cnt;
-  }
-  if (c.fv_sub[i] < c.sub_min_fv) {
-    c.sub_min_fv = c.fv_sub[i];
-    c.sub_min_pos = code;
-  }
+  const int m = afshared::UpdateFvExtremes(c, i);
+  if (m & 1) c.max_cnt = c.scan_frame_cnt;
+  if (m & 2) c.sub_max_cnt = c.scan_frame_cnt;
 }
 
 void SaveContrastStatsValueToBuffer(_AfLibVariable* e) {
@@ -181,8 +166,10 @@ void SavePhaseDataToBuffer(_AfLibVariable* e) {
 // this frame's estimates are set by the stage handlers before the scan reads
 // them and are left alone.
 void InitContrastVariable(_AfLibVariable* e) {
-  if (!e) return;
-  _ContrastParam& c = e->contrast;
+  if (e) InitContrastParam(e->contrast);
+}
+
+void InitContrastParam(_ContrastParam& c) {
   c.direction = kInf2Macro;
   c.peak_state = 0;
   c.scan_frame_cnt = 0;
@@ -223,8 +210,7 @@ void InitPhaseVariable(_AfLibVariable* e) {
 
 void InitFaceCheckVariable(_AfLibVariable* e) {
   if (!e) return;
-  e->face_check = _AfFaceCheckState{};
-  e->face_check.change_state = 2;
+  ResetFaceCheckState(e->face_check);
   e->onoff_change_count = 0;
 }
 
@@ -234,7 +220,7 @@ void LoadUserAfCalData(_AfLibVariable* e) {
 
 void UpdateRoiType(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  set_g_roi_type(cam, afshared::RoiTypeFor(TrackingFlag(cam), e->af_mode, get_g_face_data(cam).flag == 1));
+  set_g_roi_type(cam, afshared::RoiTypeFor(TrackingFlag(cam), e->af_mode, FacePresent(cam)));
 }
 
 // ---- exported helpers nothing in the library calls -----------------------------
@@ -263,9 +249,9 @@ void SelectMainFv(_AfLibVariable* e) {
   const int c = Cam(e);
   const int cam = e->cam_id;
   if (e->total_frame_cnt == 1) {
-    if (GetChipType(cam) == CHIP_WRN) {
+    if (IsWrn(cam)) {
       g_main_sub_swap[c] = 0;
-    } else if (GetChipType(cam) == CHIP_QC) {
+    } else if (IsQc(cam)) {
       const bool dark = cam == 1 ? get_g_apex_data(1).bv < 1300 : get_g_apex_data(0).bv <= 199;
       g_main_sub_swap[c] = dark ? 1 : 0;
     }
@@ -326,14 +312,13 @@ void TestCodeForScanTest(_AfLibVariable* e) {
   if (full_search_count[c] >= 100) return;
   if (e->total_frame_cnt == 0) {
     set_g_lens_position(cam, 0, __LINE__);
-    PrintContrastAfLog(e, true);
+    PrintCdafLog(e, 1);
     e->total_frame_cnt = 1;
-    g_scan_test_up[c] = 1;
     return;
   }
   SaveContrastStatsValueToBuffer(e);
   if (GetPafStatsValidity(cam) != 0) SavePhaseDataToBuffer(e);
-  PrintContrastAfLog(e, true);
+  PrintCdafLog(e, 1);
   const int L = CurrentLens(e);
   _ContrastParam& k = e->contrast;
   if (g_scan_test_up[c]) {

@@ -201,18 +201,19 @@ uint32_t IsFactoryBinary(int cam) {
 }
 
 namespace {
-// Validity before the calibration tests.
-uint32_t RawPafStatsValidity(int cam) {
+// Validity before the calibration tests. The tele word is twice the host's
+// enable word; only its low 16 bits carry the validity.
+uint16_t RawPafStatsValidity(int cam) {
   if (cam == 0) return WidePdValidity(cam);
   const TelePdStreamRecord* s = TelePdStream(cam);
   uint32_t v = s ? 2u * s->tele_paf_enable : 0u;
   uint32_t chip = GetChipType(cam);
   if ((chip == CHIP_WRN || chip == CHIP_QC) && IsFactoryBinary(cam) == 1) v = 0;
-  return v;
+  return static_cast<uint16_t>(v);
 }
 }  // namespace
 
-uint32_t GetPafStatsValidity(int cam) {
+uint16_t GetPafStatsValidity(int cam) {
   const _CalData& cal = C(cam).cal_data;
   if (cal.factory_af_flag == 1 || cal.paf_cal_valid == 0) return 0;
   return RawPafStatsValidity(cam);
@@ -266,7 +267,7 @@ void UpdateAfStatus(int cam, uint16_t status) {
 
 void UpdateAfMethod(int cam) {
   _AfCommonVariable& c = C(cam);
-  uint32_t v = RawPafStatsValidity(cam);
+  uint16_t v = RawPafStatsValidity(cam);
   if (c.cal_data.paf_cal_valid != 1) {
     c.af_method = AF_METHOD_CONTRAST;
     return;
@@ -422,13 +423,11 @@ void UpdateGyroData(int cam) {
   const _AfMode mode = c.af_mode;
   const bool face = c.face_data.flag == 1;
   float f = 1.0f, b = 0.15f;
-  uint32_t pd;
   if (cam == 1) {
     if (mode == 4) f = qc ? (prev == 2 ? 1.5f : 1.0f) : (buffer_has_move ? 0.5f : 1.0f);
     else if (mode == 3) f = prev == 2 ? 1.5f : (qc ? 1.0f : 0.5f);
     if (CheckLumoraMode(cam)) f = 0.3f;
     if (mode == 3) b = face ? 0.1f : 0.15f;
-    pd = RawPafStatsValidity(cam);
   } else {
     if (mode == 4 && c.af_method == AF_METHOD_PHASE) {
       f = buffer_has_move ? 0.3f : 0.8f;
@@ -436,8 +435,8 @@ void UpdateGyroData(int cam) {
     } else if (mode == 3) {
       b = face ? 0.1f : 0.15f;
     }
-    pd = WidePdValidity(cam);
   }
+  const uint16_t pd = RawPafStatsValidity(cam);
   const float t = (c.cal_data.factory_af_flag == 1 || c.cal_data.paf_cal_valid == 0 || pd == 0) ? f * 0.12f : b * f;
   const uint32_t state = (c.gyro[0] <= t && c.gyro[1] <= t && c.gyro[2] <= t) ? 2 : 1;
   g_gyro_state[cam] = state;

@@ -8,7 +8,9 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 _AfPdafMainGoalInfoInAf g_pdaf_main_goal_info_before_starting[kAfCameraCount];
@@ -17,18 +19,9 @@ namespace {
 
 constexpr int kLastFrame = kAfFrameHistory - 1;
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 1 ? 1 : 0; }
-bool IsQc(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_QC; }
-bool IsWrn(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_WRN; }
-int CurrentLens(const _AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
-int Bv(const _AfLibVariable* e) { return get_g_apex_data(e->cam_id).bv; }
-int Fi(const _AfLibVariable* e) { return afshared::FrameSlot(e->total_frame_cnt, kAfFrameHistory); }
-int Slot(int i) { return afshared::FrameSlot(i, kAfFrameHistory); }
-int Cdaf(const _AfLibVariable* e, int slot) { return GetLensPosFromEflIndex(e->cam_id, slot, 1); }
 // Locus table of the AF method: HCAF for the hybrid method, else CDAF.
 int MethodTable(const _AfLibVariable* e) { return get_g_af_method(e->cam_id) == AF_METHOD_HYBRID ? 2 : 1; }
 int MethodCode(const _AfLibVariable* e, int slot) { return GetLensPosFromEflIndex(e->cam_id, slot, MethodTable(e)); }
-bool FaceValid(const _AfLibVariable* e) { return get_g_face_data(e->cam_id).flag == 1; }
 
 uint64_t Percent(double ratio, uint64_t fv) {
   return afshared::SaturateToInt<uint64_t>(ratio / 100.0 * static_cast<double>(fv));
@@ -107,7 +100,7 @@ void DetermineContrastScanRange(_AfLibVariable* e) {
     m = 34;
   }
   int32_t start = 0, end = cam == 1 ? m : 46;
-  if (e->af_mode == 4 || e->af_mode == 7) {
+  if (IsMovieMode(e->af_mode)) {
     if (cam == 0) {
       start = 0;
       end = 46;
@@ -116,7 +109,7 @@ void DetermineContrastScanRange(_AfLibVariable* e) {
       end = 28;
     } else {
       const int bv = Bv(e);
-      if ((bv < 0 && FaceValid(e)) || bv < -700) {
+      if ((bv < 0 && FacePresent(e)) || bv < -700) {
         start = 5;
         end = 28;
       } else {
@@ -313,7 +306,7 @@ double DetermineContrastValidPeakRatio(_AfLibVariable* e) {
     r = 85;
   } else if (c.max_pos != c.lens_pos[peak_i]) {
     r = 85;
-  } else if (e->flag_slow_motion && inc >= 3 && CheckContrastMinMaxRatio(e) < 0.95 && !FaceValid(e) &&
+  } else if (e->flag_slow_motion && inc >= 3 && CheckContrastMinMaxRatio(e) < 0.95 && !FacePresent(e) &&
              c.direction == kMacro2Inf && L >= Cdaf(e, 0) && L <= Cdaf(e, 24)) {
     r = 99.5;
   } else {
@@ -528,12 +521,13 @@ bool CheckContrastExceedMaxFrame(_AfLibVariable* e) {
   return EndScanAtLastFrame(e);
 }
 
-// The per-frame arrays end at the last frame index: a scan that reaches it
-// ends before any step reads or writes them, whichever step would have ended
-// it otherwise (a reversal on that frame, or a hybrid scan, which has no
-// frame limit of its own).
+// The per-frame arrays end at the last frame index (79). On that frame the
+// scan runs its steps in their usual order (a peak found there still
+// completes; the frame limit step ends the rest). A scan that went on past
+// it (a step that ended frame 79 early, such as a reversal) ends here before
+// any step reads or writes beyond the arrays.
 bool CheckContrastScanFrameLimit(_AfLibVariable* e) {
-  if (e->total_frame_cnt < kLastFrame) return false;
+  if (e->total_frame_cnt <= kLastFrame) return false;
   return EndScanAtLastFrame(e);
 }
 
@@ -579,7 +573,7 @@ void RunContrastFullScan(_AfLibVariable* e) {
     ++c.scan_frame_cnt;
     return;
   }
-  const bool movie = e->af_mode == 4 || e->af_mode == 7;
+  const bool movie = IsMovieMode(e->af_mode);
   if (top_fv > static_cast<float>(c.min_fv)) {
     c.peak_position = c.max_pos;
     if (!movie) set_g_lens_position(cam, c.peak_position, 20533);
@@ -598,7 +592,7 @@ int32_t GetHybridScanInitialPosition(_AfLibVariable* e) {
   g_pdaf_main_goal_info_before_starting[Cam(e)] = live;
   const int32_t G = live.goal, L = CurrentLens(e);
   const int end_slot = afshared::FrameSlot(c.range_end_slot, kCdafLocusSlots);
-  const int32_t end_code = GetLensPosFromEflIndex(cam, end_slot, 2);
+  const int32_t end_code = Hcaf(cam, end_slot);
   const auto limit_start = [&](int32_t start, uint8_t dir) -> int32_t {
     c.direction = dir;
     if (start < 1) return 0;
@@ -634,16 +628,16 @@ int32_t GetHybridScanInitialPosition(_AfLibVariable* e) {
     target = gs - 4;
     c.direction = kInf2Macro;
   }
-  if (target < 1) return cs != 0 ? GetLensPosFromEflIndex(cam, 0, 2) : L;
+  if (target < 1) return cs != 0 ? Hcaf(cam, 0) : L;
   if (target > end_slot) target = end_slot;
-  return target == cs ? L : GetLensPosFromEflIndex(cam, target, 2);
+  return target == cs ? L : Hcaf(cam, target);
 }
 
 int CheckHybridNeedToMoveMacroCalPosition(_AfLibVariable* e) {
   if (!e || e->flag_lumora) return 0;
   const int cam = e->cam_id;
   const int L = CurrentLens(e);
-  const int edge = GetLensPosFromEflIndex(cam, cam == 0 ? 41 : 28, 2);
+  const int edge = Hcaf(cam, cam == 0 ? 41 : 28);
   if ((cam == 0 || cam == 1) && L > edge) {
     set_g_lens_position(cam, edge, 20600);
     e->hybrid_start_delay = 1;

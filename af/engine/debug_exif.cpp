@@ -6,7 +6,9 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 _AfDebugInfo g_debug_queue[kAfCameraCount][10];
@@ -102,7 +104,7 @@ void ResetDebugData(int cam) {
     x->debug_count = kRing;
     for (int i = kRing; i < kExifDebugEntries; ++i) std::memset(&x->debug[i], 0, kDebugBytes);
   }
-  if (GetChipType(cam) == CHIP_WRN) WrnDebugResetHooks(cam);
+  if (IsWrn(cam)) WrnDebugResetHooks(cam);
 }
 
 void UpdateExifInfo(int cam, uint32_t version) {
@@ -120,7 +122,7 @@ void UpdateExifInfo(int cam, uint32_t version) {
   x->near_code = static_cast<uint16_t>(cal.near_code * scale);
   x->version = static_cast<uint16_t>(version);
   x->af_status = status;
-  x->lens_position = static_cast<uint16_t>(get_g_lens_position(cam, 2) * static_cast<int32_t>(scale));
+  x->lens_position = static_cast<uint16_t>(CurrentLens(cam) * static_cast<int32_t>(scale));
   x->debug_count_copy = x->debug_count;
   x->shooting_mode = static_cast<uint16_t>(ShootingMode(cam));
   x->paf_cal_data_info = cal.paf_cal_data_info;
@@ -158,15 +160,10 @@ void UpdateExifInfo(int cam, uint32_t version) {
 namespace {
 
 void ClearPdGoalWithoutPhase(_AfLibVariable* e) {
-  if ((GetPafStatsValidity(e->cam_id) & 0xffff) == 0) {
+  if (GetPafStatsValidity(e->cam_id) == 0) {
     e->curr_pd_goal_info.goal = 0;
     e->curr_pd_goal_info.reliability = 0;
   }
-}
-
-int Frame(const _AfLibVariable* e) {
-  const int n = e->total_frame_cnt;
-  return n < 0 ? 0 : (n >= kAfFrameHistory ? kAfFrameHistory - 1 : n);
 }
 
 int GyroMilli(int cam, int axis) {
@@ -182,12 +179,12 @@ void StatusLine(_AfLibVariable* e, bool live, bool both_fv) {
   }
   const _ApexData apex = get_g_apex_data(cam);
   const uint8_t window = get_g_common_pdaf_2pd_param(cam).selected_window_num_pdaf;
-  const int f = Frame(e);
+  const int f = Fi(e);
   if (both_fv) {
     AF_LOG("[cam_id_%d] AF_MODE= %d STAGE= %2d State= 0x%02X Lens_Pos= %3d af_method= %d af_scene_change = %d "
            "fv_main= %10lld fv_sub= %10lld paf_goal= %3d rel= %4d f_Cnt= %3d gyro( %d %d %d ) backlit= %d "
            "ROI_Ind= %3d ROI_region= %d bv= %4d gain= %d\n",
-           cam, e->af_mode, e->af_stage, AfStatus(cam), get_g_lens_position(cam, 2), get_g_af_method(cam),
+           cam, e->af_mode, e->af_stage, AfStatus(cam), CurrentLens(cam), get_g_af_method(cam),
            SceneChangeFlag(cam), static_cast<long long>(e->contrast.fv_main[f]),
            static_cast<long long>(e->contrast.fv_sub[f]), e->curr_pd_goal_info.goal, e->curr_pd_goal_info.reliability,
            e->total_frame_cnt, GyroMilli(cam, 0), GyroMilli(cam, 1), GyroMilli(cam, 2), BacklitValue(cam), window,
@@ -196,7 +193,7 @@ void StatusLine(_AfLibVariable* e, bool live, bool both_fv) {
     AF_LOG("[cam_id_%d] AF_MODE= %d STAGE= %2d State= 0x%02X Lens_Pos= %3d af_method= %d af_scene_change = %d "
            "fv= %10lld paf_goal= %3d rel= %4d f_Cnt= %3d backlit= %d ROI_Ind= %3d ROI_region= %d bv= %4d gain= %6d "
            "gyro( %d %d %d ) fd(%d)\n",
-           cam, e->af_mode, e->af_stage, AfStatus(cam), get_g_lens_position(cam, 2), get_g_af_method(cam),
+           cam, e->af_mode, e->af_stage, AfStatus(cam), CurrentLens(cam), get_g_af_method(cam),
            SceneChangeFlag(cam), static_cast<long long>(e->contrast.fv_main[f]), e->curr_pd_goal_info.goal,
            e->curr_pd_goal_info.reliability, e->total_frame_cnt, BacklitValue(cam), window,
            GetPhaseRoiRegion(cam, window), apex.bv, afshared::SaturateToInt<int32_t>(apex.gain * 1000.0f),
@@ -216,6 +213,54 @@ void PrintAfLog(_AfLibVariable* e, bool live) { PrintContrastAfLog(e, live); }
 void PrintPhaseAfLog(_AfLibVariable* e, bool live) { StatusLine(e, live, false); }
 
 void PrintHybridAfLog(_AfLibVariable* e, bool live) { StatusLine(e, live, false); }
+
+namespace {
+void LogCdafHeader(int cam) {
+  AF_LOG("[VRL_AF_LIB][cam_id_%d] Frame_cnt,  AF_Stage,  Srch_cnt, Lens_code, Comp_Lens,   Fv_Main,    Fv_Sub, "
+         "Peak_Main,  Peak_Sub,   Max_pos,   Min_pos,   Min/Max, Decre_cnt, Pdaf_goal, Pdaf_reli,        bv,      "
+         "gain,  exp_t[ms]\n",
+         cam);
+}
+}  // namespace
+
+void PrintCdafLog(_AfLibVariable* e, int enable) {
+  const _AfStage stage = e->af_stage;
+  if (enable == 0 || stage == AF_STAGE_GYRO_STABLE_WAIT || stage == AF_STAGE_SCENE_CHANGE_WAIT ||
+      stage == AF_STAGE_SCENE_STABLE_WAIT)
+    return;
+  const int cam = e->cam_id;
+  const _ApexData apex = get_g_apex_data(cam);
+  if (e->total_frame_cnt == 1) {
+    for (int i = 0; i < 2; ++i) {
+      const uint16_t* w = e->ap_roi_data.window[i];
+      AF_LOG("[VRL_AF_LIB][cam_id_%d] ap_roi_data[%d] %d %d %d %d\n", cam, i, w[0], w[1], w[2], w[3]);
+    }
+    const _MultiMainWindowsP5K8& k8 = e->k8_roi_data.main;
+    AF_LOG("[VRL_AF_LIB][cam_id_%d] k8_roi_data[0] %d %d %d %d\n", cam, k8.start_x, k8.start_y, k8.end_x, k8.end_y);
+    AF_LOG("[VRL_AF_LIB][cam_id_%d] Current Frame Bv (%d), Exp.Time(%d), Fps(%d) Img_size (%d,%d) \n", cam, apex.bv,
+           apex.exposure_time_us, apex.fps, CropWidth(cam), CropHeight(cam));
+    AF_LOG("[VRL_AF_LIB][cam_id_%d] Camera_ID(%d) Cal Data Far/Middle/Near (%d, %d, %d) \n", cam, cam,
+           e->cal_data.far_code, e->cal_data.middle, e->cal_data.near_code);
+    LogCdafHeader(cam);
+  }
+  if (stage == AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL) {
+    if (e->total_frame_cnt == 0) LogCdafHeader(cam);
+    const _AfPdafMainGoalInfoInAf g = get_g_pdaf_main_goal_info(cam);
+    AF_LOG("[VRL_AF_LIB][cam_id_%d] %10d %10d           [HAF Info] Goal ( %d ), Reli ( %d ), mode ( %d )\n", cam,
+           e->total_frame_cnt, stage, g.goal, g.reliability, g.paf_mode);
+    return;
+  }
+  const _ContrastParam& c = e->contrast;
+  const int f = Fi(e);
+  const double min_max = c.max_fv == 0 ? 100.0 : static_cast<double>(c.min_fv) / static_cast<double>(c.max_fv) * 100.0;
+  AF_LOG("[VRL_AF_LIB][cam_id_%d] %10d %10d %10d %10d %10d %10lld %10lld %10d %10d %10d %10d %10.1f %10d %10d %10d "
+         "%10d %10.1f %10.1f\n",
+         cam, e->total_frame_cnt, stage, c.scan_frame_cnt, c.lens_pos[f], c.comp_lens_pos[f],
+         static_cast<long long>(c.fv_main[f]), static_cast<long long>(c.fv_sub[f]), c.peak_position,
+         c.sub_peak_position, c.max_pos, c.min_pos, min_max, c.fv_decrease_cnt, e->curr_pd_goal_info.goal,
+         e->curr_pd_goal_info.reliability, apex.bv, static_cast<double>(apex.gain),
+         static_cast<double>(apex.exposure_time_us) / 1000.0);
+}
 
 void LogPrintAfResult(_AfLibVariable* e) {
   const int cam = e->cam_id;

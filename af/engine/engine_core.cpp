@@ -6,7 +6,9 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "aflib/aflib.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 uint32_t bAfComplete[kAfCameraCount];
@@ -17,18 +19,6 @@ namespace {
 
 constexpr int kMainWindow = 118;
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 0 ? 0 : 1; }
-bool IsQc(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_QC; }
-bool IsSingleMode(_AfMode m) { return m == 0 || m == 2 || m == 6 || m == 7; }
-bool IsMovieMode(_AfMode m) { return m == 4 || m == 7; }
-bool IsSearchStage(int s) { return (s >= 1 && s <= 4) || (s >= 6 && s <= 10); }
-int CurrentLens(const _AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
-uint16_t PdValidity(int cam) { return static_cast<uint16_t>(GetPafStatsValidity(cam)); }
-uint8_t SelectedWindow(int cam) { return get_g_common_pdaf_2pd_param(cam).selected_window_num_pdaf; }
-int FrameIndex(const _AfLibVariable* e) {
-  const int n = e->total_frame_cnt;
-  return n < 0 ? 0 : (n >= kAfFrameHistory ? kAfFrameHistory - 1 : n);
-}
 bool GyroMovedNow(int cam) { return get_g_flag_gyro_reliability(cam) == 1 && CheckGyroStable(cam, 0) == 1; }
 
 // Tracking-box histories of CheckTrackingRoiStable, per camera: edge
@@ -37,7 +27,8 @@ int32_t g_tracking_hist[kAfCameraCount][4][5];
 int32_t g_tracking_ref[kAfCameraCount][4];
 
 void AddRoiDebugStep(_AfLibVariable* e, uint64_t fv, int32_t goal, int32_t roi_type) {
-  UpdateDebugData(e->cam_id, static_cast<int16_t>(CurrentLens(e)), fv, goal, roi_type, 0, SelectedWindow(e->cam_id));
+  UpdateDebugData(e->cam_id, static_cast<int16_t>(CurrentLens(e)), fv, goal, roi_type, 0,
+                  SelectedPhaseWindow(e->cam_id));
 }
 
 // Goal test shared by the phase and hybrid maintenance.
@@ -64,7 +55,7 @@ void FinalPdError(_AfLibVariable* e, const char* fn, int line) {
 
 void SaveFrameStats(_AfLibVariable* e) {
   SaveContrastStatsValueToBuffer(e);
-  if (PdValidity(e->cam_id) == 0) return;
+  if (GetPafStatsValidity(e->cam_id) == 0) return;
   const _AfPdafMainGoalInfoInAf g = get_g_pdaf_main_goal_info(e->cam_id);
   const int n = e->total_frame_cnt;
   if (n >= 0 && n <= kAfFrameHistory - 1) e->pd_goal_info_history[n] = g;
@@ -76,7 +67,19 @@ void SaveFrameStats(_AfLibVariable* e) {
 
 // ---- stage rule and run start ---------------------------------------------------
 
+namespace {
+bool g_stage_held[kAfCameraCount];
+}  // namespace
+
+AfStageHold::AfStageHold(_AfLibVariable* e, bool hold) : cam_(Cam(e)), hold_(hold) {
+  if (hold_) g_stage_held[cam_] = true;
+}
+AfStageHold::~AfStageHold() {
+  if (hold_) g_stage_held[cam_] = false;
+}
+
 void SetAfStage(_AfLibVariable* e, _AfStage stage, int line) {
+  if (g_stage_held[Cam(e)]) return;
   const _AfStage old = e->af_stage;
   if (stage == AF_STAGE_CONTRAST_WOBBLING && old == AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL &&
       get_g_pdaf_main_goal_info(e->cam_id).reliability <= 29) {
@@ -96,7 +99,7 @@ void InitRoiSettingDelay(_AfLibVariable* e) {
   const int cam = e->cam_id;
   e->delay_count_for_roi_setting = GetPafStatsValidity(cam) == 1 ? 1 : 2;
   const _AfMode m = e->af_mode;
-  if (IsQc(e) ? (m == 0 || m == 2 || m == 4 || m == 6 || m == 7) : IsMovieMode(m)) e->delay_count_for_roi_setting = 2;
+  if (IsQc(e) ? IsSingleOrMovieMode(m) : IsMovieMode(m)) e->delay_count_for_roi_setting = 2;
 }
 
 void SetSlowMotionFlag(_AfLibVariable* e) {
@@ -134,8 +137,7 @@ void InitUserAfVariable(_AfLibVariable* e) {
 
   // Face/tracking change state; the on/off wait and the face frame count
   // carry over across runs.
-  e->face_check = _AfFaceCheckState{};
-  e->face_check.change_state = 2;
+  ResetFaceCheckState(e->face_check);
 
   e->scene_change_cnt = 0;
   e->scene_state = 0;
@@ -186,13 +188,13 @@ bool SetAfRoi(_AfLibVariable* e) {
   const int cam = e->cam_id;
   if (!CalculateApRoi(e)) return false;
   SetApRoi(cam, &e->ap_roi_data);
-  if (cam == 1 && PdValidity(1) == 2) {
+  if (cam == 1 && GetPafStatsValidity(1) == 2) {
     _RoiTelePhase phase{};
     CalculateTelePhaseRoi(cam, &e->ap_roi_data, &phase);
-    if (GetChipType(cam) == CHIP_WRN) SetRoiWrnPdpTele(cam, &phase, &e->k8_roi_data);
+    if (IsWrn(cam)) SetRoiWrnPdpTele(cam, &phase, &e->k8_roi_data);
     set_g_kalman_reset(1);
   }
-  if (GetPafStatsValidity(cam) == 1 || (cam == 1 && PdValidity(1) == 2)) {
+  if (GetPafStatsValidity(cam) == 1 || (cam == 1 && GetPafStatsValidity(1) == 2)) {
     CalculateK8Roi(e);
     SetCompanionRoi(cam, &e->k8_roi_data, &e->ap_roi_data);
     auto pack = [](uint16_t v) { return static_cast<uint16_t>((v & 0x1fffu) << 3); };
@@ -267,14 +269,14 @@ bool CheckAfFocusingStage(_AfLibVariable* e) { return IsSearchStage(e->af_stage)
 
 bool CheckDnpVideoTestCondition(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  return e->af_mode == 4 && get_g_face_data(cam).flag != 1 && cam == 0 && SelectedWindow(cam) == kMainWindow &&
+  return e->af_mode == 4 && !FacePresent(cam) && cam == 0 && SelectedPhaseWindow(cam) == kMainWindow &&
          CheckGyroStable(cam, 9) == 2 && get_g_pdaf_main_goal_info(cam).reliability <= 14 &&
-         get_g_apex_data(cam).bv >= 1001;
+         Bv(cam) >= 1001;
 }
 
 bool CheckFdChangeIgnoreCondition(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  const bool face = get_g_face_data(cam).flag == 1;
+  const bool face = FacePresent(cam);
   if (IsQc(e)) {
     if (e->start_fd_caf_flag && !face) {
       e->onoff_change_count = 6;
@@ -295,7 +297,7 @@ bool CheckFaceStable(_AfLibVariable* e) {
   const int8_t r = CheckFdRoiChange(e);
   if (r == 0 || r == 1 || r == 2) return false;
   if (r != 4) return true;
-  if (get_g_face_data(cam).flag == 1) {
+  if (FacePresent(cam)) {
     e->start_fd_caf_flag = 1;
   } else {
     e->start_fd_caf_flag = 0;
@@ -303,7 +305,7 @@ bool CheckFaceStable(_AfLibVariable* e) {
   }
   SetAfRoi(e);
   SetAfStageForFdRoiChange(e);
-  if (PdValidity(cam) == 2) set_g_kalman_reset(1);
+  if (GetPafStatsValidity(cam) == 2) set_g_kalman_reset(1);
   return false;
 }
 
@@ -320,9 +322,11 @@ bool CheckTrackingRoiStable(_AfLibVariable* e) {
   bool stable = true;
   for (int edge = 0; edge < 4 && stable; ++edge) {
     const int32_t* h = g_tracking_hist[c][edge];
-    if (std::abs(h[4] - g_tracking_ref[c][edge]) > 300) stable = false;
+    // Host words: their differences are taken in 64 bits.
+    const auto apart = [](int32_t a, int32_t b) { return std::llabs(static_cast<int64_t>(a) - b); };
+    if (apart(h[4], g_tracking_ref[c][edge]) > 300) stable = false;
     for (int i = 1; i < 5 && stable; ++i)
-      if (std::abs(h[i] - h[0]) > 200) stable = false;
+      if (apart(h[i], h[0]) > 200) stable = false;
   }
   if (stable) return true;
   for (int edge = 0; edge < 4; ++edge) g_tracking_ref[c][edge] = g_tracking_hist[c][edge][4];
@@ -346,7 +350,7 @@ bool WaitScanDirectionChange(_AfLibVariable* e) {
   if (e->contrast.scan_direction_skip_cnt == 0) return false;
   --e->contrast.scan_direction_skip_cnt;
   SaveFrameStats(e);
-  UpdateDebugData(e->cam_id, static_cast<int16_t>(CurrentLens(e)), e->contrast.fv_main[FrameIndex(e)],
+  UpdateDebugData(e->cam_id, static_cast<int16_t>(CurrentLens(e)), e->contrast.fv_main[Fi(e)],
                   e->curr_pd_goal_info.goal, e->curr_pd_goal_info.reliability, static_cast<uint8_t>(e->af_stage), 0);
   return true;
 }
@@ -355,7 +359,7 @@ bool WaitScanDirectionChange(_AfLibVariable* e) {
 
 bool MaintenancePhaseAf(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  const uint16_t valid = PdValidity(cam);
+  const uint16_t valid = GetPafStatsValidity(cam);
   const int32_t r_min = IsQc(e) ? (valid == 1 ? 30 : 5) : (valid == 1 ? 30 : 150);
   static const int kFails[8] = {15, 3, 15, 3, 15, 3, 15, 15};
   static const int kFrames[8] = {30, 20, 30, 20, 30, 20, 30, 30};
@@ -372,7 +376,7 @@ bool MaintenancePhaseAf(_AfLibVariable* e) {
       return false;
     }
     const int32_t low = IsQc(e) ? r_min : 50;
-    if (IsSingleMode(e->af_mode) && get_g_apex_data(cam).bv <= -501 && rel < low) {
+    if (IsSingleMode(e->af_mode) && Bv(cam) <= -501 && rel < low) {
       e->fail_cnt = static_cast<uint8_t>(e->fail_cnt + 3);
       return false;
     }
@@ -382,7 +386,7 @@ bool MaintenancePhaseAf(_AfLibVariable* e) {
   AF_LOG("[VRL_AF_NOTI] %s (line %d) Exceed COUNT(fail_cnt_paf = %d, total_frame_cnt = %d, paf_valid = %d). Change "
          "AF Method to CONTRAST!!\n",
          "MaintenancePhaseAf", 9541, e->fail_cnt, e->total_frame_cnt, valid);
-  const int32_t bv = get_g_apex_data(cam).bv;
+  const int32_t bv = Bv(cam);
   const bool face_roi = get_g_roi_type(cam) == ROI_TYPE_FACE;
   if ((IsMovieMode(e->af_mode) && bv > 300 && face_roi) || (IsQc(e) && bv > 100 && face_roi)) {
     InitUserAfVariable(e);
@@ -408,13 +412,13 @@ bool MaintenancePhaseAf(_AfLibVariable* e) {
 bool MaintenanceHybridAf(_AfLibVariable* e) {
   const int cam = e->cam_id;
   if (e->af_stage == AF_STAGE_HYBRID_SCAN || e->af_stage == AF_STAGE_HYBRID_READY_TO_CAPTURE) return true;
-  const uint16_t valid = PdValidity(cam);
+  const uint16_t valid = GetPafStatsValidity(cam);
   if (e->fail_cnt <= 3 && static_cast<uint32_t>(e->total_frame_cnt) < get_g_hybrid_total_frame_count_for_fps(cam) &&
       e->total_frame_cnt >= 0 && valid != 0) {
     if (e->af_stage != AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL) return true;
     const int32_t goal = e->curr_pd_goal_info.goal, rel = e->curr_pd_goal_info.reliability;
     if (rel >= 50 && GoalUsable(e, goal)) {
-      const int moved = std::abs(get_g_lens_position(cam, 2) - get_g_lens_position(cam, 1));
+      const int moved = std::abs(CurrentLens(cam) - get_g_lens_position(cam, 1));
       const int jump = std::abs(goal - e->prev_pd_goal_info.goal);
       if (e->total_frame_cnt >= 2 && moved <= 39 && jump >= 81 && rel <= 299) {
         ++e->fail_cnt;
@@ -427,9 +431,9 @@ bool MaintenanceHybridAf(_AfLibVariable* e) {
            9754, rel, goal, e->cal_data.far_code, e->fail_cnt);
     if (IsQc(e) && cam == 1) {
       const int lens = CurrentLens(e);
-      const int edge = GetLensPosFromEflIndex(cam, 46, 2);
+      const int edge = Hcaf(cam, 46);
       if (lens >= edge) {
-        const int target = GetLensPosFromEflIndex(cam, 46 - 5, 2);
+        const int target = Hcaf(cam, 46 - 5);
         set_g_lens_position(cam, target, 9767);
         AF_LOG("[cam_id_%d] %s (line %d) LENS MOVING TO GET PD INFO. (%d --> %d)\n", cam, "MaintenanceHybridAf", 9768,
                lens, target);
@@ -447,11 +451,11 @@ bool MaintenanceHybridAf(_AfLibVariable* e) {
 
 bool MaintenanceContrastAf(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  const uint16_t valid = PdValidity(cam);
+  const uint16_t valid = GetPafStatsValidity(cam);
   int32_t r_min;
   if (IsQc(e)) {
     r_min = valid == 1 ? 30 : 5;
-  } else if (e->af_mode == 0 || e->af_mode == 2 || e->af_mode == 6) {
+  } else if (IsStillSingleMode(e->af_mode)) {
     r_min = cam == 0 ? 200 : 100;
   } else if (IsMovieMode(e->af_mode)) {
     r_min = cam == 1 ? 300 : (get_g_apex_data(0).bv < 0 ? 50 : 100);
@@ -469,7 +473,7 @@ bool MaintenanceContrastAf(_AfLibVariable* e) {
     }
     return true;
   }
-  e->contrast.err_pos = -GetLensPosFromEflIndex(cam, 20, 1);
+  e->contrast.err_pos = -Cdaf(cam, 20);
   AF_LOG("[VRL_AF_ERR] %s (line %d) Exceed MAX_TOTAL_FRAME_COUNT(%d)!! (err_pos = %d)\n", "MaintenanceContrastAf",
          9871, limit, e->contrast.err_pos);
   SetAfStage(e, AF_STAGE_ERROR_END, 9872);
@@ -486,7 +490,7 @@ bool MaintenanceAfMethod(_AfLibVariable* e) {
   }
   ++e->total_frame_cnt;
   SaveFrameStats(e);
-  if (e->af_mode == 0 || e->af_mode == 2 || e->af_mode == 6) {
+  if (IsStillSingleMode(e->af_mode)) {
     if (WaitBvStableForQcTouchZeroZeroPoint(e)) return false;
     if (e->af_stage == AF_STAGE_COMPLETED) return true;
   }
@@ -636,9 +640,9 @@ void AfExecute(_AfLibVariable* e) {
   }
   PrintContrastAfLog(e, false);
   if (e->af_stage != AF_STAGE_GYRO_STABLE_WAIT && e->af_stage != AF_STAGE_SCENE_CHANGE_WAIT)
-    UpdateDebugData(cam, static_cast<int16_t>(CurrentLens(e)), e->contrast.fv_main[FrameIndex(e)],
+    UpdateDebugData(cam, static_cast<int16_t>(CurrentLens(e)), e->contrast.fv_main[Fi(e)],
                     e->curr_pd_goal_info.goal, e->curr_pd_goal_info.reliability, static_cast<uint8_t>(e->af_stage),
-                    SelectedWindow(cam));
+                    SelectedPhaseWindow(cam));
   RunAfStage(e);
 }
 

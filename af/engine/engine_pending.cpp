@@ -2,11 +2,6 @@
 // neutral behaviour (no phase data, nothing to do).
 #include "af_internal.h"
 
-// Pending: factory AF.
-void FactoryAfInit(FactoryAfVariable*) {}
-// Pending: factory AF.
-void FactoryAfExecute(FactoryAfVariable*) {}
-
 // Pending: phase stage handlers.
 void AfStagePhaseFindGoal(_AfLibVariable*) {}
 // Pending: phase stage handlers.

@@ -7,7 +7,9 @@
 
 #include "af_internal.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 namespace {
@@ -19,8 +21,6 @@ constexpr int kGridWindows = 117;
 // stands at its distance.
 uint8_t g_face_lost_flag;
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 1 ? 1 : 0; }
-bool FacePresent(int cam) { return get_g_face_data(cam).flag == 1; }
 
 struct FaceAverage {
   uint32_t size, x, y;
@@ -108,11 +108,11 @@ int FaceDepthChange(_AfLibVariable* e) {
   WindowOf(cam, nx, ny, &nr, &nc);
   const int gF = GetEflIndex(cam, GetPdafMultiWinResultCell(cam, fr, fc).goal, 3);
   const int gN = GetEflIndex(cam, GetPdafMultiWinResultCell(cam, nr, nc).goal, 3);
-  const int cL = GetEflIndex(cam, get_g_lens_position(cam, 2), 3);
+  const int cL = GetEflIndex(cam, CurrentLens(cam), 3);
   if (gF == gN || std::abs(gF - cL) > 2) return 0;
   const int32_t t = GetThresholdForPhaseChangeCheck(0);
   const _AfPdafMainGoalInfoInAf g = get_g_pdaf_main_goal_info(cam);
-  if (!(g.reliability >= 31 && std::abs(get_g_lens_position(cam, 2) - g.goal) > t)) return 0;
+  if (!(g.reliability >= 31 && std::abs(CurrentLens(cam) - g.goal) > t)) return 0;
   ResetAverages(e, 2);
   if (++e->face_check.depth_change_cnt == 1) return 2;
   e->face_check.depth_change_cnt = 0;
@@ -185,7 +185,7 @@ bool CheckNoDetectedFaceAfterDisappearingFocusedFace(_AfLibVariable* e) {
   if (cols <= 0 || rows <= 0) return false;
   const int w = get_g_common_pdaf_2pd_param(cam).selected_window_num_pdaf;
   const int row = w / cols, col = w % cols;
-  const int L = get_g_lens_position(cam, 2);
+  const int L = CurrentLens(cam);
   const int lens_slot = GetEflIndex(cam, L, 2);
   for (int r = row - 1 < 0 ? 0 : row - 1; r <= (row + 1 > rows - 1 ? rows - 1 : row + 1); ++r) {
     for (int k = col - 1 < 0 ? 0 : col - 1; k <= (col + 1 > cols - 1 ? cols - 1 : col + 1); ++k) {
@@ -205,7 +205,7 @@ int8_t CheckFdRoiChange_QCHW(_AfLibVariable* e) {
   const _FaceData face = get_g_face_data(cam);
   const _CalData cal = get_g_cal_data(cam);
   if (face.count > 0 && GetPafStatsValidity(cam) == 2 && cal.paf_cal_valid == 1 &&
-      get_g_pdaf_main_goal_info(cam).goal > GetLensPosFromEflIndex(cam, 36, 2)) {
+      get_g_pdaf_main_goal_info(cam).goal > Hcaf(cam, 36)) {
     ResetAverages(e, 2);
     return 4;
   }
@@ -276,7 +276,7 @@ int8_t CheckFdRoiChange_QCHW(_AfLibVariable* e) {
 }
 
 int8_t CheckFdRoiChange(_AfLibVariable* e) {
-  return GetChipType(e->cam_id) == CHIP_QC ? CheckFdRoiChange_QCHW(e) : CheckFdRoiChangeWrn(e);
+  return IsQc(e->cam_id) ? CheckFdRoiChange_QCHW(e) : CheckFdRoiChangeWrn(e);
 }
 
 // 1 when the face has moved from the CAF-start ROI by more than a fifth of
@@ -316,9 +316,9 @@ int CheckNearObjectConditionForTele(_AfLibVariable* e) {
   const uint16_t wide = AfStatus(0);
   const bool just_focused = wide == AF_STATE_CAF_FOCUSED && g_prev_wide_status == AF_STATE_CAF_SCANNING;
   g_prev_wide_status = wide;
-  const int slot28 = GetLensPosFromEflIndex(1, 28, 1);
+  const int slot28 = Cdaf(1, 28);
   if (!g_near_fixed) {
-    if (!(just_focused && p > GetLensPosFromEflIndex(1, 29, 1))) return 0;
+    if (!(just_focused && p > Cdaf(1, 29))) return 0;
     g_near_fixed = 1;
     set_g_lens_position(1, slot28, 56010);
     SetAfStage(e, AF_STAGE_ERROR_END, 56010);

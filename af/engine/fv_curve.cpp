@@ -9,7 +9,9 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 namespace {
@@ -19,13 +21,12 @@ int32_t g_prev_exposure_time[kAfCameraCount];
 // Last peer-lens code applied by SetSubCamAfUsingMainCamPos.
 int16_t g_sub_cam_last_hint;
 
-int Cam(int cam) { return cam == 1 ? 1 : 0; }
 
 int32_t RoundHalfAway(double v) { return afshared::SaturateToInt<int32_t>(std::round(v)); }
 
 // Line time, move delay and frame duration by camera, platform and crop.
 afshared::CafMvTiming RearCafMvTiming(int cam, const _MovingLensCompParam& p) {
-  const bool qc = GetChipType(cam) != CHIP_WRN;
+  const bool qc = !IsWrn(cam);
   const double f = p.frame_duration_us;
   const bool short_frame = p.frame_duration_us < 20000;
   if (cam == 1) {
@@ -117,9 +118,9 @@ int32_t DecideNextLensPosition(int cam, const int32_t* table, int32_t step, uint
            "DecideNextLensPosition", __LINE__, static_cast<const void*>(table), static_cast<void*>(direction));
     return static_cast<int32_t>(get_g_cal_data(cam).far_code);
   }
-  const int32_t cur = get_g_lens_position(cam, 2);
+  const int32_t cur = CurrentLens(cam);
   const int slot = step == 0 ? GetEflIndex(cam, cur, get_g_af_method(cam) == AF_METHOD_CONTRAST ? 1 : 2) : 0;
-  return afshared::NextLensPosition(table, step, *direction, size, cur, get_g_apex_data(cam).bv, slot);
+  return afshared::NextLensPosition(table, step, *direction, size, cur, Bv(cam), slot);
 }
 
 void ChangeScanDirection(uint8_t* direction) {
@@ -307,10 +308,10 @@ int32_t GetCafMvExpoPosition(int cam, const _MovingLensCompParam* p) {
   const int32_t code = afshared::CafMvExpoPosition(*p, RearCafMvTiming(cam, *p), &fixed);
   if (fixed) return code;
   const uint32_t mode = ShootingMode(cam);
-  const bool qc = GetChipType(cam) != CHIP_WRN;
+  const bool qc = !IsWrn(cam);
   const bool slow_motion =
       get_g_apex_data(cam).fps == 240 || (qc && (mode == 13 || mode == 20)) || (!qc && mode == 126);
-  return slow_motion ? get_g_lens_position(cam, 2) : code;
+  return slow_motion ? CurrentLens(cam) : code;
 }
 
 // Timing of the frame for the AF window rows: AP window 0 on Wrn, window 1 on QC.
@@ -318,11 +319,11 @@ void GetMovingLensCompansateParam(_AfLibVariable* e, _MovingLensCompParam* p) {
   if (!e || !p) return;
   const int cam = Cam(e->cam_id);
   const _ApexData apex = get_g_apex_data(cam);
-  const uint16_t* w = e->ap_roi_data.window[GetChipType(cam) == CHIP_WRN ? 0 : 1];
+  const uint16_t* w = e->ap_roi_data.window[IsWrn(cam) ? 0 : 1];
   p->win_start_row = w[1];
   p->win_end_row = p->move_row = w[3];
   p->earlier_code = get_g_lens_position(cam, 1);
-  p->middle_code = p->latest_code = get_g_lens_position(cam, 2);
+  p->middle_code = p->latest_code = CurrentLens(cam);
   p->exposure_time_us = apex.exposure_time_us;
   p->frame_duration_us = static_cast<int32_t>(apex.frame_duration_us);
   p->line_time_ms = cam == 0 ? 0.002756 : 0.01003;
@@ -356,7 +357,7 @@ int32_t GetSubCameraLensPosition(int cam, int32_t wide_code) {
 }
 
 int32_t SetWobblingInitialPosition(int cam, uint8_t mode, uint32_t value) {
-  const int32_t cur = get_g_lens_position(cam, 2);
+  const int32_t cur = CurrentLens(cam);
   int64_t target = 10;
   if (mode == 1 || mode == 2) {
     target = mode == 1 ? static_cast<int64_t>(value) : cur + static_cast<int64_t>(value);
@@ -435,7 +436,7 @@ void SetROIwithShiftCalwithoutOIS(int cam, uint16_t* start_x, uint16_t* start_y,
 void SetSubCamAfUsingMainCamPos(int cam) {
   if (!g_af_ref_table[0] || !AfStatusPtr(0) || !PeerLensHintPtr(0)) return;
   const int16_t hint = static_cast<int16_t>(*PeerLensHintPtr(0));
-  const bool wrn = GetChipType(cam) == CHIP_WRN;
+  const bool wrn = IsWrn(cam);
   const int16_t code = wrn ? static_cast<int16_t>(hint / 2) : hint;
   if (hint != g_sub_cam_last_hint) set_g_lens_position(cam, code, __LINE__);
   g_sub_cam_last_hint = code;

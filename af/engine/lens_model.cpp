@@ -5,7 +5,9 @@
 #include "af_internal.h"
 #include "af_shared_logic.h"
 #include "aflib/aflib.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 namespace {
@@ -34,7 +36,7 @@ float ModelDistance(int cam, int code) {
 
 int Host9Bit(int cam) {
   const int16_t raw = static_cast<int16_t>(LensPosition(cam));
-  return GetChipType(cam) == CHIP_WRN ? raw / 2 : raw;
+  return IsWrn(cam) ? raw / 2 : raw;
 }
 
 bool ChipKnown(uint32_t chip) { return chip == CHIP_WRN || chip == CHIP_QC; }
@@ -78,7 +80,7 @@ int get_g_main_cam_current_lens_position() { return get_g_lens_position(0, 2); }
 
 int16_t GetCurrentLensPos9Bit(int cam) {
   const int16_t raw = static_cast<int16_t>(LensPosition(cam));
-  return GetChipType(cam) == CHIP_WRN ? static_cast<int16_t>(raw / 2) : raw;
+  return IsWrn(cam) ? static_cast<int16_t>(raw / 2) : raw;
 }
 
 void set_g_lens_position(int cam, int position, int /*line*/) {

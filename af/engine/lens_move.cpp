@@ -4,6 +4,9 @@
 
 #include "af_internal.h"
 #include "af_log.h"
+#include "af_rules.h"
+
+using namespace afrule;
 
 namespace {
 
@@ -41,7 +44,7 @@ bool ErrorTableSlot(const int32_t* t, int32_t p, int k) {
 int MoveToGoalPositionSmoothly(_AfLibVariable* e, int32_t goal, int32_t current, _AfStage next) {
   const int cam = e->cam_id;
   if (goal < 0) {
-    set_g_lens_position(cam, GetLensPosFromEflIndex(cam, 24, 2), 50040);
+    set_g_lens_position(cam, Hcaf(cam, 24), 50040);
     SetAfStage(e, AF_STAGE_COMPLETED, 50041);
     AF_LOG("[cam_id_%d] MoveToGoalPositionSmoothly. ZERO TO PAN. SET STAGE TO COMPLETE.\n", cam);
     return 1;
@@ -79,9 +82,9 @@ int MoveToGoalPositionSmoothly(_AfLibVariable* e, int32_t goal, int32_t current,
   }
 
   int s = 3;
-  if (CheckGyroStable(0, 9) == 2 && get_g_af_method(0) == AF_METHOD_PHASE && get_g_face_data(cam).flag == 1) s = 2;
+  if (CheckGyroStable(0, 9) == 2 && get_g_af_method(0) == AF_METHOD_PHASE && FacePresent(cam)) s = 2;
   const _AfMode m = e->af_mode;
-  if (m == 0 || m == 2 || m == 4 || m == 6 || m == 7) {
+  if (IsSingleOrMovieMode(m)) {
     const int c = GetEflIndex(cam, current, 3), g = GetEflIndex(cam, goal, 3);
     if (std::abs(c - g) > s) return StepTowards(e, c, g, s, 3, kRichLocusSlots - 1);
     return Arrive(e, goal, next);

@@ -4,13 +4,13 @@
 
 #include "af_internal.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 namespace {
 
-int Idx(int cam) { return cam == 1 ? 1 : 0; }
-int32_t Bv(int cam) { return get_g_apex_data(cam).bv; }
 bool CalValid(int cam) {
   const _CalData cal = get_g_cal_data(cam);
   return cal.paf_cal_invalid != 1 && cal.paf_cal_valid == 1;
@@ -22,8 +22,6 @@ bool TeleZoomedIn() {
   const uint16_t zoomed = ZoomCropWidth(1);
   return zoomed != 0 && static_cast<double>(CropWidth(1)) / zoomed > 1.7;
 }
-int FrameSlot(int n) { return n < 0 ? 0 : (n >= kAfFrameHistory ? kAfFrameHistory - 1 : n); }
-int32_t Rich(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 3); }
 int32_t SlotSpread(int cam, int c, int k) {
   const int32_t p = Rich(cam, c);
   const int32_t a = std::abs(Rich(cam, c - k) - p), b = std::abs(p - Rich(cam, c + k));
@@ -35,20 +33,20 @@ int32_t SlotSpread(int cam, int c, int k) {
 void EnqueueSceneChangeBuffer(int cam, _CheckSceneChangeBuffer* buffer, _ContrastParam* contrast, uint16_t index,
                               int32_t goal, int32_t reliability) {
   if (!buffer || !contrast) return;
-  const int i = FrameSlot(index);
+  const int i = Slot(index);
   afshared::ShiftSceneHistory(*buffer, Bv(cam), contrast->fv_main[i], contrast->fv_sub[i], goal, reliability,
                               afshared::SaturateToInt<int32_t>(GetFvNormalizeValue(cam) * 1000.0f));
 }
 
 int32_t GetThresholdForPhaseChangeCheck(int cam) {
-  const int c = GetEflIndex(cam, get_g_lens_position(cam, 2), 3);
-  const bool wrn = GetChipType(cam) == CHIP_WRN;
+  const int c = GetEflIndex(cam, CurrentLens(cam), 3);
+  const bool wrn = IsWrn(cam);
   if (cam == 1)
     return afshared::TelePhaseThreshold(SlotSpread(cam, c, 2), TeleTripod(), Bv(1), GetChipType(1) == CHIP_QC);
   if (cam != 0) return 6;
   if (get_g_af_mode(0) == 4 && (RefLinked(0) || RefLinked(1))) {
     const int table = RefLinked(0) ? 0 : 1;
-    if (get_g_face_data(table).flag == 1) return afshared::FacePhaseThreshold(SlotSpread(cam, c, 1));
+    if (FacePresent(table)) return afshared::FacePhaseThreshold(SlotSpread(cam, c, 1));
   }
   return afshared::WidePhaseThreshold(SlotSpread(cam, c, 2), Bv(0), wrn, g_gyroBuffer[0][0] == 1, ApertureValue(0));
 }
@@ -78,7 +76,7 @@ bool CheckBvChange(int cam, _CheckSceneChangeBuffer* buffer, _SceneChangeState s
   switch (GetChipType(cam)) {
     case CHIP_WRN: w = ShootingMode(cam) == 126 ? 50 : 100; break;
     case CHIP_QC:
-      if (get_g_af_method(cam) != AF_METHOD_PHASE && g_flag_tripod[Idx(cam)] == 0) return false;
+      if (get_g_af_method(cam) != AF_METHOD_PHASE && g_flag_tripod[Cam(cam)] == 0) return false;
       break;
     default: break;
   }
@@ -94,16 +92,16 @@ bool CheckFvChange(int cam, _CheckSceneChangeBuffer* buffer, _SceneChangeState s
                    uint64_t ref_fv_sub) {
   if (!buffer) return false;
   const _CalData cal = get_g_cal_data(cam);
-  const int32_t L = get_g_lens_position(cam, 2);
+  const int32_t L = CurrentLens(cam);
   double r = cam == 1 ? 0.2 : 0.1;
   if (L > static_cast<int64_t>(cal.add_50)) r *= 2;
   if (L < static_cast<int64_t>(cal.far_code)) r *= 2;
   if (r > 0.3) r = 0.3;
   if (cam == 1 && TeleTripod() && state == 0) r = 0.2;
-  if (GetChipType(cam) == CHIP_WRN && (ShootingMode(cam) == 126 || get_g_apex_data(cam).fps == 240)) r = 0.2;
+  if (IsWrn(cam) && (ShootingMode(cam) == 126 || get_g_apex_data(cam).fps == 240)) r = 0.2;
   if (afshared::FvMeansWithin(buffer->fv_main, buffer->fv_sub, ref_fv_main, ref_fv_sub, r)) return false;
-  const bool factory_qc = GetChipType(cam) == CHIP_QC && g_factory_af_validity[0] == 1;
-  if (!afshared::FvTrendChange(buffer->fv_main, factory_qc, g_flag_tripod[Idx(cam)] != 0)) return false;
+  const bool factory_qc = IsQc(cam) && g_factory_af_validity[0] == 1;
+  if (!afshared::FvTrendChange(buffer->fv_main, factory_qc, g_flag_tripod[Cam(cam)] != 0)) return false;
   if (cam != 1 || TeleTripod()) return true;
   return !(afshared::AnyReliabilityIs8(buffer->pd_reliability) || TeleZoomedIn());
 }
@@ -112,9 +110,9 @@ uint8_t CheckSceneStable(int cam, _CheckSceneChangeBuffer* buffer, int32_t posit
                          int32_t ref_goal, int32_t ref_bv, uint64_t ref_fv_main, uint64_t ref_fv_sub,
                          int32_t paf_mode, const int32_t* locus, uint16_t locus_len) {
   if (!buffer) return SCENE_STABLE;
-  if (get_g_face_data(cam).flag == 1) return SCENE_STABLE;
+  if (FacePresent(cam)) return SCENE_STABLE;
   if (CalValid(cam)) {
-    const uint32_t valid = GetPafStatsValidity(cam);
+    const uint16_t valid = GetPafStatsValidity(cam);
     const bool wide_phase = valid == 1 && get_g_af_method(cam) == AF_METHOD_PHASE;
     const bool tele_hybrid = valid == 2 && cam == 1 && get_g_af_method(1) == AF_METHOD_HYBRID && state == 0 &&
                              TeleTripod();
@@ -122,7 +120,7 @@ uint8_t CheckSceneStable(int cam, _CheckSceneChangeBuffer* buffer, int32_t posit
         CheckPdafChange(cam, buffer, position, state, ref_goal, paf_mode, locus, locus_len))
       return SCENE_CHANGE_PD;
   }
-  if (g_af_force_moving_to_error_pos[Idx(cam)] == 0 && Bv(cam) >= -299) {
+  if (g_af_force_moving_to_error_pos[Cam(cam)] == 0 && Bv(cam) >= -299) {
     if (CheckBvChange(cam, buffer, state, ref_bv)) return SCENE_CHANGE_BV;
     if (CheckFvChange(cam, buffer, state, ref_fv_main, ref_fv_sub)) return SCENE_CHANGE_FV;
   }
@@ -131,10 +129,10 @@ uint8_t CheckSceneStable(int cam, _CheckSceneChangeBuffer* buffer, int32_t posit
 
 int32_t CheckSceneStability(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  const int c = Idx(cam);
+  const int c = Cam(cam);
   const _AfPdafMainGoalInfoInAf live = get_g_pdaf_main_goal_info(cam);
   _CheckSceneChangeBuffer& b = e->scene_change_buffer;
-  EnqueueSceneChangeBuffer(cam, &b, &e->contrast, static_cast<uint16_t>(FrameSlot(e->total_frame_cnt)), live.goal,
+  EnqueueSceneChangeBuffer(cam, &b, &e->contrast, static_cast<uint16_t>(Slot(e->total_frame_cnt)), live.goal,
                            live.reliability);
   if ((cam == 1 || e->flag_slow_motion) && get_g_flag_caf_init(cam) != 1 && e->scene_state == 0) {
     e->ref_bv = e->final_bv;
@@ -152,7 +150,7 @@ int32_t CheckSceneStability(_AfLibVariable* e) {
   }
   int32_t reason = SCENE_STABLE;
   if (e->scene_change_cnt > 4)
-    reason = CheckSceneStable(cam, &b, get_g_lens_position(cam, 2), e->scene_state, e->ref_pd_goal, e->ref_bv,
+    reason = CheckSceneStable(cam, &b, CurrentLens(cam), e->scene_state, e->ref_pd_goal, e->ref_bv,
                               e->ref_fv_main, e->ref_fv_sub, live.paf_mode, g_cdaf_locus_table[c], kCdafLocusSlots);
   g_bv_fv_stable_check_result[c] = static_cast<uint32_t>(reason);
   return reason;

@@ -7,18 +7,13 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 namespace {
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 1 ? 1 : 0; }
-bool IsQc(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_QC; }
-bool IsWrn(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_WRN; }
-bool IsMovieMode(_AfMode m) { return m == 4 || m == 7; }
-int CurrentLens(const _AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
-int32_t Bv(int cam) { return get_g_apex_data(cam).bv; }
-bool FacePresent(int cam) { return get_g_face_data(cam).flag == 1; }
 _AfPdafMainGoalInfoInAf Live(int cam) { return get_g_pdaf_main_goal_info(cam); }
 uint32_t& Reason(const _AfLibVariable* e) { return g_bv_fv_stable_check_result[Cam(e)]; }
 
@@ -58,11 +53,6 @@ bool TeleIndependent(const _AfLibVariable* e) {
   if (IsWrn(e)) return !(RefLinked(0) && TeleCameraState(1) == 0);
   if (IsQc(e)) return !(RefLinked(0) && WideCameraState(0) == 1);
   return true;
-}
-
-bool WithinBand(uint64_t v, uint64_t ref, double lo, double hi) {
-  const int64_t x = static_cast<int64_t>(v);
-  return afshared::ScaledBound(lo, ref) <= x && x <= afshared::ScaledBound(hi, ref);
 }
 
 bool DelayStep(_AfLibVariable* e, _AfMethod m) {
@@ -322,7 +312,7 @@ bool CheckSceneStableForPhaseMovie(_AfLibVariable* e) {
     e->pre_goal = g.goal;
     return false;
   }
-  e->scene_change_stable_wait_counter = 0;
+  // Unlike the preview wait, the counter stays at 3 here.
   InitUserAfVariable(e);
   // The calibrated lens range, as a distance between the far and near codes.
   const int64_t span = std::llabs(static_cast<int64_t>(e->cal_data.near_code) - e->cal_data.far_code);
@@ -348,8 +338,8 @@ bool CheckSceneStableForContrastMovie(_AfLibVariable* e) {
   if (cam == 1 && get_g_af_method(cam) == AF_METHOD_HYBRID) w = 4;
   if (get_g_flag_caf_init(cam) == 1) w = 0;
   const int L = CurrentLens(e);
-  if (L > GetLensPosFromEflIndex(cam, 46, 1)) {
-    MoveToGoalPositionSmoothly(e, GetLensPosFromEflIndex(cam, 34, 1), L, AF_STAGE_SCENE_STABLE_WAIT);
+  if (L > Cdaf(cam, 46)) {
+    MoveToGoalPositionSmoothly(e, Cdaf(cam, 34), L, AF_STAGE_SCENE_STABLE_WAIT);
     return true;
   }
   if (e->scene_change_cnt < 4) return false;
@@ -365,8 +355,8 @@ bool CheckSceneStableForContrastMovie(_AfLibVariable* e) {
   const _CheckSceneChangeBuffer& b = e->scene_change_buffer;
   const double k = e->flag_slow_motion ? 0.1 : 0.05;
   const bool same = std::abs(static_cast<int64_t>(b.bv[4]) - e->final_bv) <= 100 &&
-                    WithinBand(b.fv_main[4], e->final_fv_main, 1.0 - k, 1.0 + k) &&
-                    WithinBand(b.fv_sub[4], e->final_fv_sub, 1.0 - k, 1.0 + k);
+                    afshared::WithinScaledBand(b.fv_main[4], e->final_fv_main, 1.0 - k, 1.0 + k) &&
+                    afshared::WithinScaledBand(b.fv_sub[4], e->final_fv_sub, 1.0 - k, 1.0 + k);
   if (same) {
     ClearSceneWait(e);
     SetAfStage(e, AF_STAGE_SCENE_CHANGE_WAIT, 51410);
@@ -392,8 +382,8 @@ bool CheckSceneStableForHybridMovie(_AfLibVariable* e) {
   const _CheckSceneChangeBuffer& b = e->scene_change_buffer;
   const _AfPdafMainGoalInfoInAf g = Live(cam);
   const bool same_stats = std::abs(static_cast<int64_t>(b.bv[4]) - e->final_bv) <= 200 &&
-                          WithinBand(b.fv_main[4], e->final_fv_main, 0.8, 1.2) &&
-                          WithinBand(b.fv_sub[4], e->final_fv_sub, 0.8, 1.2);
+                          afshared::WithinScaledBand(b.fv_main[4], e->final_fv_main, 0.8, 1.2) &&
+                          afshared::WithinScaledBand(b.fv_sub[4], e->final_fv_sub, 0.8, 1.2);
   const bool near_strong_goal = IsWrn(e) && g.reliability > 500 && std::abs(g.goal - CurrentLens(e)) < limit;
   if (!FdOnOffChanged(e) && (same_stats || near_strong_goal)) {
     ClearSceneWait(e);

@@ -7,7 +7,9 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
+#include "af_rules.h"
 
+using namespace afrule;
 using namespace rear_host;
 
 int32_t g_keep_phase_roi[kAfCameraCount];
@@ -15,19 +17,8 @@ int32_t g_af_force_moving_to_error_pos[kAfCameraCount];
 
 namespace {
 
-int Cam(const _AfLibVariable* e) { return e->cam_id == 1 ? 1 : 0; }
-bool IsQc(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_QC; }
-bool IsWrn(const _AfLibVariable* e) { return GetChipType(e->cam_id) == CHIP_WRN; }
-bool IsSingleMode(_AfMode m) { return m == 0 || m == 2 || m == 6 || m == 7; }
-bool IsMovieMode(_AfMode m) { return m == 4 || m == 7; }
-int CurrentLens(const _AfLibVariable* e) { return get_g_lens_position(e->cam_id, 2); }
-int Bv(const _AfLibVariable* e) { return get_g_apex_data(e->cam_id).bv; }
-int Cdaf(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 1); }
-int Hcaf(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 2); }
-bool FacePresent(int cam) { return get_g_face_data(cam).flag == 1; }
 float SensorGain(int cam) { return static_cast<float>(std::exp2(get_g_apex_data(cam).sv / 256.0 - 4.0)); }
 
-int64_t Centre(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) + b) / 2; }
 
 // A face that moved over the last eight frames of the face history (or a
 // history still too short to tell).
@@ -51,8 +42,9 @@ void TakeStartSnapshot(_AfLibVariable* e) { SaveContrastInitApexData(e); }
 // Steps 4 to 10 of the coarse scan, shared with the hybrid scan.
 void RunScanSteps(_AfLibVariable* e, bool ae_restart_ends_frame) {
   const int cam = e->cam_id;
+  // With slow motion or super night an AE restart (to stage 13) does not end
+  // the frame: the scan steps still run in it.
   if (CheckContrastAeChangeOnScan(e) && ae_restart_ends_frame) return;
-  if (e->af_stage != AF_STAGE_CONTRAST_COARSE_SCAN && e->af_stage != AF_STAGE_HYBRID_SCAN) return;
   if (CheckContrastScanFrameLimit(e)) return;
   SetContrastScanStartCounter(e);
   if (IsQc(e) && !CheckLumoraMode(cam) && CheckStopAfConditionDueToUnstableGyroState(e)) return;
@@ -81,7 +73,7 @@ void AfStageContrastWobbling(_AfLibVariable* e) {
     return;
   }
   DetermineContrastScanRange(e);
-  if (e->af_stage != AF_STAGE_CONTRAST_WOBBLING) return;  // gyro shake found by the range choice
+  const AfStageHold gyro_wait(e, e->af_stage == AF_STAGE_GYRO_STABLE_WAIT);
   if (IsSingleMode(e->af_mode)) e->p2c = 0;
   else UpdateAfStatus(cam, AF_STATE_CAF_SCANNING);
   g_af_force_moving_to_error_pos[c] = 0;
@@ -108,7 +100,7 @@ void AfStageContrastWobbling(_AfLibVariable* e) {
   const bool start_far = (cam == 0 && bv < 100) || (e->flag_slow_motion && bv < 0) ||
                          (IsMovieMode(e->af_mode) && bv < -700) || factory_single;
   const bool near = cam == 0 ? L <= Cdaf(0, 28) : L <= Cdaf(1, 25);
-  const uint32_t pd = GetPafStatsValidity(cam);
+  const uint16_t pd = GetPafStatsValidity(cam);
   uint8_t& dir = e->contrast.direction;
   if (!e->flag_lumora && cam == 1 && L > Cdaf(1, 30)) {
     set_g_lens_position(cam, Cdaf(cam, 28), 30050);
@@ -168,7 +160,7 @@ void AfStageContrastCoarseScan(_AfLibVariable* e) {
 void AfStageHybridScan(_AfLibVariable* e) {
   DetermineHybridScanStep(e);
   DetermineContrastScanRange(e);
-  if (e->af_stage != AF_STAGE_HYBRID_SCAN) return;  // gyro shake found by the range choice
+  const AfStageHold gyro_wait(e, e->af_stage == AF_STAGE_GYRO_STABLE_WAIT);
   RunScanSteps(e, true);
 }
 
@@ -190,7 +182,7 @@ void AfStageHybridFindTentativeGoal(_AfLibVariable* e) {
   TakeStartSnapshot(e);
   DetermineHybridScanStep(e);
   DetermineContrastScanRange(e);
-  if (e->af_stage != AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL) return;
+  const AfStageHold gyro_wait(e, e->af_stage == AF_STAGE_GYRO_STABLE_WAIT);
   e->p2c = 0;
   const int m = g_hcaf_tele_efl_max;
   if (IsQc(e) && cam == 1 && L >= Hcaf(1, m)) {
@@ -216,7 +208,7 @@ void AfStageHybridFindTentativeGoal(_AfLibVariable* e) {
   }
   if (!e->hybrid_start_lock) e->goal_position = P;
   const _AfMode mode = e->af_mode;
-  if (mode == 0 || mode == 2 || mode == 4 || mode == 6 || mode == 7) {
+  if (IsSingleOrMovieMode(mode)) {
     g_tentative_goal_wait[c] = 0;
     if (!MoveToGoalPositionSmoothly(e, e->goal_position, L, AF_STAGE_HYBRID_SCAN)) return;
   } else if (e->curr_pd_goal_info.goal - L <= 100 || e->curr_pd_goal_info.reliability < 501) {
@@ -300,7 +292,7 @@ bool CheckSawToothPafGoal(_AfLibVariable* e) {
   const int f = e->total_frame_cnt;
   if (IsQc(e) || f < 2 || f > kAfFrameHistory - 1) return false;
   const int cam = e->cam_id;
-  const int p2 = get_g_lens_position(cam, 2), p1 = get_g_lens_position(cam, 1), p0 = get_g_lens_position(cam, 0);
+  const int p2 = CurrentLens(cam), p1 = get_g_lens_position(cam, 1), p0 = get_g_lens_position(cam, 0);
   const int g2 = e->pd_goal_info_history[f].goal, g1 = e->pd_goal_info_history[f - 1].goal,
             g0 = e->pd_goal_info_history[f - 2].goal;
   return (p2 + 8 < p1 && p0 + 8 < p1 && g1 < g2 - 8 && g1 < g0 - 8) ||
@@ -350,7 +342,7 @@ int CheckForceAfMethodChangeToContrastOnHybrid(_AfLibVariable* e) {
   const int bv = Bv(e);
   if (bv < -700) return 1;
   const _AfMode m = e->af_mode;
-  if ((m == 0 || m == 2 || m == 6) && e->cam_id == 1 && e->curr_pd_goal_info.goal > Hcaf(1, 31)) return 1;
+  if (IsStillSingleMode(m) && e->cam_id == 1 && e->curr_pd_goal_info.goal > Hcaf(1, 31)) return 1;
   return e->flag_super_night && bv < -499 ? 1 : 0;
 }
 

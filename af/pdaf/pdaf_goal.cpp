@@ -4,17 +4,9 @@
 
 #include "pdaf_cal_state.h"
 
-namespace {
-bool LimitValues(uint32_t module_id, pdafcore::Band2LimitValues* v) {
-  if (module_id >= kPdafModuleCount) return false;
-  *v = g_pdaf_band2_limit[module_id];
-  return true;
-}
-}  // namespace
-
 void CalcBand2DefocusLimit(uint32_t module_id, const double* coef, double* limits) {
-  pdafcore::Band2LimitValues v;
-  if (LimitValues(module_id, &v)) pdafcore::CalcBand2DefocusLimit(v, coef, limits);
+  if (const pdafcore::Band2LimitValues* v = Band2LimitValuesOf(module_id))
+    pdafcore::CalcBand2DefocusLimit(*v, coef, limits);
 }
 void CalcBand2DefocusLimit_QCHW(uint32_t module_id, const double* coef, double* limits) {
   CalcBand2DefocusLimit(module_id, coef, limits);

@@ -10,6 +10,7 @@
 
 #include "af_internal.h"
 #include "af_log.h"
+#include "pdaf_core/pdaf_cal.h"
 #include "pdaf_module.h"
 
 namespace {
@@ -96,25 +97,9 @@ void ProcessPafEnd(int cam) {
   g_flag_phase_lib[c] = 0;
 }
 
-// Lens-code range from thin-lens optics: the image distance of each tuning
-// object distance, scaled by the calibrated code span. A near code at or
-// below the far code gives no range (Near 0).
+// Lens-code range from thin-lens optics; `sensor_model` only labels the trace.
 void UpdateLensInfo(uint32_t, uint32_t far_code, uint32_t near_code, _sLensInfo* lens, const _sPafTuneModule* t) {
-  if (near_code <= far_code) {
-    lens->Near = 0;
-    return;
-  }
-  const double f = t->FocalLength / 1000.0;
-  auto v = [f](uint32_t d) {
-    const double dd = static_cast<int32_t>(d);
-    return dd == f ? 0.0 : f * dd / (dd - f);
-  };
-  const double resolution = (v(t->NearDistance) - v(t->FarDistance)) / static_cast<double>(near_code - far_code);
-  auto N = [](double x) { return pdafcore::RoundHalfAway(x); };
-  lens->Inf = static_cast<int32_t>(far_code) - N((v(t->FarDistance) - f) / resolution);
-  lens->Far = static_cast<int32_t>(far_code);
-  lens->Near = static_cast<int32_t>(near_code);
-  lens->Mid = static_cast<int32_t>(far_code) + N((v(t->MidDistance) - v(t->FarDistance)) / resolution);
+  pdafcore::UpdateLensInfo(far_code, near_code, *lens, *t);
 }
 
 void GetPafRoiModeOffset(int ratio_mode, const _sPafTuneModule* t, uint32_t* offset_x, uint32_t* offset_y) {

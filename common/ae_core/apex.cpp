@@ -18,14 +18,8 @@ uint32_t TvToXsec(int16_t tv, eUnit unit) {
     const int32_t k = (d - 1792) >> 8;
     const int32_t v = ClampProduct((int64_t{256} << k) * kPow2Table[(d - 1792) & 0xFF]);
     e = static_cast<uint32_t>(v >> 8) << 7;
-  } else if (d >= 0) {
-    e = static_cast<uint32_t>(
-            ClampProduct(int64_t{kPow2Table[d & 0xFF]} * (int64_t{256} << (d >> 8)))) >> 8;
   } else {
-    const int32_t g = (-d) & 0xFF;
-    const int32_t shift = ((-d) >> 8) + (g != 0 ? 1 : 0);
-    const int64_t scale = shift < 9 ? (256 >> shift) : 0;
-    e = static_cast<uint32_t>(ClampProduct(kPow2Table[g == 0 ? 0 : 256 - g] * scale)) >> 8;
+    e = Pow2Signed(d);
   }
   if (e == 0) return 0;
   return (static_cast<uint32_t>(unit) * 256u) / e;

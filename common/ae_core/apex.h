@@ -30,6 +30,16 @@ inline uint32_t Pow2(int32_t y) {
              ClampProduct(int64_t{kPow2Table[y & 0xFF]} * (int64_t{256} << k))) >> 8;
 }
 
+// About 256 x 2^(y / 256) for any y; below 0 from the table entry of the
+// fraction at 2^-(whole steps rounded up).
+inline uint32_t Pow2Signed(int32_t y) {
+  if (y >= 0) return Pow2(y);
+  const int32_t g = (-y) & 0xFF;
+  const int32_t shift = ((-y) >> 8) + (g != 0 ? 1 : 0);
+  const int64_t scale = shift < 9 ? (256 >> shift) : 0;
+  return static_cast<uint32_t>(ClampProduct(kPow2Table[g == 0 ? 0 : 256 - g] * scale)) >> 8;
+}
+
 // 256 x log2(v) for v >= 1, from the table after halving v below 1024.
 inline int32_t Log2(uint32_t v) {
   int32_t c = 0;
@@ -60,12 +70,12 @@ inline int16_t LowHalf(uint32_t v) { return static_cast<int16_t>(static_cast<uin
 namespace Utility {
 
 // y on the segment (x0, y0)-(x1, y1), held at its ends; the quotient
-// truncates toward zero.
+// truncates toward zero. The product of two s16 spans needs more than 32 bits.
 inline int16_t LinearInterpolationVar(int16_t x, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   if (x < x0) return y0;
   if (x > x1) return y1;
   if (x1 == x0) return y0;
-  return static_cast<int16_t>(y0 + (int32_t{y1} - y0) * (int32_t{x} - x0) / (int32_t{x1} - x0));
+  return static_cast<int16_t>(y0 + (int64_t{y1} - y0) * (int64_t{x} - x0) / (int64_t{x1} - x0));
 }
 
 }  // namespace Utility

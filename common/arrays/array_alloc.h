@@ -15,9 +15,21 @@ void* Allocate(size_t bytes, bool zero);
 void Release(void* p);
 void FailAllocationAfter(int n);
 
+// Element count of a flat array from its two or three counts; -1 when the
+// product does not fit, so the creator refuses it instead of allocating a
+// wrapped-around size.
+inline int64_t FlatCount(int32_t a, int32_t b, int32_t c = 1) {
+  int64_t ab = 0, abc = 0;
+  if (__builtin_mul_overflow(int64_t{a}, int64_t{b}, &ab) ||
+      __builtin_mul_overflow(ab, int64_t{c}, &abc))
+    return -1;
+  return abc;
+}
+
 template <typename T>
 T* CreateFlat(int64_t count, bool zero) {
-  if (count < 0) return nullptr;
+  // No object may be larger than PTRDIFF_MAX bytes.
+  if (count < 0 || static_cast<uint64_t>(count) > PTRDIFF_MAX / sizeof(T)) return nullptr;
   return static_cast<T*>(Allocate(static_cast<size_t>(count) * sizeof(T), zero));
 }
 

@@ -2,21 +2,18 @@
 
 using namespace qv_arrays;
 
-namespace {
-int64_t Count(int32_t a, int32_t b, int32_t c = 1) { return int64_t{a} * b * c; }
-}  // namespace
 
-uint16_t* create_1d_unsigned_short_array(int32_t a, int32_t b) { return CreateFlat<uint16_t>(Count(a, b), false); }
+uint16_t* create_1d_unsigned_short_array(int32_t a, int32_t b) { return CreateFlat<uint16_t>(FlatCount(a, b), false); }
 void delete_1d_unsigned_short_array(uint16_t* array) { Release(array); }
 uint16_t* create_1d_unsigned_short_array_1(int32_t a, int32_t b, int32_t c) {
-  return CreateFlat<uint16_t>(Count(a, b, c), true);
+  return CreateFlat<uint16_t>(FlatCount(a, b, c), true);
 }
 void delete_1d_unsigned_short_array_1(uint16_t* array) { Release(array); }
 uint32_t* create_1d_unsigned_int_array(int32_t a, int32_t b, int32_t c) {
-  return CreateFlat<uint32_t>(Count(a, b, c), true);
+  return CreateFlat<uint32_t>(FlatCount(a, b, c), true);
 }
 void delete_1d_unsigned_int_array(uint32_t* array) { Release(array); }
-int32_t* create_1d_int_array(int32_t a, int32_t b, int32_t c) { return CreateFlat<int32_t>(Count(a, b, c), true); }
+int32_t* create_1d_int_array(int32_t a, int32_t b, int32_t c) { return CreateFlat<int32_t>(FlatCount(a, b, c), true); }
 void delete_1d_int_array(int32_t* array) { Release(array); }
 
 uint8_t** create_2d_unsigned_char_array(int32_t cols, int32_t rows) { return Create2d<uint8_t>(cols, rows); }

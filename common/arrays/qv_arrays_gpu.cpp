@@ -18,10 +18,10 @@ void FlatToRows(const T* src, T** dst, int32_t cols, int32_t rows) {
 }  // namespace
 
 uint16_t* create_1d_unsigned_short_array(int32_t a, int32_t b) {
-  return CreateFlat<uint16_t>(int64_t{a} * b, true);
+  return CreateFlat<uint16_t>(FlatCount(a, b), true);
 }
 void delete_1d_unsigned_short_array(uint16_t* array) { Release(array); }
-int16_t* create_1d_signed_short_array(int32_t a, int32_t b) { return CreateFlat<int16_t>(int64_t{a} * b, true); }
+int16_t* create_1d_signed_short_array(int32_t a, int32_t b) { return CreateFlat<int16_t>(FlatCount(a, b), true); }
 void delete_1d_signed_short_array(int16_t* array) { Release(array); }
 
 uint8_t** create_2d_unsigned_char_array(int32_t cols, int32_t rows) { return Create2d<uint8_t>(cols, rows); }

@@ -135,4 +135,52 @@ void GetMoveExposureTiming(int flag, int sensor_mode, uint32_t* time_io, uint32_
   }
 }
 
+uint32_t GetMvExpoPosition(uint32_t start_line, uint32_t end_line, double t_move, uint32_t pos_a, uint32_t pos_b,
+                           uint32_t pos_c, double t_exp, double move_ms, double line_us) {
+  if (pos_a == pos_b && pos_b == pos_c) return pos_a;
+  const double T = line_us / 1e6;
+  const double u0 = T * start_line, u1 = T * end_line;
+  const double a = u0 - t_exp, b = u1 - t_exp;
+  const double m0 = t_move - move_ms / 1000.0;
+  const double D = u1 - u0;
+  double p1, p2, r;
+  if (m0 < a) {
+    if (a > t_move || u1 <= t_move) return pos_c;
+    p1 = pos_b, p2 = pos_c, r = t_move;
+  } else {
+    if (u1 < m0) return pos_a;
+    if (u1 >= t_move) return pos_b;
+    p1 = pos_a, p2 = pos_b, r = m0;
+  }
+  if (D == 0.0) return static_cast<uint32_t>(p2);
+  if (p1 == p2) return static_cast<uint32_t>(p1);
+  // Weight of p1: the part of the exposure that ends before the reference
+  // time, over a readout that starts line by line.
+  double w1, w2;
+  auto ramp = [&](double t) { return t * t / (2.0 * D); };
+  if (b < u0) {
+    if (r < b) {
+      w1 = ramp(r - a), w2 = t_exp - w1;
+    } else if (r >= u0) {
+      w2 = ramp(u1 - r), w1 = t_exp - w2;
+    } else {
+      w1 = (r - a) - D / 2.0, w2 = t_exp - w1;
+    }
+  } else {
+    if (r < u0) {
+      w1 = ramp(r - a), w2 = t_exp - w1;
+    } else if (r >= b) {
+      w2 = ramp(u1 - r), w1 = t_exp - w2;
+    } else if (r == a) {
+      w1 = 0.0, w2 = 1.0;
+    } else {
+      const double q = (r - u0) / (r - a);
+      w1 = ramp(r - a) * (1.0 - q * q), w2 = t_exp - w1;
+    }
+  }
+  if (t_exp == 0.0) return static_cast<uint32_t>(p2);
+  const int32_t v = RoundHalfAway((w1 * p1 + w2 * p2) / t_exp);
+  return v < 0 ? 0u : static_cast<uint32_t>(v);
+}
+
 }  // namespace pdafcore

@@ -255,14 +255,25 @@ void ResetDisparity(Band& b) {
 
 }  // namespace detail
 
+// What a library's disparity step sets for itself: the slope of module 0's
+// gain factor above gain 6 and the reliability factors of an end and an
+// inner minimum.
+struct DispForm {
+  double gain_slope;
+  int end_factor;
+  int inner_factor;
+};
+inline constexpr DispForm kRearDispForm{1.0 / 16.0, 4, 15};
+
 // Wrn disparity, signal, residue and reliability of one band.
 template <class Band>
-void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain) {
-  const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) / 16.0) : gain;
+void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain,
+                          const DispForm& form = kRearDispForm) {
+  const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) * form.gain_slope) : gain;
   detail::ResetDisparity(b);
   const int k = b.MinIndex;
   if (roi_size == 0 || f == 0.0 || k < 0 || k > 8) return;
-  detail::DispInput in{b.Corr, {}, k, roi_size, f, module_id == 0, 4, 15};
+  detail::DispInput in{b.Corr, {}, k, roi_size, f, module_id == 0, form.end_factor, form.inner_factor};
   for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(b.Corr[j]);
   detail::Disparity(b, in, false);
 }
@@ -504,6 +515,114 @@ void CalculateGoal_QCHW(const LensInfo& lens, int32_t lens_pos, uint32_t roi_siz
     *reli_out = 15;
   }
 }
+
+// ---- stand-alone window operations -------------------------------------------------
+// Not on the rear per-frame path; the front library's processing uses them.
+
+// First order on the blended disparity into `Dfc`, and in `Noise` the depth
+// of the parabola vertex through the minimum and its neighbours relative to
+// the curve's maximum (x 1024): 999 at an end minimum or a zero maximum.
+template <class Band>
+int32_t CalcDefocus1stOrder(Band& b, double blend) {
+  b.Dfc = TruncSat(100.0 * (b.Coef[0] + b.Coef[1] * (blend * b.Disp + (1.0 - blend) * b.DispPeak)));
+  const int k = b.MinIndex;
+  const uint32_t mx = *std::max_element(b.Corr, b.Corr + kCorrPoints);
+  if (k <= 0 || k >= 8 || mx == 0) {
+    b.Noise = 999;
+    return b.Dfc;
+  }
+  const int64_t a = b.Corr[k - 1], m = b.Corr[k], c = b.Corr[k + 1];
+  const int64_t den = a + c - 2 * m;
+  int64_t vertex = 0xffffffffu;
+  if (den != 0) {
+    // (c - a)^2 / den in 64 bits, truncating toward zero: the square fits
+    // unsigned, the quotient's sign is the denominator's.
+    const uint64_t d = static_cast<uint64_t>(std::abs(c - a));
+    const uint64_t t = d * d / static_cast<uint64_t>(std::abs(den));
+    const int64_t t8 = static_cast<int64_t>(t / 8);
+    vertex = den > 0 ? m - t8 : m + t8;
+  }
+  b.Noise = TruncSat(static_cast<double>(vertex) * 1024.0 / mx);
+  return b.Dfc;
+}
+
+// 1 when the band-0 curve is convex everywhere (all seven second
+// differences non-negative), else 0.
+inline int CheckCorrBand0Curve(const uint32_t* c) {
+  for (int j = 0; j < 7; ++j)
+    if (static_cast<int64_t>(c[j]) - 2 * static_cast<int64_t>(c[j + 1]) + c[j + 2] < 0) return 0;
+  return 1;
+}
+
+// Large-defocus verdict of a window: PafMode 1 (large defocus) or 9. With
+// `flag` 0 only the fit residue decides; otherwise band 0's and band 1's
+// disparities and reliabilities too. `qc` tests band 1's residue with flag 0.
+template <class Unit>
+int32_t DetermineLargeDefocus(int flag, Unit& u, const uint32_t* tune, bool qc = false) {
+  const auto& b0 = u.Band[0];
+  const auto& b1 = u.Band[1];
+  const int64_t residue_limit = tune[kLargeDefocusResidue];
+  auto verdict = [&](int32_t mode) { return u.PafMode = mode; };
+  if (flag == 0) return verdict((qc ? b1.Noise : b0.Noise) >= residue_limit ? 1 : 9);
+  if (b0.Noise >= residue_limit) return verdict(1);
+  const double d0 = b0.Disp, d1 = b1.Disp;
+  const int64_t reli_sum = static_cast<int64_t>(b1.Reli) + b0.Reli;
+  if (std::fabs(d0) != 4.0) {
+    // A zero band-0 disparity gives an unbounded ratio unless both are zero.
+    const double r = d0 != 0.0 ? (d0 - d1) / d0 : (d1 == 0.0 ? 0.0 : std::numeric_limits<double>::infinity());
+    const double ratio_limit = tune[kLargeDefocusRatio] / 1000.0;
+    if (std::fabs(r) >= ratio_limit && std::fabs(d0 - d1) >= ratio_limit * tune[kLargeDefocusDiffScale] / 1000.0)
+      return verdict(1);
+    return verdict(reli_sum > RoundHalfAway(std::fabs(r) * tune[kLargeDefocusSlope] + tune[kLargeDefocusOffset]) ? 9 : 1);
+  }
+  if (std::fabs(d1) <= tune[kLargeDefocusBand1Floor] / 1000.0) return verdict(1);
+  return verdict(reli_sum > static_cast<int64_t>(tune[kLargeDefocusReliSum]) ? 9 : 1);
+}
+
+// Goal of a sparse-PD window from the first-order defocus of band 0: range
+// and saturation decide the mode (2, 8 or 10).
+template <class LensInfo, class Unit>
+void CalculateGoalSparse(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, uint32_t roi_size,
+                         const uint32_t* tune, Unit& u, uint32_t* goal_out, int32_t* reli_out) {
+  auto& b0 = u.Band[0];
+  auto& b2 = u.Band[2];
+  b0.Reli >>= 4;
+  b2.Reli >>= 4;
+  b0.Dfc = FirstOrderDefocus(b0);
+  b2.Dfc = FirstOrderDefocus(b2);
+  const int32_t goal = ClampGoal(static_cast<int64_t>(lens_pos) - b0.Dfc);
+  *goal_out = static_cast<uint32_t>(goal);
+  *reli_out = b0.Reli;
+  const bool after10 = prev_mode == kPafModeUncalibrated;
+  const int64_t m0 = tune[after10 ? kMarginInfAfterMode10 : kMarginInf];
+  const int64_t m1 = tune[after10 ? kMarginNearAfterMode10 : kMarginNear];
+  if (lens.Near == 0 || !(lens.Inf - m0 < goal && goal < lens.Near + m1)) {
+    u.PafMode = kPafModeUncalibrated;
+    *reli_out = -kPafModeUncalibrated;
+    return;
+  }
+  uint32_t t0 = tune[kSaturationRatio0], t2 = tune[kSaturationRatio0 + 2];
+  if (prev_mode == kPafModeSaturated) {
+    t0 = Q10Unsigned(t0, 819);
+    t2 = Q10Unsigned(t2, 819);
+  }
+  const uint32_t half = roi_size / 2;
+  const bool saturated = t0 * half < std::max(u.SatAf1[0], u.SatAf2[0]) * 1024u ||
+                         t2 * half < std::max(u.SatAf1[2], u.SatAf2[2]) * 1024u;
+  if (saturated) {
+    u.PafMode = kPafModeSaturated;
+    *reli_out = -kPafModeSaturated;
+  } else {
+    u.PafMode = kPafModeUsable;
+  }
+}
+
+// Lens position seen by an exposure of lines `start_line`..`end_line` while
+// the lens moves: `pos_a` before the move, `pos_b` during it, `pos_c` after
+// it, blended by the share of the exposure spent at each (times in seconds,
+// `move_ms` the move's length, `line_us` the line time).
+uint32_t GetMvExpoPosition(uint32_t start_line, uint32_t end_line, double t_move, uint32_t pos_a, uint32_t pos_b,
+                           uint32_t pos_c, double t_exp, double move_ms, double line_us);
 
 // ---- calibration tables --------------------------------------------------------
 

@@ -2,10 +2,14 @@
 
 #include <android/log.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cl_paf.h"
 #include "gpu_ion.h"
@@ -16,6 +20,9 @@ constexpr const char* kTag = "PAF_GPU";
 constexpr int kBandCount = 2;
 constexpr int kRoiBytes = static_cast<int>(sizeof(sROI));
 constexpr unsigned int kRoiIonFlags = 1;
+// Columns past a window's last column that its correlation reads (the
+// filtered samples of the largest displacement).
+constexpr int kCorrelationReach = 2;
 
 #define PAF_LOGE(fmt, ...) \
   __android_log_print(ANDROID_LOG_ERROR, kTag, "(%s:%d)" fmt, __func__, __LINE__ __VA_OPT__(,) __VA_ARGS__)
@@ -42,7 +49,12 @@ int32_t ShiftedPlane(uint32_t constant, int32_t shift) {
   return shift >= 0 && shift < 32 ? static_cast<int32_t>(constant >> shift) : 0;
 }
 
-int32_t Rel(int64_t v) { return static_cast<int32_t>(v); }
+// A window coordinate stored in the 32-bit table. One that does not fit is
+// pinned to the nearest representable value, which the frame checks then
+// find outside the planes (a wrapped value could land inside them).
+int32_t Rel(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // A descriptor the GPU can work on: mapped in this process, with a length.
 bool HasMapping(const gpu_ion_mem_info& mem) { return mem.host_ptr != nullptr && mem.len > 0; }
@@ -105,22 +117,41 @@ bool FrameInputsValid(const sPAFParamInternal* paf) {
     PAF_LOGE(" binning shift out of range: %d, %d", paf->i_mpd_hbin, paf->i_mpd_vbin);
     return false;
   }
+  // The crop origin is a position on the level-correction grid.
+  if (paf->i_crop_on && (paf->i_crop_sx < 0 || paf->i_crop_sy < 0)) {
+    PAF_LOGE(" crop origin (%d, %d) is negative", paf->i_crop_sx, paf->i_crop_sy);
+    return false;
+  }
   return true;
 }
 
-// The kernels address the working planes by the binned size, the window
-// table and, in the main-window program, the main window itself: all must
-// lie inside the planes created at the first initialisation.
-bool FrameFitsPlanes(const sPAFParamInternal* paf, int wb, int hb, int ms) {
-  const int64_t w = paf->buffer_stride, h = paf->buffer_height;
-  if (wb > w || hb > h) {
-    PAF_LOGE(" binned plane %d x %d exceeds %lld x %lld", wb, hb, static_cast<long long>(w),
-             static_cast<long long>(h));
+// The frame's extents, all in plane coordinates (those of the window table),
+// computed in 64 bits from host values and used only once they are known to
+// lie inside the binned planes.
+struct FrameExtent {
+  int32_t wb, hb;                  // binned plane written by this frame
+  int32_t ms;                      // multi windows
+  int32_t main_x0, main_y0;        // main extent: window 0 origin
+  int32_t main_roi_w, main_roi_h;  // main extent: window 0 to window 8
+  int32_t mw, mh;                  // main window of the record
+};
+
+// Every window, and in the main-window program the columns the band filter
+// runs over, must lie inside the binned area this frame writes, which in turn
+// must fit the planes created at the first initialisation: no stage then
+// reads a plane cell the frame did not write, nor writes past a plane.
+bool FrameFitsPlanes(const sPAFParamInternal* paf, FrameExtent* e) {
+  const int64_t wb = static_cast<int64_t>(paf->mpd_size_x) >> paf->i_mpd_hbin;
+  const int64_t hb = static_cast<int64_t>(paf->i_row) >> paf->i_mpd_vbin;
+  if (wb < 1 || hb < 1 || wb > paf->buffer_stride || hb > paf->buffer_height) {
+    PAF_LOGE(" binned plane %lld x %lld outside 1..%d x 1..%d", static_cast<long long>(wb),
+             static_cast<long long>(hb), paf->buffer_stride, paf->buffer_height);
     return false;
   }
   const int32_t* words = static_cast<const sROI*>(paf->roi.host_ptr)->words;
   auto inside = [&](const int32_t* win) {
-    return win[0] >= 0 && win[1] >= 0 && win[2] < w && win[3] < h;
+    return win[0] >= 0 && win[1] >= 0 && win[0] <= win[2] && win[1] <= win[3] && win[2] < wb &&
+           win[3] < hb;
   };
   for (int k = 0; k < sROI::kMainWindows; ++k) {
     if (!inside(words + sROI::kMainFirstWord + 4 * k)) {
@@ -128,34 +159,63 @@ bool FrameFitsPlanes(const sPAFParamInternal* paf, int wb, int hb, int ms) {
       return false;
     }
   }
-  for (int k = 0; k < ms; ++k) {
+  const int64_t ms = static_cast<int64_t>(paf->i_mws_no_x) * paf->i_mws_no_y;
+  for (int64_t k = 0; k < ms; ++k) {
     if (!inside(words + sROI::kMultiFirstWord + 4 * k)) {
-      PAF_LOGE(" multi window %d outside the planes", k);
+      PAF_LOGE(" multi window %lld outside the planes", static_cast<long long>(k));
       return false;
     }
   }
-  if (paf->i_MultiUse == 0) {
-    const int64_t rows = words[36] - words[2] + 1;  // main_roi_h
-    if (paf->i_mwm_sx < 0 || paf->i_mwm_sy < 0 || paf->i_mwm_ey >= h ||
-        paf->i_mwm_sy + rows > h) {
-      PAF_LOGE(" main window rows %d..%d outside the planes", paf->i_mwm_sy, paf->i_mwm_ey);
-      return false;
-    }
+  // The record's main window, in table coordinates: the same cells as the
+  // main windows of the table. The main-window correlation reads filtered
+  // columns up to the plane's pitch (none past it): where the binned area is
+  // narrower than the planes, the columns it reads past the main window must
+  // be binned ones.
+  const int64_t x0 = int64_t{paf->i_mwm_sx} - paf->i_roi_sx;
+  const int64_t y0 = int64_t{paf->i_mwm_sy} - paf->i_roi_sy;
+  const int64_t x1 = int64_t{paf->i_mwm_ex} - paf->i_roi_sx;
+  const int64_t y1 = int64_t{paf->i_mwm_ey} - paf->i_roi_sy;
+  const bool main = paf->i_MultiUse == 0;
+  if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || y1 >= hb || x1 >= wb ||
+      (main && wb < paf->buffer_stride && x1 + kCorrelationReach >= wb)) {
+    PAF_LOGE(" main window %d..%d x %d..%d outside the planes", paf->i_mwm_sx, paf->i_mwm_ex,
+             paf->i_mwm_sy, paf->i_mwm_ey);
+    return false;
   }
+  e->wb = static_cast<int32_t>(wb);
+  e->hb = static_cast<int32_t>(hb);
+  e->ms = static_cast<int32_t>(ms);
+  e->main_x0 = words[1];
+  e->main_y0 = words[2];
+  e->main_roi_w = words[35] - words[1] + 1;
+  e->main_roi_h = words[36] - words[2] + 1;
+  e->mw = static_cast<int32_t>(x1 - x0 + 1);
+  e->mh = static_cast<int32_t>(y1 - y0 + 1);
   return true;
 }
 
-bool xcor_acc_launch(sPAFParamInternal* paf, clPAF* cl, int wb, int hb, int mw, int mh, int ms) {
+bool xcor_acc_launch(sPAFParamInternal* paf, clPAF* cl, const FrameExtent& e) {
   bool ok;
   if (paf->i_MultiUse == 0) {
-    ok = cl->xcor_main(mw, mh, paf->i_mwm_sx, paf->i_mwm_sy, kBandCount, paf->buffer_height,
+    ok = cl->xcor_main(e.mw, e.mh, e.main_x0, e.main_y0, kBandCount, paf->buffer_height,
                        paf->buffer_stride);
     ok = cl->acc_main(kBandCount, paf->buffer_height, paf->buffer_stride) && ok;
   } else {
-    ok = cl->xcor_multi(wb, hb, kBandCount, paf->buffer_stride);
-    ok = cl->acc_multi(wb, hb, kBandCount, ms, paf->buffer_stride) && ok;
+    ok = cl->xcor_multi(e.wb, e.hb, kBandCount, paf->buffer_stride);
+    ok = cl->acc_multi(e.wb, e.hb, kBandCount, e.ms, paf->buffer_stride) && ok;
   }
   return ok;
+}
+
+// Without the ion extension the host-shared buffers are plain host-pointer
+// buffers, of which a runtime may keep a device copy of its own: the CPU's
+// writes reach the kernels, and the kernels' results the CPU, only through
+// these transfers. Ion buffers are read and written in place.
+bool SharedToDevice(clPAF* cl, int slot) {
+  return clCommon::ion_host_ptr_supported() || cl->buffer_host_to_device(slot);
+}
+bool SharedToHost(clPAF* cl, int slot) {
+  return clCommon::ion_host_ptr_supported() || cl->buffer_device_to_host(slot);
 }
 
 int paf_init_ocl(sPAFParamInternal* paf) {
@@ -248,6 +308,12 @@ int paf_init_ocl(sPAFParamInternal* paf) {
   gpu_ion_flush(&paf->roi);
   roi_info_update(paf);
   gpu_ion_flush(&paf->roi);
+  for (clPAF* cl : {main_launcher, multi_launcher}) {
+    if (!SharedToDevice(cl, clPAF::kSlotRoi)) {
+      PAF_LOGE(" invalid roi_mem");
+      return -1;
+    }
+  }
   PAF_LOGD(" X\n");
   return 0;
 }
@@ -289,6 +355,10 @@ int paf_proc_ocl(sPAFParamInternal* paf) {
   }
   std::memset(paf->stat.host_ptr, 0, sizeof(sSTAT));
   gpu_ion_flush(&paf->stat);
+  if (!SharedToDevice(cl, clPAF::kSlotStat)) {
+    PAF_LOGE(" invalid stat_mem");
+    return -1;
+  }
   if (!memvalid(&paf->pd)) {
     PAF_LOGE(" invalid pd_mem");
     return -1;
@@ -303,29 +373,22 @@ int paf_proc_ocl(sPAFParamInternal* paf) {
   }
   paf->mpd_size_x = paf->i_col / 4;
   paf->mpd_size_y = paf->i_row;
-  paf->roi_size_x = paf->i_roi_ex - paf->i_roi_sx + 1;
-  paf->roi_size_y = paf->i_roi_ey - paf->i_roi_sy + 1;
-  if (!FrameInputsValid(paf)) {
+  paf->roi_size_x = Rel(int64_t{paf->i_roi_ex} - paf->i_roi_sx + 1);
+  paf->roi_size_y = Rel(int64_t{paf->i_roi_ey} - paf->i_roi_sy + 1);
+  FrameExtent e{};
+  if (!FrameInputsValid(paf) || !FrameFitsPlanes(paf, &e) ||
+      !SharedToDevice(cl, clPAF::kSlotLutA) || !SharedToDevice(cl, clPAF::kSlotLutB)) {
     cl->buffer_release(clPAF::kSlotSrc);
     return -1;
   }
 
   const int hbin = 1 << paf->i_mpd_hbin;
   const int vbin = 1 << paf->i_mpd_vbin;
-  const int wb = paf->mpd_size_x / hbin;
-  const int hb = paf->i_row / vbin;
-  const int mw = paf->i_mwm_ex - paf->i_mwm_sx + 1;
-  const int mh = paf->i_mwm_ey - paf->i_mwm_sy + 1;
-  const int ms = paf->i_mws_no_x * paf->i_mws_no_y;
-  const int32_t* roi = static_cast<const sROI*>(paf->roi.host_ptr)->words;
-  // Window 0 starts at words 1, 2 and window 8 ends at words 35, 36.
-  const int main_roi_w = roi[35] - roi[1] + 1;
-  const int main_roi_h = roi[36] - roi[2] + 1;
   const bool main = paf->i_MultiUse == 0;
-  if (!FrameFitsPlanes(paf, wb, hb, ms)) {
-    cl->buffer_release(clPAF::kSlotSrc);
-    return -1;
-  }
+  // The main-window stages run over the main extent of the window table,
+  // the coordinates every stage and window shares.
+  const int main_x1 = e.main_x0 + e.main_roi_w - 1;
+  const int main_y1 = e.main_y0 + e.main_roi_h - 1;
 
   bool ok;
   if (main) {
@@ -333,8 +396,8 @@ int paf_proc_ocl(sPAFParamInternal* paf) {
                           paf->mpd_size_x, hbin, paf->i_mpd_hbin, vbin, paf->i_mpd_vbin,
                           paf->i_mpd_vsft, paf->i_wdr_on, paf->i_wdr_coef_long,
                           paf->i_wdr_shft_long, paf->i_wdr_coef_short, paf->i_wdr_shft_short,
-                          paf->i_mwm_sx, paf->i_mwm_sy, paf->i_mwm_ex, paf->i_mwm_ey, kBandCount,
-                          ms, main_roi_w, main_roi_h, paf->i_alc_lut_type, paf->i_alc_gap_h,
+                          e.main_x0, e.main_y0, main_x1, main_y1, kBandCount, e.ms,
+                          e.main_roi_w, e.main_roi_h, paf->i_alc_lut_type, paf->i_alc_gap_h,
                           paf->i_alc_gap_v, paf->i_alc_gap_h_inv, paf->i_alc_gap_v_inv,
                           paf->i_crop_on, paf->i_crop_sx, paf->i_crop_sy, paf->i_af_cross,
                           paf->i_alc_on, paf->buffer_stride, clPAF::kSlotSrc);
@@ -343,7 +406,7 @@ int paf_proc_ocl(sPAFParamInternal* paf) {
                            paf->mpd_size_x, hbin, paf->i_mpd_hbin, vbin, paf->i_mpd_vbin,
                            paf->i_mpd_vsft, paf->i_wdr_on, paf->i_wdr_coef_long,
                            paf->i_wdr_shft_long, paf->i_wdr_coef_short, paf->i_wdr_shft_short,
-                           kBandCount, ms, main_roi_w, main_roi_h, paf->i_alc_lut_type,
+                           kBandCount, e.ms, e.main_roi_w, e.main_roi_h, paf->i_alc_lut_type,
                            paf->i_alc_gap_h, paf->i_alc_gap_v, paf->i_alc_gap_h_inv,
                            paf->i_alc_gap_v_inv, paf->i_crop_on, paf->i_crop_sx, paf->i_crop_sy,
                            paf->i_af_cross, paf->i_alc_on, paf->buffer_stride, clPAF::kSlotSrc);
@@ -353,28 +416,27 @@ int paf_proc_ocl(sPAFParamInternal* paf) {
   // 3.0) gets them from the host like a 1.x device.
   if (clCommon::get_opencl_version() < 2.0 || !clCommon::device_queue()) {
     if (main) {
-      ok = cl->hist_main(mw, mh, paf->buffer_stride) && ok;
-      ok = cl->satu_main(ms, paf->buffer_stride) && ok;
-      ok = cl->alc_main(mh, paf->i_alc_lut_type, paf->i_alc_gap_h, paf->i_alc_gap_v,
+      ok = cl->hist_main(e.mw, e.mh, paf->buffer_stride) && ok;
+      ok = cl->satu_main(e.ms, paf->buffer_stride) && ok;
+      ok = cl->alc_main(e.main_roi_h, paf->i_alc_lut_type, paf->i_alc_gap_h, paf->i_alc_gap_v,
                         paf->i_alc_gap_h_inv, paf->i_alc_gap_v_inv, paf->i_crop_on,
                         paf->i_crop_sx, paf->i_crop_sy, paf->i_mpd_hbin, paf->i_mpd_vbin,
-                        paf->i_alc_on, paf->i_mwm_ex, paf->i_mwm_sy, paf->buffer_stride) &&
+                        paf->i_alc_on, main_x1, e.main_y0, paf->buffer_stride) &&
            ok;
-      ok = cl->filter_main(paf->i_mwm_ex, main_roi_h, paf->i_mwm_sy, kBandCount,
-                           paf->buffer_stride) &&
+      ok = cl->filter_main(main_x1, e.main_roi_h, e.main_y0, kBandCount, paf->buffer_stride) &&
            ok;
     } else {
-      ok = cl->hist_multi(mw, mh, paf->buffer_stride) && ok;
-      ok = cl->satu_multi(ms, paf->buffer_stride) && ok;
-      ok = cl->alc_multi(wb, hb, paf->i_alc_lut_type, paf->i_alc_gap_h, paf->i_alc_gap_v,
+      ok = cl->hist_multi(e.mw, e.mh, paf->buffer_stride) && ok;
+      ok = cl->satu_multi(e.ms, paf->buffer_stride) && ok;
+      ok = cl->alc_multi(e.wb, e.hb, paf->i_alc_lut_type, paf->i_alc_gap_h, paf->i_alc_gap_v,
                          paf->i_alc_gap_h_inv, paf->i_alc_gap_v_inv, paf->i_crop_on,
                          paf->i_crop_sx, paf->i_crop_sy, paf->i_mpd_hbin, paf->i_mpd_vbin,
                          paf->i_alc_on, paf->buffer_stride) &&
            ok;
-      ok = cl->filter_multi(wb, hb, kBandCount, paf->buffer_stride) && ok;
+      ok = cl->filter_multi(e.wb, e.hb, kBandCount, paf->buffer_stride) && ok;
     }
   }
-  ok = xcor_acc_launch(paf, cl, wb, hb, mw, mh, ms) && ok;
+  ok = xcor_acc_launch(paf, cl, e) && ok;
 
   if (cl->kernel_finish(0) != CL_SUCCESS) {
     PAF_LOGE(" kernel finish fail");
@@ -382,6 +444,7 @@ int paf_proc_ocl(sPAFParamInternal* paf) {
     cl->kernel_flush_event_profiling_info();
     return -1;
   }
+  ok = SharedToHost(cl, clPAF::kSlotStat) && ok;
   gpu_ion_flush(&paf->stat);
   cl->buffer_release(clPAF::kSlotSrc);
   cl->kernel_flush_event_profiling_info();
@@ -460,10 +523,27 @@ void ReleaseAll() {
   pafParam = nullptr;
 }
 
+// Length of the buffer behind a descriptor: a mapping longer than the buffer
+// succeeds on some buffer kinds (memfd) and faults on first access.
+int64_t BufferBytes(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  if (S_ISREG(st.st_mode)) return st.st_size;
+  // A dma-buf seeks only to its start or its end.
+  const off_t end = lseek(fd, 0, SEEK_END);
+  lseek(fd, 0, SEEK_SET);
+  return end;
+}
+
 }  // namespace
 
 bool memvalid(const gpu_ion_mem_info* mem) {
   if (!mem) return false;
+  const int64_t bytes = mem->fd >= 0 ? BufferBytes(mem->fd) : -1;
+  if (bytes >= 0 && mem->len > static_cast<uint64_t>(bytes)) {
+    PAF_LOGE(" mmap error mem_map = %p, pdbuffer = %p", MAP_FAILED, mem->host_ptr);
+    return false;
+  }
   void* map = mmap(nullptr, mem->len, PROT_READ | PROT_WRITE, MAP_SHARED, mem->fd, 0);
   if (map == MAP_FAILED || map == nullptr || mem->host_ptr == nullptr) {
     PAF_LOGE(" mmap error mem_map = %p, pdbuffer = %p", map, mem->host_ptr);

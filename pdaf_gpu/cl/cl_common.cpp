@@ -3,10 +3,12 @@
 #include <CL/cl_ext.h>
 #include <android/log.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +121,18 @@ bool HasExtension(const char* extensions, const char* name) {
     if (start && end) return true;
   }
   return false;
+}
+
+// Builds a program for one device. A build that fails is tried once more:
+// a runtime that shares its compiled programs between processes (a program
+// cache on disk) can fail a build while another process compiles the same
+// program at the same time, and the second build then finds it complete. A
+// program that does not compile fails both times.
+cl_int BuildProgram(cl_program program, cl_device_id device, const char* options) {
+  cl_int err = clBuildProgram(program, 1, &device, options, nullptr, nullptr);
+  if (err == CL_BUILD_PROGRAM_FAILURE)
+    err = clBuildProgram(program, 1, &device, options, nullptr, nullptr);
+  return err;
 }
 
 }  // namespace
@@ -341,19 +355,21 @@ char* clCommon::program_load_code(const char* file_name, size_t* size) {
   }
   CL_LOGD("load kernel code input file name %s ", path);
   FILE* f = std::fopen(path, "rb");
+  // Only a regular file has a size to read (a directory opens too).
+  struct stat st;
+  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(f);
+    f = nullptr;
+  }
   if (!f) {
     CL_LOGE("File Open Error!! %s", path);
     return nullptr;
   }
-  long len = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
-  char* data = nullptr;
-  if (len >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-    data = new (std::nothrow) char[static_cast<size_t>(len) + 1];
-    if (data && std::fread(data, 1, static_cast<size_t>(len), f) != static_cast<size_t>(len)) {
-      delete[] data;
-      data = nullptr;
-    }
+  const size_t len = static_cast<size_t>(st.st_size);
+  char* data = new (std::nothrow) char[len + 1];
+  if (data && std::fread(data, 1, len, f) != len) {
+    delete[] data;
+    data = nullptr;
   }
   std::fclose(f);
   if (!data) {
@@ -361,7 +377,7 @@ char* clCommon::program_load_code(const char* file_name, size_t* size) {
     return nullptr;
   }
   data[len] = '\0';
-  if (size) *size = static_cast<size_t>(len);
+  if (size) *size = len;
   return data;
 }
 
@@ -383,7 +399,7 @@ cl_program clCommon::program_create_with_source(const char* file_name, const cha
     CL_LOGE("clCreateProgramWithSource errcode_ret = %d", err);
     return nullptr;
   }
-  err = clBuildProgram(program, 1, &device_, options, nullptr, nullptr);
+  err = BuildProgram(program, device_, options);
   if (err != CL_SUCCESS) {
     CL_LOGE("clBuildProgram result = %d %s", err, error_get_string(err));
     program_print_build_error(program);
@@ -417,8 +433,7 @@ cl_program clCommon::program_create_with_binary(const char* file_name, const uns
     return nullptr;
   }
   delete[] loaded;
-  if (clBuildProgram(program, 1, &device_, options, nullptr, nullptr) != CL_SUCCESS)
-    program_print_build_error(program);
+  if (BuildProgram(program, device_, options) != CL_SUCCESS) program_print_build_error(program);
   return program;
 }
 
@@ -680,6 +695,13 @@ bool clCommon::buffer_create(int slot, size_t size, void* host_ptr, int ion_fd) 
 
 bool clCommon::buffer_create(int slot, const gpu_ion_mem_info* mem) {
   if (!mem) return false;
+  // Buffer sizes are 32-bit here: a longer descriptor would silently become
+  // a buffer of its low 32 bits.
+  if (mem->len > UINT32_MAX) {
+    CL_LOGE("clCreateBuffer error_code = %d buffers_ = %p", CL_INVALID_BUFFER_SIZE,
+            static_cast<void*>(buffers_));
+    return false;
+  }
   return buffer_create(slot, static_cast<uint32_t>(mem->len), mem->host_ptr, mem->fd);
 }
 
@@ -727,7 +749,12 @@ bool clCommon::buffer_read(int slot, void* dst, int length, int offset, int dst_
   if (!mem || !dst || offset < 0 || dst_offset < 0) return false;
   size_t total = buffer_get_size(slot);
   size_t n = length < 1 ? total : static_cast<size_t>(length);
-  if (static_cast<size_t>(offset) > total || n > total - static_cast<size_t>(offset)) return false;
+  if (static_cast<size_t>(offset) > total || n > total - static_cast<size_t>(offset)) {
+    // The region the map would be asked for lies past the buffer's end.
+    CL_LOGE("clEnqueueMapBuffer error_code = %d %s", CL_INVALID_VALUE,
+            error_get_string(CL_INVALID_VALUE));
+    return false;
+  }
   cl_int err = CL_SUCCESS;
   void* p = clEnqueueMapBuffer(queue_, mem, CL_TRUE, CL_MAP_READ, static_cast<size_t>(offset), n, 0,
                                nullptr, nullptr, &err);
@@ -809,7 +836,12 @@ bool clCommon::buffer_fill(int slot, const void* pattern, size_t pattern_size) {
   if (!mem) return false;
   size_t size = buffer_get_size(slot);
   if (!pattern) {
-    CL_LOGE("buffer_fill pattern_buf error");
+    // From 1.2 on the fill command itself refuses a missing pattern.
+    if (opencl_c_version_ >= 1.2)
+      CL_LOGE("clEnqueueFillBuffer error_code  = %d %s", CL_INVALID_VALUE,
+              error_get_string(CL_INVALID_VALUE));
+    else
+      CL_LOGE("buffer_fill pattern_buf error");
     return false;
   }
   bool ok = true;
@@ -853,6 +885,36 @@ bool clCommon::buffer_copy(int src_slot, int dst_slot, size_t offset, long size,
     return false;
   }
   if (wait) clFinish(queue_);
+  return true;
+}
+
+bool clCommon::buffer_host_to_device(int slot) {
+  cl_mem mem = buffer_get(slot);
+  void* host = nullptr;
+  if (!mem || clGetMemObjectInfo(mem, CL_MEM_HOST_PTR, sizeof host, &host, nullptr) != CL_SUCCESS ||
+      !host)
+    return false;
+  cl_int err = clEnqueueWriteBuffer(queue_, mem, CL_TRUE, 0, buffer_get_size(slot), host, 0,
+                                    nullptr, nullptr);
+  if (err != CL_SUCCESS) {
+    CL_LOGE("clEnqueueWriteBuffer error_code = %d %s", err, error_get_string(err));
+    return false;
+  }
+  return true;
+}
+
+bool clCommon::buffer_device_to_host(int slot) {
+  cl_mem mem = buffer_get(slot);
+  void* host = nullptr;
+  if (!mem || clGetMemObjectInfo(mem, CL_MEM_HOST_PTR, sizeof host, &host, nullptr) != CL_SUCCESS ||
+      !host)
+    return false;
+  cl_int err = clEnqueueReadBuffer(queue_, mem, CL_TRUE, 0, buffer_get_size(slot), host, 0,
+                                   nullptr, nullptr);
+  if (err != CL_SUCCESS) {
+    CL_LOGE("clEnqueueReadBuffer error_code = %d %s", err, error_get_string(err));
+    return false;
+  }
   return true;
 }
 

@@ -98,6 +98,13 @@ class clCommon {
   bool buffer_clear(int slot);
   bool buffer_fill(int slot, const void* pattern, size_t pattern_size);
   bool buffer_copy(int src_slot, int dst_slot, size_t offset, long size, bool wait);
+  // A buffer over host memory without the ion extension may be kept in a
+  // device copy of the runtime's own: these make the device copy agree with
+  // the host memory after the CPU wrote it, and the host memory with the
+  // device copy after the kernels wrote it. Blocking; nothing else may use
+  // the buffer meanwhile.
+  bool buffer_host_to_device(int slot);
+  bool buffer_device_to_host(int slot);
 
   // Images (8-bit unsigned channels), by buffer slot.
   bool image_create(int slot, int width, int height, int channels, void* host_ptr);

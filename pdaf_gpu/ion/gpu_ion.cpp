@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,14 +28,14 @@ void LogIonFailure(const char* func, int line, const char* op, int err) {
                       strerror(err));
 }
 
-// Undoes the count of an allocation that did not produce a buffer, closing
-// the device when nothing else holds it.
-void DropAllocation() {
+// Drops one allocation from the count, closing the device when nothing else
+// holds it. A close failure is reported under the caller's name.
+void DropAllocation(const char* caller, int line) {
   int before = g_alloc_count--;
   if (before <= 1) {
     if (g_ion_fd >= 0) {
       int rc = ion_close(g_ion_fd);
-      if (rc < 0) LogIonFailure(__func__, __LINE__, "ion_close__main_ion_fd", -rc);
+      if (rc < 0) LogIonFailure(caller, line, "ion_close__main_ion_fd", -rc);
     }
     g_ion_fd = -1;
     g_alloc_count = 0;
@@ -64,7 +66,7 @@ gpu_ion_mem_info gpu_ion_alloc(int size, unsigned int flags) {
   if (rc < 0) {
     LogIonFailure(__func__, __LINE__, "ion_alloc_fd", -rc);
     mem.fd = -1;
-    DropAllocation();
+    DropAllocation(__func__, __LINE__);
     return mem;
   }
   void* p = mmap(nullptr, mem.len, PROT_READ | PROT_WRITE, MAP_SHARED, mem.fd, 0);
@@ -72,7 +74,7 @@ gpu_ion_mem_info gpu_ion_alloc(int size, unsigned int flags) {
     LogIonFailure(__func__, __LINE__, "mmap", errno);
     close(mem.fd);
     mem.fd = -1;
-    DropAllocation();
+    DropAllocation(__func__, __LINE__);
     return mem;
   }
   mem.host_ptr = p;
@@ -87,7 +89,7 @@ void gpu_ion_free(gpu_ion_mem_info* mem) {
     if (close(mem->fd) != 0) LogIonFailure(__func__, __LINE__, "ion_close__shared_fd", errno);
     mem->fd = -1;
   }
-  DropAllocation();
+  DropAllocation(__func__, __LINE__);
 }
 
 void gpu_ion_sync(const gpu_ion_mem_info* mem) {
@@ -118,22 +120,26 @@ unsigned char* gpu_load_file(size_t* size, const char* format, ...) {
   bool ok = FormatPath(path, format, ap);
   va_end(ap);
   FILE* f = ok ? fopen(path, "rb") : nullptr;
+  // Only a regular file has a size to read: a directory opens but its
+  // "size" is meaningless.
+  struct stat st;
+  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    fclose(f);
+    f = nullptr;
+  }
   if (!f) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "cannot open \"%s\"", path);
     return nullptr;
   }
   unsigned char* data = nullptr;
-  long n = -1;
-  if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
-  if (n >= 0 && fseek(f, 0, SEEK_SET) == 0) {
-    data = new unsigned char[n > 0 ? n : 1];
-    if (fread(data, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
-      delete[] data;
-      data = nullptr;
-    }
+  const size_t n = static_cast<size_t>(st.st_size);
+  data = new (std::nothrow) unsigned char[n > 0 ? n : 1];
+  if (data && fread(data, 1, n, f) != n) {
+    delete[] data;
+    data = nullptr;
   }
   fclose(f);
-  if (data && size) *size = static_cast<size_t>(n);
+  if (data && size) *size = n;
   return data;
 }
 

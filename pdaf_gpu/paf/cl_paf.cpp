@@ -2,6 +2,8 @@
 
 #include <android/log.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 
@@ -260,7 +262,9 @@ bool clPAF::filter_multi(int w, int h, int band_cnt, int buffer_stride) {
 bool clPAF::filter_main(int end_x, int h, int start_y, int band_cnt, int buffer_stride) {
   const size_t global[1] = {WorkSize(int64_t{band_cnt} * h)};
   return launch(__func__, kFilter, {kSlotMpdL, kSlotMpdR, 3, 4, 5, 6, 7, 8},
-                {band_cnt, end_x + 4, start_y, buffer_stride}, 1, nullptr, global, nullptr);
+                {band_cnt, static_cast<int32_t>(std::min<int64_t>(int64_t{end_x} + 4, INT32_MAX)),
+                 start_y, buffer_stride},
+                1, nullptr, global, nullptr);
 }
 
 bool clPAF::xcor_multi(int w, int h, int band_cnt, int buffer_stride) {

@@ -1,6 +1,7 @@
 #include <ion/ion.h>
 #include <ion/test_hooks.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/dma-buf.h>
@@ -9,24 +10,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// An open descriptor is identified by its number and the file behind it, so a
-// closed and reused number is not mistaken for the original.
-struct Handle {
-  int fd;
-  dev_t dev;
-  ino_t ino;
-};
+// The stand-in keeps no table of its descriptors: a device or a buffer is
+// recognised by the memfd behind a descriptor, as a dma-buf is by its file,
+// so a dup() of a descriptor (what a host receives from another process) is
+// the same buffer and nothing needs pruning once a buffer is closed.
+constexpr const char* kDeviceName = "qv-ion-device";
+constexpr const char* kBufferName = "qv-ion-buffer";
 
 struct State {
   int fail_opens = 0;
   int fail_allocs = 0;
   int unmappable_allocs = 0;
-  std::vector<Handle> devices;
-  std::vector<Handle> buffers;
+  int fail_closes = 0;
 };
 
 State& state() {
@@ -34,28 +38,36 @@ State& state() {
   return s;
 }
 
-bool Same(const Handle& h) {
-  struct stat st;
-  return fstat(h.fd, &st) == 0 && st.st_dev == h.dev && st.st_ino == h.ino;
+// Whether descriptor fd is a memfd created under `name`.
+bool IsMemfd(int fd, const char* name) {
+  if (fd < 0) return false;
+  char link[64], target[128];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  char expected[96];
+  snprintf(expected, sizeof expected, "/memfd:%s (deleted)", name);
+  return strcmp(target, expected) == 0;
 }
 
-void Track(std::vector<Handle>& list, int fd) {
-  struct stat st;
-  if (fstat(fd, &st) == 0) list.push_back({fd, st.st_dev, st.st_ino});
-}
-
-int CountLive(std::vector<Handle>& list) {
-  std::vector<Handle> live;
-  for (const Handle& h : list)
-    if (Same(h)) live.push_back(h);
-  list.swap(live);
-  return static_cast<int>(list.size());
-}
-
-bool Known(std::vector<Handle>& list, int fd) {
-  for (const Handle& h : list)
-    if (h.fd == fd && Same(h)) return true;
-  return false;
+// Distinct files named `name` that some descriptor of this process holds.
+int CountOpen(const char* name) {
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return 0;
+  while (dirent* e = readdir(dir)) {
+    char* end = nullptr;
+    long fd = strtol(e->d_name, &end, 10);
+    struct stat st;
+    if (*end != '\0' || fd == dirfd(dir) || !IsMemfd(static_cast<int>(fd), name) ||
+        fstat(static_cast<int>(fd), &st) != 0)
+      continue;
+    std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(seen.begin(), seen.end(), id) == seen.end()) seen.push_back(id);
+  }
+  closedir(dir);
+  return static_cast<int>(seen.size());
 }
 
 }  // namespace
@@ -66,15 +78,20 @@ extern "C" int ion_open(void) {
     --s.fail_opens;
     return -ENODEV;
   }
-  int fd = memfd_create("ion", MFD_CLOEXEC);
+  int fd = memfd_create(kDeviceName, MFD_CLOEXEC);
   if (fd < 0) return -errno;
-  Track(s.devices, fd);
   return fd;
 }
 
 extern "C" int ion_close(int fd) {
-  if (!Known(state().devices, fd)) return -EBADF;
-  return close(fd) == 0 ? 0 : -errno;
+  if (!IsMemfd(fd, kDeviceName)) return -EBADF;
+  if (close(fd) != 0) return -errno;
+  State& s = state();
+  if (s.fail_closes > 0) {
+    --s.fail_closes;
+    return -EIO;
+  }
+  return 0;
 }
 
 extern "C" int ion_alloc_fd(int fd, size_t len, size_t align, unsigned int heap_mask,
@@ -83,14 +100,14 @@ extern "C" int ion_alloc_fd(int fd, size_t len, size_t align, unsigned int heap_
   (void)flags;
   State& s = state();
   if (!handle_fd || len == 0 || heap_mask == 0) return -EINVAL;
-  if (!Known(s.devices, fd)) return -EBADF;
+  if (!IsMemfd(fd, kDeviceName)) return -EBADF;
   if (s.fail_allocs > 0) {
     --s.fail_allocs;
     return -ENOMEM;
   }
   bool seal = s.unmappable_allocs > 0;
   if (seal) --s.unmappable_allocs;
-  int buf = memfd_create("ion-buffer", MFD_CLOEXEC | (seal ? MFD_ALLOW_SEALING : 0));
+  int buf = memfd_create(kBufferName, MFD_CLOEXEC | (seal ? MFD_ALLOW_SEALING : 0));
   if (buf < 0) return -errno;
   if (ftruncate(buf, static_cast<off_t>(len)) != 0 ||
       (seal && fcntl(buf, F_ADD_SEALS, F_SEAL_WRITE) != 0)) {
@@ -98,14 +115,12 @@ extern "C" int ion_alloc_fd(int fd, size_t len, size_t align, unsigned int heap_
     close(buf);
     return -err;
   }
-  Track(s.buffers, buf);
   *handle_fd = buf;
   return 0;
 }
 
 extern "C" int ion_sync_fd(int fd, int handle_fd) {
-  State& s = state();
-  if (!Known(s.devices, fd) || !Known(s.buffers, handle_fd)) return -EBADF;
+  if (!IsMemfd(fd, kDeviceName) || !IsMemfd(handle_fd, kBufferName)) return -EBADF;
   return 0;  // memfd pages are coherent between every user of the mapping
 }
 
@@ -115,7 +130,7 @@ extern "C" int ion_dma_buf_sync(int handle_fd, uint64_t flags) {
     errno = EINVAL;
     return -1;
   }
-  if (!Known(state().buffers, handle_fd)) {
+  if (!IsMemfd(handle_fd, kBufferName)) {
     // Not one of ours: hand it to the kernel as a real dma-buf request.
     struct dma_buf_sync sync = {flags};
     return ioctl(handle_fd, DMA_BUF_IOCTL_SYNC, &sync);
@@ -128,13 +143,14 @@ namespace qvion {
 void FailNextOpens(int count) { state().fail_opens = count; }
 void FailNextAllocs(int count) { state().fail_allocs = count; }
 void UnmappableNextAllocs(int count) { state().unmappable_allocs = count; }
+void FailNextCloses(int count) { state().fail_closes = count; }
 void ClearFaults() {
   State& s = state();
-  s.fail_opens = s.fail_allocs = s.unmappable_allocs = 0;
+  s.fail_opens = s.fail_allocs = s.unmappable_allocs = s.fail_closes = 0;
 }
 
-int OpenDevices() { return CountLive(state().devices); }
-int LiveBuffers() { return CountLive(state().buffers); }
+int OpenDevices() { return CountOpen(kDeviceName); }
+int LiveBuffers() { return CountOpen(kBufferName); }
 
 int HostAlloc(unsigned long len, void** ptr) {
   *ptr = nullptr;

@@ -103,6 +103,10 @@ TEST(LinearInterpolationVar, Cases) {
       {2, 0, 0, 3, -2, -1},        // -4/3 truncates toward zero
       {7, 7, 30, 7, 90, 30},       // x0 = x1 = x: y0
       {-100, -200, 1000, 200, -1000, 500},
+      // Spans of the whole s16 range: the product needs more than 32 bits.
+      {32766, -32768, -32768, 32767, 32767, 32766},
+      {0, -32768, -32768, 32767, 32767, 0},
+      {100, 0, 32767, 32767, -32768, 32567},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Utility::LinearInterpolationVar(c.x, c.x0, c.y0, c.x1, c.y1), c.expected)

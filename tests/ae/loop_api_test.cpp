@@ -25,6 +25,42 @@ constexpr int kFirBound = 16 + aehost::kDelay;
 constexpr int kFastEvBound = aehost::kDelay + 1;
 constexpr int kFastConvergedBound = 21;
 constexpr int kTolerance = 3;  // 1/256 EV: rounding of the rendered frame
+// Window (lo, hi) around the target EV in which a uniform mid-grey scene
+// settles when the loop comes from the EV `from` to the scene's EV `to` (on
+// the fake host the scene's Bv is its EV). The live view holds the EV of its
+// first converged frame while the metered error stays inside the band, so a
+// slow correction term that still holds part of its value then stays in the
+// EV. Only the centre metering (modes 0 and 3) runs these terms:
+// - The over-exposed frames on the way down lie in the cloudy band (neutral
+//   patches at log Y 2380..2944) when Bv >= 2561: the cloudy term brightens
+//   by 213 (153 on its plateau x 358 for all 256 patches) for a few frames,
+//   and at the converged frame its (25, 25) filter still holds about 19, of
+//   which the macro-patch bright part (central macro log Y over 2687) takes
+//   back about 7: 13 below, with the rendering's 3.
+// - Below Bv 2561 only the bright part reacts (frames over-exposed by more
+//   than 2687 - 2271 = 416 at EV 1664 or more): up to 5 above.
+// - Above Bv 3149 a neutral frame at the target is a bright white: its term
+//   brightens by up to f(3584) = 38 + 13 x 180 / 256 = 47.
+struct Window {
+  int lo, hi;
+};
+Window Expected(int32_t mode, int32_t from, int32_t to) {
+  Window w{-kTolerance, kTolerance};
+  if (mode != 0 && mode != 3) return w;
+  if (to - from > 2687 - 2271 && to >= 1664) {
+    if (to >= 2561) {
+      w.lo -= 13;
+    } else {
+      w.hi += 5;
+    }
+  }
+  if (to >= 3149) w.lo -= 47;
+  return w;
+}
+void ExpectIn(int32_t ev, int32_t target, Window w) {
+  EXPECT_GE(ev - target, w.lo);
+  EXPECT_LE(ev - target, w.hi);
+}
 constexpr int16_t kInitialEv = 2304;  // the built-in initial proper EV
 
 class AeLoopApi : public ::testing::Test {
@@ -35,9 +71,12 @@ class AeLoopApi : public ::testing::Test {
   }
   void TearDown() override { AE_FN(QvAeResource_Destory)(); }
 
-  // Fresh states with the metering mode and the manual region the manual
-  // metering reads.
+  // A fresh library (the metering's filters start from 0 in each case) and
+  // states with the metering mode and the manual region the manual metering
+  // reads.
   void Start(int32_t mode) {
+    AE_FN(QvAeResource_Destory)();
+    ASSERT_EQ(AE_FN(QvAeResource_Init)(work.Address(), aehost::kWorkSize), 0);
     ASSERT_EQ(AE_FN(QvAeState_Init)(), 0);
     AE_FN(QvAE_MeteringMode_set)(mode, 0);
     SAeEntry* e = AE_FN(QvAeResource_GetAeEntry)();
@@ -84,7 +123,9 @@ TEST_F(AeLoopApi, EveryModeConvergesFromThreeEvUnderAndOverHoldsAndFollowsAStep)
         ASSERT_GE(first, 0);
         EXPECT_LE(first, kFirBound);
         const int32_t settled = ev;
-        if (kind == AeScene::kUniform) EXPECT_NEAR(settled, OnTarget(kInitialEv + start), kTolerance);
+        if (kind == AeScene::kUniform) {
+          ExpectIn(settled, OnTarget(kInitialEv + start), Expected(mode, kInitialEv, kInitialEv + start));
+        }
         // Holds steady.
         for (int f = 0; f < 20; ++f) {
           const SExposureFactors& x = loop.Frame(s);
@@ -99,7 +140,11 @@ TEST_F(AeLoopApi, EveryModeConvergesFromThreeEvUnderAndOverHoldsAndFollowsAStep)
         // A uniform scene moves the EV by the step; on the centre-bright one
         // the averages weigh the bright subject by the scene's Bv, which the
         // step moves as well, so the EV follows within a quarter EV.
-        EXPECT_NEAR(ev, settled + 512, kind == AeScene::kUniform ? kTolerance : 64);
+        if (kind == AeScene::kUniform) {
+          ExpectIn(ev, settled + 512, Expected(mode, kInitialEv + start, kInitialEv + start + 512));
+        } else {
+          EXPECT_NEAR(ev, settled + 512, 64);
+        }
       }
     }
   }
@@ -144,6 +189,7 @@ TEST_F(AeLoopApi, EachSensorMetersItsOwnEntryAfterASwitch) {
     const int first = Converge(loop, s, kFirBound + 10, &ev);
     ASSERT_GE(first, 0);
     EXPECT_LE(first, kFirBound);
-    EXPECT_NEAR(ev, OnTarget(scenes[id]), kTolerance);
+    ExpectIn(ev, OnTarget(scenes[id]), Expected(0, kInitialEv, scenes[id]));  // centre metering by default
   }
 }
+

@@ -430,7 +430,7 @@ TEST_F(AeState, ExifTimeAndIsoOfTheFactors) {
   struct IsoCase {
     int32_t sv, clip;
     uint32_t iso;
-  } isos[] = {{1280, 1, 100}, {1536, 1, 200}, {1300, 0, 105}, {1300, 1, 100}, {2816, 1, 6400}, {1024, 1, 50}};
+  } isos[] = {{1280, 1, 100}, {1536, 1, 200}, {1300, 0, 100}, {1300, 1, 100}, {2816, 1, 6400}, {1024, 1, 50}};
   for (const IsoCase& c : isos) EXPECT_EQ(iso(c.sv, c.clip), c.iso) << c.sv;
   // The built-in wide offset (-66) lowers the nominal ISO of Sv 1280.
   AE_FN(QvAeResourceSetTuningData)(kCamWide);

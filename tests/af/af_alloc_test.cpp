@@ -43,6 +43,25 @@ void InstallQuietCallbacks(fakehost::AfHost& h, uint32_t chip) {
     h.func()[slot] = chip == 0 ? reinterpret_cast<void*>(&QuietWrnBlock) : reinterpret_cast<void*>(&QuietQcBlock);
 }
 
+// Quiet callbacks, table link, boot and AF run start of one camera.
+void Start(fakehost::AfLibrary& lib, fakehost::AfHost& h, uint32_t chip) {
+  InstallQuietCallbacks(h, chip);
+  ASSERT_EQ(lib.AfTableLink(h.func(), h.ref(), h.cam()), 1);
+  ASSERT_EQ(lib.BootingInit(h.cam()), 1);
+  lib.AlgorithmInit(h.cam());
+}
+
+// Frames on both cameras, the scene updated before each.
+void RunFrames(fakehost::AfLibrary& lib, fakehost::AfScene* const (&scenes)[2], int frames, bool mipi) {
+  for (int frame = 0; frame < frames; ++frame) {
+    for (int cam = 0; cam < 2; ++cam) {
+      scenes[cam]->Update();
+      lib.ExecuteMain(cam);
+      if (mipi) lib.ExecuteMainMipi(cam);
+    }
+  }
+}
+
 class AfAllocations : public ::testing::TestWithParam<uint32_t> {};
 INSTANTIATE_TEST_SUITE_P(Platforms, AfAllocations, ::testing::Values(0u, 1u),
                          [](const auto& info) { return info.param == 0 ? "Wrn" : "QC"; });
@@ -58,10 +77,7 @@ TEST_P(AfAllocations, FramesAllocateNothing) {
   fakehost::AfScene* scenes[2] = {&wide_scene, &tele_scene};
   for (fakehost::AfHost* h : {&wide, &tele}) {
     h->v.lens_position = static_cast<uint16_t>(h->cal.far_code);
-    InstallQuietCallbacks(*h, GetParam());
-    ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
-    ASSERT_EQ(lib.BootingInit(h->cam()), 1);
-    lib.AlgorithmInit(h->cam());
+    Start(lib, *h, GetParam());
   }
   // The counter sees allocations made from another module.
   allocs::Start();
@@ -95,19 +111,10 @@ TEST_P(AfAllocations, ScanFramesAllocateNothing) {
   for (fakehost::AfHost* h : {&wide, &tele}) {
     h->v.af_mode = 0;
     h->v.lens_position = static_cast<uint16_t>(h->cal.far_code);
-    InstallQuietCallbacks(*h, GetParam());
-    ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
-    ASSERT_EQ(lib.BootingInit(h->cam()), 1);
-    lib.AlgorithmInit(h->cam());
+    Start(lib, *h, GetParam());
   }
   allocs::Start();
-  for (int frame = 0; frame < 120; ++frame) {
-    for (int cam = 0; cam < 2; ++cam) {
-      scenes[cam]->Update();
-      lib.ExecuteMain(cam);
-      lib.ExecuteMainMipi(cam);
-    }
-  }
+  RunFrames(lib, scenes, 120, true);
   EXPECT_EQ(allocs::Stop(), 0u);
   EXPECT_EQ(wide.v.af_status, 48);  // the scans ran to completion
   EXPECT_EQ(tele.v.af_status, 48);
@@ -143,6 +150,26 @@ TEST_P(AfAllocations, PdFramesAllocateNothing) {
   }
   EXPECT_EQ(allocs::Stop(), 0u);
   EXPECT_EQ(wide.v.phase_a[1], 275 * (GetParam() == 0 ? 2 : 1));  // the frames ran the main window
+}
+
+// Factory AF on both cameras (no valid far code): the parked start, the
+// coarse scan, completion, and the scene monitoring of a continuous mode.
+TEST_P(AfAllocations, FactoryFramesAllocateNothing) {
+  fakehost::AfLibrary lib;
+  fakehost::AfHost wide(0, GetParam()), tele(1, GetParam());
+  fakehost::AfScene wide_scene(wide, {fakehost::FvCurve::kV, 260, 1000000, 60});
+  fakehost::AfScene tele_scene(tele, {fakehost::FvCurve::kV, 230, 1000000, 60});
+  fakehost::AfScene* scenes[2] = {&wide_scene, &tele_scene};
+  for (fakehost::AfHost* h : {&wide, &tele}) {
+    h->v.af_mode = 3;
+    h->cal.far_code = 0;
+    Start(lib, *h, GetParam());
+  }
+  allocs::Start();
+  RunFrames(lib, scenes, 120, false);
+  EXPECT_EQ(allocs::Stop(), 0u);
+  EXPECT_EQ(wide.v.af_status, 48);
+  EXPECT_EQ(tele.v.af_status, 48);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "af/af_test_util.h"
 #include "host/af_host.h"
@@ -231,6 +233,86 @@ TEST_P(AfApi, AlgorithmInitLogsModeAndPhaseValidity) {
   lib.AlgorithmInit(0);
   EXPECT_EQ(FindLine("focus mode"),
             "[cam_id_0][VRL_EFL] AfLib_AlgorithmInit (line 898) focus mode = 3 paf_stats_valid : 1 \n");
+}
+
+
+// The hardware/software PD line and the tele date gate read the stored date
+// as the unsigned word it is; the wide gate takes the blob's word as signed.
+TEST_P(AfApi, PdafDateWordIsReadUnsignedForThePdLineAndTheTeleGate) {
+  ASSERT_EQ(Link(*wide), 1);
+  ASSERT_EQ(Link(*tele), 1);
+  struct Case {
+    int32_t date;
+    const char* line;  // wide camera: the PD line
+    int wide_valid, tele_valid;
+  };
+  const Case cases[] = {
+      {-5, "QCHWPD enabled: paf_cal_data_info = -5 paf_cal_data_info_s = -5\n", 0, 2},
+      {20181101, "QCHWPD enabled: paf_cal_data_info = 20181101 paf_cal_data_info_s = 20181101\n", 1, 2},
+      {20181031, "QCSWPD enabled: paf_cal_data_info = 20181031 paf_cal_data_info_s = 20181031\n", 1, 2},
+      {20170607, "QCSWPD enabled: paf_cal_data_info = 20170607 paf_cal_data_info_s = 20170607\n", 0, 0},
+  };
+  const uint32_t k = wrn() ? 2 : 1;
+  wide->v.wide_pd_validity = 1;
+  tele->v.tele_pd.tele_paf_enable = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    wide->SetCalibration(150 * k, 260 * k, 330 * k, c.date);
+    tele->SetCalibration(150 * k, 260 * k, 330 * k, c.date);
+    qvlog::StartCapture();
+    ASSERT_EQ(lib.BootingInit(0), 1);
+    ASSERT_EQ(lib.BootingInit(1), 1);
+    const std::string tag = c.line[2] == 'H' ? "QCHWPD" : "QCSWPD";
+    EXPECT_EQ(FindLine(tag), std::string("[cam_id_0][VRL_EFL] LoadPafCalData (line ") +
+                                 (c.line[2] == 'H' ? "454" : "458") + ") " + c.line);
+    EXPECT_EQ(CountLines(c.line[2] == 'H' ? "QCSWPD" : "QCHWPD"), 0);
+    for (int cam : {0, 1}) {
+      qvlog::StartCapture();
+      lib.AlgorithmInit(cam);
+      EXPECT_NE(FindLine("focus mode").find("paf_stats_valid : " +
+                                              std::to_string(cam == 0 ? c.wide_valid : c.tele_valid) + " \n"),
+                std::string::npos)
+          << cam << ": " << FindLine("focus mode");
+    }
+  }
+}
+
+// The tele validity is twice the host's enable word and only its low 16 bits
+// count: an enable word of 0x8001 runs the tele single AF as 0x0001 does.
+TEST_P(AfApi, TeleEnableWordCountsByItsLow16Bits) {
+  for (uint16_t enable : {0x0001, 0x8001}) {
+    SCOPED_TRACE(enable);
+    AfHost h(1, chip());
+    h.v.af_mode = 0;
+    h.v.tele_pd.tele_paf_enable = enable;
+    ASSERT_EQ(Link(h), 1);
+    ASSERT_EQ(lib.BootingInit(1), 1);
+    h.v.lens_position = static_cast<uint16_t>(h.cal.far_code);
+    qvlog::StartCapture();
+    lib.AlgorithmInit(1);
+    EXPECT_EQ(FindLine("focus mode"),
+              "[cam_id_1][VRL_EFL] AfLib_AlgorithmInit (line 898) focus mode = 0 paf_stats_valid : 2 \n");
+    h.ClearCalls();
+    for (int i = 0; i < 20; ++i) lib.ExecuteMain(1);
+    EXPECT_FALSE(h.CallsTo(wrn() ? 0 : 1).empty()) << "the search moves the lens";
+  }
+}
+
+// The exported object-distance model takes any int lens code.
+TEST_P(AfApi, ObjectDistanceOfExtremeLensCodesStaysInItsRange) {
+  ASSERT_EQ(Link(*wide), 1);
+  ASSERT_EQ(Link(*tele), 1);
+  ASSERT_EQ(lib.BootingInit(0), 1);
+  ASSERT_EQ(lib.BootingInit(1), 1);
+  auto distance = reinterpret_cast<float (*)(int, int)>(lib.Symbol("GetObjectDistanceByLensCode"));
+  ASSERT_NE(distance, nullptr);
+  for (int cam : {0, 1}) {
+    for (int code : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1, 0, 511}) {
+      const float d = distance(cam, code);
+      EXPECT_GE(d, 0.1f) << cam << " " << code;
+      EXPECT_LE(d, 10.0f) << cam << " " << code;
+    }
+  }
 }
 
 }  // namespace

@@ -224,6 +224,34 @@ TEST_P(SharedState, PhaseValidityAndMethod) {
   EXPECT_EQ(get_g_af_method(0), AF_METHOD_CONTRAST);
 }
 
+// The tele validity is twice the host's enable word; only its low 16 bits
+// count, for the method choice and the gyro threshold alike.
+TEST_P(SharedState, TeleValidityUsesTheLow16Bits) {
+  Boot(1);
+  set_g_af_mode(1, 0);
+  struct Case {
+    uint16_t enable;
+    uint16_t validity;
+    _AfMethod method;
+    uint32_t gyro_state;  // at 0.13: still only above the 0.12 threshold without PD
+  };
+  const Case cases[] = {{0x0001, 2, AF_METHOD_HYBRID, 2},
+                        {0x8001, 2, AF_METHOD_HYBRID, 2},
+                        {0x8000, 0, AF_METHOD_CONTRAST, 1},
+                        {0x0000, 0, AF_METHOD_CONTRAST, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enable);
+    tele->v.tele_pd.tele_paf_enable = c.enable;
+    set_g_af_method(1, AF_METHOD_PHASE, 0);
+    EXPECT_EQ(GetPafStatsValidity(1), c.validity);
+    UpdateAfMethod(1);
+    EXPECT_EQ(get_g_af_method(1), c.method);
+    tele->v.gyro[0] = 0.13f, tele->v.gyro[1] = 0.0f, tele->v.gyro[2] = 0.0f;
+    UpdateGyroData(1);
+    EXPECT_EQ(g_gyro_state[1], c.gyro_state);
+  }
+}
+
 TEST_P(SharedState, FaceValidity) {
   Boot(0);
   Boot(1);

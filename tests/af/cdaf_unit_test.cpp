@@ -226,7 +226,9 @@ TEST(ContrastScan, HybridScanEndsAtTheLastFrameIndex) {
       b.scene.Update();
       AfLib_ExecuteMain(0);
       ++frames;
-      EXPECT_LE(e.total_frame_cnt, 79);
+      // Frame 79 runs its steps (the reversal ends it); the frame after it
+      // ends the scan before any step reads past the 80 history entries.
+      EXPECT_LE(e.total_frame_cnt, 80);
     }
     EXPECT_NE(e.af_stage, AF_STAGE_HYBRID_SCAN);
     EXPECT_LT(frames, 30);

@@ -64,14 +64,7 @@ class SceneRun {
     return false;
   }
   // Lens codes the library commanded, in order (9-bit).
-  std::vector<int> LensCommands() const {
-    std::vector<int> out;
-    for (const auto& c : host_.calls) {
-      if (host_.chip() == 0 && c.slot == 0) out.push_back(static_cast<int>(c.args[0] / 2));
-      if (host_.chip() == 1 && c.slot == 1) out.push_back(static_cast<int>(c.args[1]));
-    }
-    return out;
-  }
+  std::vector<int> LensCommands() const { return host_.LensCommands(); }
   // Statuses are recorded from now on.
   void RestartStatusTrace() {
     statuses_.clear();

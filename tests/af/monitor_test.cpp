@@ -150,6 +150,11 @@ const FvCase kFvCases[] = {
     {"TeleTwentyPercentBand", 0, 1, {11900, 11900, 11900, 11900, 11900}, 10000, false},
     {"TeleReliability8Silences", 0, 1, {8000, 7900, 7800, 7700, 7600}, 10000, false, 0, 200, 0, {8, 0, 0, 0, 0}},
     {"TeleTripodIgnoresReliability8", 0, 1, {8000, 7900, 7800, 7700, 7600}, 10000, true, 1, 200, 0, {8, 0, 0, 0, 0}},
+    // FVs at the top of the u64 range: the means neither wrap nor turn
+    // negative (a flat history is a run, so only the band keeps them steady).
+    {"HugeFvsWithinTheBand", 0, 0, {1ull << 62, 1ull << 62, 1ull << 62, 1ull << 62, 1ull << 62}, 1ull << 62, false},
+    {"LargestFvsWithinTheBand", 0, 0, {~0ull, ~0ull, ~0ull, ~0ull, ~0ull}, ~0ull, false},
+    {"HugeFvsOutsideTheBand", 0, 0, {1ull << 63, 1ull << 63, 1ull << 63, 1ull << 63, 1ull << 63}, 1ull << 62, true},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, FvChange, ::testing::ValuesIn(kFvCases),
                          [](const auto& i) { return std::string(i.param.name); });
@@ -236,6 +241,51 @@ TEST(SceneStable, PhaseChangeNeedsValidCalibrationAndThePhaseMethod) {
   EXPECT_EQ(CheckSceneStable(0, &b, 200, 1, 200, 500, 1000, 1000, 0, nullptr, 0), SCENE_CHANGE_PD);
   cam.state().cal_data.paf_cal_invalid = 1;
   EXPECT_EQ(CheckSceneStable(0, &b, 200, 1, 200, 500, 1000, 1000, 0, nullptr, 0), SCENE_CHANGE_BV);
+}
+
+// The steady test of the contrast movie wait compares the newest FVs with
+// the final ones as unsigned values, up to the top of the u64 range.
+TEST(SceneStable, ContrastMovieWaitTakesFullRangeFvs) {
+  struct Case {
+    uint64_t fv, final_fv;
+    _AfStage stage;
+  };
+  const Case cases[] = {{(1ull << 63) + 1000, 1ull << 63, AF_STAGE_SCENE_CHANGE_WAIT},
+                        {~0ull, ~0ull, AF_STAGE_SCENE_CHANGE_WAIT},
+                        {1ull << 63, 1ull << 62, AF_STAGE_CONTRAST_WOBBLING}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fv);
+    Camera cam(0, 0);
+    _AfLibVariable& e = AfLibVarWide;
+    e.cam_id = 0;
+    set_g_flag_caf_init(0, 1);  // no wait length
+    e.af_stage = AF_STAGE_SCENE_STABLE_WAIT;
+    e.scene_change_cnt = 4;
+    e.scene_stable_cnt[0] = 0;
+    g_bv_fv_stable_check_result[0] = SCENE_STABLE;
+    e.scene_change_buffer = Buffer({500, 500, 500, 500, 500}, {c.fv, c.fv, c.fv, c.fv, c.fv});
+    e.final_bv = 500;
+    e.final_fv_main = e.final_fv_sub = c.final_fv;
+    EXPECT_TRUE(CheckSceneStableForContrastMovie(&e));
+    EXPECT_EQ(e.af_stage, c.stage);
+  }
+}
+
+// The phase movie wait keeps its steady-goal counter once it has decided:
+// the next wait decides on its first frame.
+TEST(SceneStable, PhaseMovieWaitKeepsItsCounter) {
+  Camera cam(0, 0);
+  _AfLibVariable& e = AfLibVarWide;
+  e.cam_id = 0;
+  e.cal_data = cam.state().cal_data;
+  e.scene_change_stable_wait_counter = 0;
+  e.pre_goal = 0;
+  EXPECT_FALSE(CheckSceneStableForPhaseMovie(&e));
+  EXPECT_FALSE(CheckSceneStableForPhaseMovie(&e));
+  EXPECT_TRUE(CheckSceneStableForPhaseMovie(&e));
+  EXPECT_EQ(e.scene_change_stable_wait_counter, 3);
+  e.af_stage = AF_STAGE_SCENE_STABLE_WAIT;
+  EXPECT_TRUE(CheckSceneStableForPhaseMovie(&e));
 }
 
 // ---- thresholds -----------------------------------------------------------------

@@ -35,6 +35,37 @@ TEST(PdafAllocations, MainWindowFramesAllocateNothing) {
   EXPECT_EQ(r.Goal, 275);
 }
 
+// A block that cannot be allocated leaves the module uninitialised: the
+// initialisation answers 0, frees the blocks it had, and frames answer zero
+// results until an initialisation succeeds.
+TEST(PdafAllocations, FailedBlockLeavesTheModuleUninitialised) {
+  fakehost::AfHost wide(0, 1);
+  wide.SetCalibration(100, 400, 400);
+  fakehost::WritePdConversionTables(wide.paf_blob);
+  LoadPhaseLibTuningParam();
+  auto init = [&] {
+    return InitializePdafModuleMain(wide.paf_blob, wide.paf_blob, 100, 400, get_address_g_pdaf_tune_common(),
+                                    get_address_g_pdaf_tune_main(), get_address_g_pdaf_tune_multi());
+  };
+  const std::vector<uint8_t> stats = fakehost::MainPdStats(0.25, 0);
+  const _sPafAeInfo ae{1536, 1024, 0, 0, 30, 33333, 0, 0};
+  for (unsigned long n = 1; n <= 8; ++n) {  // the seven blocks, then the extension block
+    SCOPED_TRACE(n);
+    ProcessPafEnd(0);
+    allocs::FailCallocAt(n);
+    EXPECT_EQ(init(), 0u);
+    allocs::FailCallocAt(0);
+    EXPECT_EQ(PdafCameraBlocks(0), nullptr);
+    _AfPdafSingleResultFromPdaf r{};
+    r.Goal = 1;
+    GetPafGoalRoiMainModuleMain(stats.data(), 300, &ae, &r, 1, ROI_TYPE_NORMAL, 0, 0);
+    EXPECT_EQ(r.Goal, 0);
+  }
+  EXPECT_EQ(init(), 1u);
+  EXPECT_NE(PdafCameraBlocks(0), nullptr);
+  ProcessPafEnd(0);
+}
+
 }  // namespace
 
 namespace {

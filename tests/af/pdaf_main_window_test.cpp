@@ -30,6 +30,9 @@ TEST(PdafLensInfo, ThinLensRange) {
       {100, 400, {68, 100, 400, 176}},
       {100, 100, {1, 2, 0, 4}},  // equal codes: Near 0, the rest kept
       {400, 100, {1, 2, 0, 4}},  // near below far: no range either
+      // Codes at the top of the 32-bit range wrap (no signed overflow):
+      // Inf = far - 228301373, Mid = far + 540486205.
+      {0x7ffffffe, 0xffffffff, {1919182273, 2147483646, -1, -1606997445}},
   };
   for (const Case& c : cases) {
     _sLensInfo lens{1, 2, 3, 4};

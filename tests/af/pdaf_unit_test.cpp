@@ -12,6 +12,7 @@
 #include "af_internal.h"
 #include "aflib/aflib.h"
 #include "host/af_host.h"
+#include "pdaf_core/pdaf_cal.h"
 #include "pdaf_module.h"
 #include "tuning/pdaf_tuning.h"
 
@@ -61,6 +62,35 @@ TEST(PdafDisparity, Table) {
     EXPECT_EQ(b.Signal, c.signal);
     EXPECT_EQ(b.Noise, c.noise);
     EXPECT_EQ(b.Reli, c.reli);
+  }
+}
+
+// The shared step with another library's form (gain slope 1/8, reliability
+// factors 1) against the rear form on the same curves.
+TEST(PdafDisparity, FormOfAnotherLibrary) {
+  constexpr pdafcore::DispForm kOther{1.0 / 8.0, 1, 1};
+  struct Case {
+    const char* name;
+    std::initializer_list<uint32_t> corr;
+    int32_t k;
+    double gain;
+    int32_t rear_reli, other_reli;
+  };
+  const Case cases[] = {
+      // r = 100 / sqrt(800) / f with f = 1.5 (rear) and 2.0 (other).
+      {"inner minimum, gain 14", {1000, 800, 600, 400, 300, 400, 600, 800, 1000}, 4, 14.0, 30, 1},
+      // s = 300 - 200 + 0, h = 50, r = 50 / 40.
+      {"end minimum", {900, 800, 700, 600, 500, 400, 300, 100, 0}, 8, 1.0, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitBand rear = Band(c.corr, c.k), other = Band(c.corr, c.k);
+    pdafcore::CalculateDispUnitRoi(0, rear, 1600, c.gain);
+    pdafcore::CalculateDispUnitRoi(0, other, 1600, c.gain, kOther);
+    EXPECT_EQ(rear.Reli, c.rear_reli);
+    EXPECT_EQ(other.Reli, c.other_reli);
+    EXPECT_EQ(other.Disp, rear.Disp);
+    EXPECT_EQ(other.Noise, rear.Noise);
   }
 }
 
@@ -148,6 +178,11 @@ class PdafTuned : public ::testing::Test {
     LoadCal(nullptr, nullptr, cal.get(), get_address_g_pdaf_tele_tune_common());
   }
   std::unique_ptr<_sCalDataPdaf> cal;
+};
+
+class PdafTunedStandAlone : public PdafTuned {
+ protected:
+  const uint32_t* tune() const { return get_address_g_pdaf_tune_main()->word; }
 };
 
 TEST_F(PdafTuned, DefocusLimits) {
@@ -276,6 +311,140 @@ TEST_F(PdafTuned, KalmanStep) {
   const double K = 9.2 / (4.0 + 9.2);
   EXPECT_NEAR(x, 200 + K * 10, 1e-9);
   EXPECT_NEAR(P, 9.2 * (1 - K), 1e-9);
+}
+
+// ---- stand-alone operations -------------------------------------------------
+
+TEST(PdafStandAlone, ExposurePositionDuringAMove) {
+  // Lines 1000..2000 at 10 us: readout from 0.010 s to 0.020 s (D = 0.010);
+  // exposure 0.005 s unless given; positions 100 before, 200 during, 300 after.
+  struct Case {
+    const char* name;
+    double t_move, t_exp, move_ms;
+    uint32_t a, pos;
+  };
+  const Case cases[] = {
+      {"one position", 0.03, 0.005, 15, 200, 200},
+      {"move over before the exposure", 0.004, 0.005, 1, 100, 300},
+      {"move after the readout", 0.05, 0.005, 10, 100, 100},
+      {"move ends during the readout", 0.015, 0.005, 2, 100, 200},
+      // r = m0 = 0.015 = b: w2 = 0.005^2 / 0.02, w1 = 0.00375: 0.75 x 100 + 0.25 x 200.
+      {"start after the last line's exposure began", 0.03, 0.005, 15, 100, 125},
+      // r = 0.013: w1 = 0.008^2 / 0.02 x (1 - (0.003 / 0.008)^2) = 0.00275.
+      {"start inside the exposure", 0.03, 0.005, 17, 100, 145},
+      // r = 0.009 < u0: w1 = 0.004^2 / 0.02 = 0.0008.
+      {"start before the readout", 0.03, 0.005, 21, 100, 184},
+      // Exposure longer than the readout, r = t_move = 0.005: w1 = 0.015 - 0.005.
+      {"long exposure", 0.005, 0.02, 20, 100, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t b = 200, pc = c.a == 200 ? 200 : 300;
+    EXPECT_EQ(pdafcore::GetMvExpoPosition(1000, 2000, c.t_move, c.a, b, pc, c.t_exp, c.move_ms, 10.0), c.pos);
+  }
+}
+
+TEST_F(PdafTunedStandAlone, LargeDefocusVerdict) {
+  // Main tuning: residue limit 80, reliability sum 40, slope 20, offset 12,
+  // band-1 floor 3.4, ratio 0.08, difference scale 2.0.
+  struct Case {
+    const char* name;
+    int flag;
+    bool qc;
+    int32_t noise0, noise1;
+    double d0, d1;
+    int32_t reli0, reli1, mode;
+  };
+  const Case cases[] = {
+      {"residue decides", 0, false, 80, 0, 0, 0, 0, 0, 1},
+      {"residue below the limit", 0, false, 79, 500, 0, 0, 0, 0, 9},
+      {"Qualcomm tests band 1", 0, true, 79, 80, 0, 0, 0, 0, 1},
+      {"bands disagree", 1, false, 10, 0, 1.0, 0.5, 100, 100, 1},
+      // r = 0.05: limit round(0.05 x 20 + 12) = 13.
+      {"agree, reliable", 1, false, 10, 0, 1.0, 0.95, 7, 7, 9},
+      {"agree, not reliable", 1, false, 10, 0, 1.0, 0.95, 7, 6, 1},
+      {"end, band 1 near", 1, false, 10, 0, -4.0, -3.0, 100, 100, 1},
+      {"end, band 1 far, reliable", 1, false, 10, 0, -4.0, -3.5, 21, 20, 9},
+      {"end, band 1 far, not reliable", 1, false, 10, 0, -4.0, -3.5, 20, 20, 1},
+      {"zero disparities", 1, false, 10, 0, 0.0, 0.0, 20, 20, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitRoi u{};
+    u.Band[0].Noise = c.noise0, u.Band[1].Noise = c.noise1;
+    u.Band[0].Disp = c.d0, u.Band[1].Disp = c.d1;
+    u.Band[0].Reli = c.reli0, u.Band[1].Reli = c.reli1;
+    EXPECT_EQ(pdafcore::DetermineLargeDefocus(c.flag, u, tune(), c.qc), c.mode);
+    EXPECT_EQ(u.PafMode, c.mode);
+  }
+}
+
+TEST_F(PdafTunedStandAlone, SparseGoal) {
+  // Band 0: coefficients (0, 1), disparity 0.5 gives a defocus of 50 codes.
+  // Margins 70 / 400 (60 / 350 after mode 10); saturation 205 / 2048 of the
+  // area: with area 1600, counts above 160 x (1/1024 of 205 x 800) saturate.
+  struct Case {
+    const char* name;
+    _sLensInfo lens;
+    int32_t lens_pos, prev_mode;
+    uint32_t sat;
+    uint32_t goal;
+    int32_t reli, mode;
+  };
+  const Case cases[] = {
+      {"usable", {68, 100, 400, 176}, 300, 2, 160, 250, 10, 2},
+      {"saturated", {68, 100, 400, 176}, 300, 2, 161, 250, -8, 8},
+      // After a saturated frame the ratio is x 0.8: 164 x 800 < 129 x 1024.
+      {"saturated after mode 8", {68, 100, 400, 176}, 300, 8, 129, 250, -8, 8},
+      {"lens range not calibrated", {68, 100, 0, 176}, 300, 2, 0, 250, -10, 10},
+      // Goal 30 (clamped) is not above Inf - 70 = 130.
+      {"goal outside the range", {200, 250, 300, 260}, 50, 2, 0, 30, -10, 10},
+      // Goal 30 against Inf 95: above 95 - 70, not above 95 - 60 after mode 10.
+      {"inside with the regular margin", {95, 250, 300, 260}, 50, 2, 0, 30, 10, 2},
+      {"outside with the margin after mode 10", {95, 250, 300, 260}, 50, 10, 0, 30, -10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitRoi u{};
+    u.Band[0].Coef[1] = 1.0, u.Band[0].Disp = 0.5, u.Band[0].Reli = 160;
+    u.SatAf2[0] = c.sat;
+    uint32_t goal = 0;
+    int32_t reli = 0;
+    pdafcore::CalculateGoalSparse(c.lens, c.lens_pos, c.prev_mode, 1600, tune(), u, &goal, &reli);
+    EXPECT_EQ(goal, c.goal);
+    EXPECT_EQ(reli, c.reli);
+    EXPECT_EQ(u.PafMode, c.mode);
+    EXPECT_EQ(u.Band[0].Dfc, 50);
+  }
+}
+
+TEST(PdafStandAlone, BlendedFirstOrderAndCurveShape) {
+  struct Case {
+    const char* name;
+    std::initializer_list<uint32_t> corr;
+    int32_t k, noise;
+  };
+  const Case cases[] = {
+      // Vertex 300 (no offset): 300 x 1024 / 1000.
+      {"symmetric valley", {1000, 800, 600, 400, 300, 400, 600, 800, 1000}, 4, 307},
+      // (400 - 600)^2 / 400 = 100, vertex 300 - 100 / 8 = 288; 288 x 1024 / 1200.
+      {"off-centre", {1000, 800, 600, 300, 400, 600, 800, 1000, 1200}, 3, 245},
+      {"end minimum", {100, 200, 300, 400, 500, 600, 700, 800, 900}, 0, 999},
+      {"zero curve", {0, 0, 0, 0, 0, 0, 0, 0, 0}, 4, 999},
+      // No vertex: the depth is the largest 32-bit value, saturated.
+      {"straight line", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 4, 2147483647},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitBand b = Band(c.corr, c.k);
+    b.Coef[1] = 1.0, b.Disp = 0.2, b.DispPeak = 0.4;
+    EXPECT_EQ(pdafcore::CalcDefocus1stOrder(b, 0.5), 30);  // 100 x (0.5 x 0.2 + 0.5 x 0.4)
+    EXPECT_EQ(b.Noise, c.noise);
+  }
+  const uint32_t valley[9] = {1000, 800, 600, 400, 300, 400, 600, 800, 1000};
+  const uint32_t periodic[9] = {9, 9, 1, 9, 9, 1, 9, 9, 9};
+  EXPECT_EQ(pdafcore::CheckCorrBand0Curve(valley), 1);
+  EXPECT_EQ(pdafcore::CheckCorrBand0Curve(periodic), 0);
 }
 
 TEST(PdafTiming, ExposureTiming) {
@@ -472,6 +641,48 @@ TEST_F(PdafCal, CellLookup) {
   double a, bb, cc, d;
   SetCoef(1, 5000, 5000, &a, &bb, o, o, o, &cc, &d, l, l, &empty, 0);
   EXPECT_EQ(bb, 0.0);
+}
+
+// The calibration steps on another record and blob layout: the small
+// aperture keeps two SAD coefficients per cell (a 24,440-byte record), the
+// blob's SAD gap table sits at byte 6424.
+TEST(PdafCalLayouts, AnotherRecordAndBlobLayout) {
+  constexpr uint32_t n = pdafcore::kCalCells;
+  struct Tables4 {
+    double LowFreq[n][2], Sad[n][4], HighFreq[n][4], BlendHighFreq[n], BlendSad[n], PanCalGap[n], PanCalGapSad[n];
+  };
+  struct Tables2 {
+    double LowFreq[n][2], Sad[n][2], HighFreq[n][4], BlendHighFreq[n], BlendSad[n], PanCalGap[n], PanCalGapSad[n];
+  };
+  struct Cal {
+    _sCalDataPdafHeader header;
+    Tables4 normal;
+    Tables2 small;
+  };
+  static_assert(sizeof(Cal) == 24440);
+  constexpr pdafcore::CalBlobLayout kLayout{896, 2784, 6424, kPdafCalBlobBytes};
+  const pdafcore::CalDefaults defaults{InitialLowFreqCoef0,  InitialLowFreqCoef1,  InitialHighFreqCoef0,
+                                       InitialHighFreqCoef1, InitialHighFreqCoef2, InitialHighFreqCoef3,
+                                       InitialBlendingHighFreq};
+  auto cal = std::make_unique<Cal>();
+  CalBlob b(20190101);
+  b.Word(1, 1u << 24);  // pan calibration
+  b.S16(6424 + 2 * 58, 8192);
+  b.S16(896 + 2 * 4 * 58 + 2, 2048);
+  EXPECT_EQ(pdafcore::LoadCalRecord(b.bytes.data(), nullptr, kLayout, defaults, *cal), pdafcore::CalVerdict::kLoaded);
+  EXPECT_EQ(cal->header.OffsetPanCalGapSad, 6424u);
+  EXPECT_DOUBLE_EQ(cal->normal.PanCalGapSad[58], 2.0);
+  double sad_blend, hf_blend, low[4], sad[4] = {}, hf[4], sad_gap, hf_gap, l2[4] = {}, l1[4] = {};
+  pdafcore::SetCoef(0, 100, 200, &sad_blend, &hf_blend, low, sad, hf, &sad_gap, &hf_gap, l2, l1, *cal, 1, nullptr);
+  EXPECT_DOUBLE_EQ(sad[1], 0.5);
+  EXPECT_DOUBLE_EQ(sad_gap, 2.0);
+  // Out of date: defaults in both apertures, two SAD coefficients for the small one.
+  CalBlob old(20100101);
+  EXPECT_EQ(pdafcore::LoadCalRecord(old.bytes.data(), nullptr, kLayout, defaults, *cal),
+            pdafcore::CalVerdict::kOutOfDate);
+  EXPECT_EQ(cal->header.CalDataLoadState, 0u);
+  EXPECT_DOUBLE_EQ(cal->small.Sad[58][1], InitialHighFreqCoef1[58]);
+  EXPECT_DOUBLE_EQ(cal->normal.Sad[58][3], InitialHighFreqCoef3[58]);
 }
 
 TEST(PdafDefaults, ReferenceCellsAndRanges) {

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "af_internal.h"
@@ -275,6 +277,29 @@ TEST_P(Platforms, FaceAtTheLeftEdgeIsShiftedNotWrapped) {
   EXPECT_EQ(W0(r.E(), 0), (Win{50, 930, 201, 1131}));
   EXPECT_EQ(W0(r.E(), 1), (Win{44, 930, 207, 1131}));
   EXPECT_THAT(r.E().face_check.raw_face_box, ElementsAre(0, 1000, 60, 1060));
+}
+
+// Tracking boxes at the ends of the host's 32-bit words: the edge sums are
+// the host's unsigned words (defined for any value, as the sanitizer build
+// checks), and a centre past the image is limited as the bottom-right corner.
+TEST_P(Platforms, TrackingBoxAtExtremeWordsMeetsTheImageLimits) {
+  Roi r(0, GetParam());
+  r.Bv(500);
+  r.Type(ROI_TYPE_TRACKING);
+  auto windows = [&](int32_t x, int32_t y) {
+    for (int i : {1, 2}) r.host.v.tracking_roi[i] = x;
+    for (int i : {3, 4}) r.host.v.tracking_roi[i] = y;
+    EXPECT_EQ(CalculateApRoiForTrackingAf(&r.E(), 4032, 3024, 4032, 3024, 0.875f, 0.84f), 1);
+    CalculateK8RoiForTrackingAf(&r.E(), 4032, 3024, 4032, 3024, 0.875f, 0.84f, 8, 8);
+    const _MultiMainWindowsP5K8 k = r.E().k8_roi_data.main;
+    return std::make_pair(W0(r.E()), Win{k.start_x, k.start_y, k.end_x, k.end_y});
+  };
+  const auto corner = windows(4032, 3024);
+  const auto centred = windows(0, 0);
+  EXPECT_EQ(windows(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()), corner);
+  EXPECT_EQ(windows(-2, -2), corner);  // 0xfffffffe twice: the sum wraps to 0xfffffffc
+  // 0x80000000 twice wraps to 0: both sums below 2 mean the image centre.
+  EXPECT_EQ(windows(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()), centred);
 }
 
 TEST_P(Platforms, ZeroImageSizeComputesAndSendsNothing) {

@@ -76,6 +76,9 @@ TEST(ClCommon, KernelFilesAreReadFromTheWorkingDirectory) {
   EXPECT_EQ(clCommon::program_load_code("etc/passwd", &size), nullptr);
   ASSERT_FALSE(qvlog::Lines().empty());
   EXPECT_EQ(qvlog::Lines().back().text, "File Open Error!! etc/passwd");
+  // A directory opens but is not a file to read.
+  EXPECT_EQ(clCommon::program_load_code(".", &size), nullptr);
+  EXPECT_EQ(qvlog::Lines().back().text, "File Open Error!! .");
 }
 
 TEST(ClCommon, ObjectsShareOneDeviceUntilTheLastIsGone) {
@@ -125,6 +128,16 @@ TEST(ClCommon, BufferSlotsAreReusedOnlyAfterRelease) {
   EXPECT_EQ(cl.buffer_get_size(0), 0u);
   EXPECT_TRUE(cl.buffer_create(0, 64, nullptr));
   EXPECT_FALSE(cl.buffer_create(1, static_cast<const gpu_ion_mem_info*>(nullptr)));
+  // A descriptor length of 2^32 or more does not become a buffer of its low
+  // 32 bits.
+  std::vector<unsigned char> host(128);
+  for (uint64_t len : {(uint64_t{1} << 32) + 100, uint64_t{1} << 32}) {
+    qvlog::StartCapture();
+    gpu_ion_mem_info big{len, host.data(), -1, 0};
+    EXPECT_FALSE(cl.buffer_create(1, &big)) << len;
+    EXPECT_EQ(cl.buffer_get(1), nullptr);
+    EXPECT_FALSE(qvlog::Lines().empty());
+  }
 }
 
 // Buffers over caller memory (an ion descriptor without the ion extension,
@@ -186,9 +199,19 @@ TEST(ClCommon, FillClearAndCopy) {
   ASSERT_TRUE(cl.buffer_read(1, words, 0, 0, 0, true));
   EXPECT_EQ(words[0], 0u);
   EXPECT_EQ(words[1], pattern);
+  // Refusals log what the runtime call would: from OpenCL C 1.2 on the fill
+  // command's error, below it the pattern check; a read at an offset of the
+  // whole buffer (length below 1) the map's error.
   qvlog::StartCapture();
   EXPECT_FALSE(cl.buffer_fill(0, nullptr, 4));
-  EXPECT_EQ(qvlog::Lines().back().text, "buffer_fill pattern_buf error");
+  ASSERT_FALSE(qvlog::Lines().empty());
+  EXPECT_EQ(qvlog::Lines().back().text, clCommon::get_opencl_version() >= 1.2
+                                            ? "clEnqueueFillBuffer error_code  = -30 CL_INVALID_VALUE"
+                                            : "buffer_fill pattern_buf error");
+  qvlog::StartCapture();
+  EXPECT_FALSE(cl.buffer_read(1, words, 0, 4, 0, true));
+  ASSERT_FALSE(qvlog::Lines().empty());
+  EXPECT_EQ(qvlog::Lines().back().text, "clEnqueueMapBuffer error_code = -30 CL_INVALID_VALUE");
 }
 
 }  // namespace

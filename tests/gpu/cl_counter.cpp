@@ -56,6 +56,18 @@ BoundArgs& ArgsOf(const void* kernel) {
 }
 }  // namespace
 const std::vector<Launch>& Launches() { return LaunchLog(); }
+namespace {
+std::vector<Transfer>& TransferLog() {
+  static std::vector<Transfer> log;
+  return log;
+}
+}  // namespace
+const std::vector<Transfer>& Transfers() { return TransferLog(); }
+void ClearTransfers() { TransferLog().clear(); }
+namespace {
+int g_fail_builds = 0;
+}  // namespace
+void FailNextBuilds(int n) { g_fail_builds = n; }
 void ClearLaunches() { LaunchLog().clear(); }
 void ClearBuffers() { BufferLog().clear(); }
 
@@ -115,6 +127,15 @@ cl_program clCreateProgramWithBinary(cl_context c, cl_uint n, const cl_device_id
   Count(kProgram, p);
   return p;
 }
+cl_int clBuildProgram(cl_program p, cl_uint n, const cl_device_id* d, const char* options,
+                      void(CL_CALLBACK* cb)(cl_program, void*), void* user) {
+  static auto next = Next<decltype(&clBuildProgram)>("clBuildProgram");
+  if (g_fail_builds > 0) {
+    --g_fail_builds;
+    return CL_BUILD_PROGRAM_FAILURE;
+  }
+  return next(p, n, d, options, cb, user);
+}
 cl_int clReleaseProgram(cl_program p) {
   static auto next = Next<decltype(&clReleaseProgram)>("clReleaseProgram");
   cl_int rc = next(p);
@@ -137,7 +158,7 @@ cl_mem clCreateBuffer(cl_context c, cl_mem_flags f, size_t size, void* host, cl_
   static auto next = Next<decltype(&clCreateBuffer)>("clCreateBuffer");
   cl_mem m = next(c, f, size, host, err);
   Count(kMem, m);
-  if (m) BufferLog().push_back({size, host, static_cast<unsigned long>(f)});
+  if (m) BufferLog().push_back({size, host, static_cast<unsigned long>(f), m});
   return m;
 }
 cl_int clReleaseMemObject(cl_mem m) {
@@ -189,6 +210,24 @@ cl_int clSetKernelArg(cl_kernel k, cl_uint index, size_t size, const void* value
       b.mems[index] = value ? *static_cast<const void* const*>(value) : nullptr;
     }
   }
+  return rc;
+}
+cl_int clEnqueueWriteBuffer(cl_command_queue q, cl_mem m, cl_bool blocking, size_t offset,
+                            size_t size, const void* ptr, cl_uint nwait, const cl_event* wait,
+                            cl_event* event) {
+  static auto next = Next<decltype(&clEnqueueWriteBuffer)>("clEnqueueWriteBuffer");
+  cl_int rc = next(q, m, blocking, offset, size, ptr, nwait, wait, event);
+  if (rc == CL_SUCCESS) TransferLog().push_back({m, ptr, offset, size, true});
+  if (rc == CL_SUCCESS && event) Count(kEvent, *event);
+  return rc;
+}
+cl_int clEnqueueReadBuffer(cl_command_queue q, cl_mem m, cl_bool blocking, size_t offset,
+                           size_t size, void* ptr, cl_uint nwait, const cl_event* wait,
+                           cl_event* event) {
+  static auto next = Next<decltype(&clEnqueueReadBuffer)>("clEnqueueReadBuffer");
+  cl_int rc = next(q, m, blocking, offset, size, ptr, nwait, wait, event);
+  if (rc == CL_SUCCESS) TransferLog().push_back({m, ptr, offset, size, false});
+  if (rc == CL_SUCCESS && event) Count(kEvent, *event);
   return rc;
 }
 cl_int clReleaseEvent(cl_event e) {

@@ -16,6 +16,7 @@ struct BufferCreation {
   size_t size;
   void* host_ptr;
   unsigned long flags;
+  const void* mem;  // the buffer created
 };
 
 int Live(Kind kind);
@@ -33,5 +34,20 @@ struct Launch {
 };
 const std::vector<Launch>& Launches();
 void ClearLaunches();
+
+// Every successful buffer read or write command, in order.
+struct Transfer {
+  const void* mem;
+  const void* ptr;  // host memory read into or written from
+  size_t offset, size;
+  bool to_device;   // a write (host to device) or a read
+};
+const std::vector<Transfer>& Transfers();
+void ClearTransfers();
+
+// The next n program builds fail with CL_BUILD_PROGRAM_FAILURE without
+// building, as a runtime's build can fail while other processes fill its
+// shared program cache.
+void FailNextBuilds(int n);
 
 }  // namespace clcount

@@ -7,11 +7,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "cl_counter.h"
 #include "opencl_device.h"
@@ -37,7 +39,9 @@ struct HostBuffer {
 
 class GpuLibrary : public testing::Test {
  protected:
-  static constexpr int kCol = 504, kRow = 756;
+  // A stream of 4,032 samples a line: 1,008 decoded groups, 504 binned
+  // columns at the fixture's binning, wide enough for the default grids.
+  static constexpr int kCol = 4032, kRow = 756;
 
   void SetUp() override {
     const char* dir = std::getenv("QV_LIB_DIR");
@@ -88,6 +92,14 @@ class GpuLibrary : public testing::Test {
       if (l.tag == "PAF_GPU" && l.priority == priority && l.text.find(part) != std::string::npos)
         return true;
     return false;
+  }
+
+  // The library's error lines, to name the failing step when a check fails.
+  std::string Errors() const {
+    std::string text;
+    for (const auto& l : qvlog::Lines())
+      if (l.priority >= 6) text += "\n  " + l.tag + ": " + l.text;
+    return text;
   }
 
   void LinkAndInit() {
@@ -181,12 +193,37 @@ TEST_F(GpuLibrary, InitsEachCameraAndProgram) {
     table_.cameraID = c.camera;
     table_.i_MultiUse = c.multi;
     LinkAndInit();
-    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
     EXPECT_TRUE(Logged(3, c.banner));
     EXPECT_TRUE(Logged(3, "PDAF stat GPU version : 0.7.6.2.6"));
     EXPECT_TRUE(Logged(3, "pa_cl allocated"));
     exec_();
-    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
+    EXPECT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
+    deinit_();
+    ExpectNothingHeld();
+  }
+}
+
+// A program build that fails once (as PoCL's can while other processes
+// compile the same program into its shared cache) is tried once more; a
+// program that fails both builds fails the init.
+TEST_F(GpuLibrary, FailedProgramBuildIsTriedOnceMore) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  struct Case {
+    int failed_builds, status;
+  } cases[] = {{1, kPafStatusOk}, {2, kPafStatusInitFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failed_builds);
+    qvlog::StartCapture();
+    clcount::FailNextBuilds(c.failed_builds);
+    LinkAndInit();
+    clcount::FailNextBuilds(0);
+    EXPECT_EQ(table_.ProcessStatus, c.status) << Errors();
+    EXPECT_EQ(Logged(6, "kernel create fail"), c.status != kPafStatusOk);
+    if (c.status == kPafStatusOk) {
+      exec_();
+      EXPECT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
+    }
     deinit_();
     ExpectNothingHeld();
   }
@@ -205,7 +242,14 @@ TEST_F(GpuLibrary, RepeatedInitRefreshesAndKeepsTheFirstBuffers) {
 
   table_.i_mwm_sx = 11;
   table_.i_mwm_ex = 80;
-  table_.i_mpd_hbin = 2;
+  table_.i_mpd_hbin = 2;  // 252 binned columns: a grid that fits them
+  table_.i_mws_on = 1;
+  table_.i_mws_sx = 12;
+  table_.i_mws_sy = 5;
+  table_.i_mws_size_x = 20;
+  table_.i_mws_size_y = 23;
+  table_.i_mws_no_x = 11;
+  table_.i_mws_no_y = 7;
   table_.i_MultiUse = 1;
   init_();
   EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
@@ -364,6 +408,175 @@ TEST_F(GpuLibrary, UndersizedBuffersAndOversizedGridsFailTheFrame) {
   EXPECT_EQ(table_.ProcessStatus, kPafStatusOk);
 }
 
+// Host values that put a stage outside its plane, or that overflow 32 bits
+// on the way, refuse the frame (status 3) instead of writing past a plane or
+// quietly computing nothing; values that only describe the frame run it.
+// Each runs in a child process: these used to crash.
+TEST_F(GpuLibrary, ExtremeHostValuesNeverCrashAFrame) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    void (*change)(sPAFRefTable&);
+    int status;
+  } cases[] = {
+      // Binning 1/1: the planes are as tall as the binned stream.
+      {"negative crop row", [](sPAFRefTable& t) {
+         t.i_mpd_hbin = t.i_mpd_vbin = 0;
+         t.i_crop_on = 1, t.i_crop_sy = -1;
+       }, 3},
+      {"negative crop column", [](sPAFRefTable& t) {
+         t.i_mpd_hbin = t.i_mpd_vbin = 0;
+         t.i_crop_on = 1, t.i_crop_sx = -8;
+       }, 3},
+      {"crop origin inside the grid", [](sPAFRefTable& t) { t.i_crop_on = 1, t.i_crop_sy = 40; }, 0},
+      {"main window end INT_MAX", [](sPAFRefTable& t) { t.i_mwm_ex = INT_MAX; }, 3},
+      {"main window end INT_MAX, height too", [](sPAFRefTable& t) {
+         t.i_mwm_sx = t.i_mwm_sy = 0;
+         t.i_mwm_ex = t.i_mwm_ey = INT_MAX;
+       }, 3},
+      {"main window end where the filter end overflows", [](sPAFRefTable& t) {
+         t.i_mwm_ex = INT_MAX - 2;
+       }, 3},
+      {"main window past the binned columns", [](sPAFRefTable& t) { t.i_mwm_ex = 504; }, 3},
+      {"main window to the last binned column", [](sPAFRefTable& t) { t.i_mwm_ex = 503; }, 0},
+      // 500 binned columns on planes of 504: the correlation reads two
+      // filtered columns past the window.
+      {"main window whose correlation reads past a narrower stream", [](sPAFRefTable& t) {
+         t.i_col = 4000;
+         t.i_mwm_ex = 498;
+       }, 3},
+      {"main window whose correlation stays inside a narrower stream", [](sPAFRefTable& t) {
+         t.i_col = 4000;
+         t.i_mwm_ex = 497;
+       }, 0},
+      {"ROI end INT_MAX", [](sPAFRefTable& t) { t.i_roi_ex = t.i_roi_ey = INT_MAX; }, 0},
+      {"ROI start INT_MIN", [](sPAFRefTable& t) { t.i_roi_sx = INT_MIN; }, 3},
+      {"PD length 2^32 + 100", [](sPAFRefTable& t) { t.pd.len = (uint64_t{1} << 32) + 100; }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          c.change(table_);
+          LinkAndInit();
+          if (table_.ProcessStatus != kPafStatusOk) std::_Exit(100 + table_.ProcessStatus);
+          exec_();
+          std::_Exit(table_.ProcessStatus);
+        },
+        testing::ExitedWithCode(c.status), "");
+  }
+}
+
+// The PD length is checked against the buffer's real size: a memfd maps any
+// length, and the kernels then fault past the buffer's end.
+TEST_F(GpuLibrary, PdLengthPastTheBufferFailsTheFrame) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HostBuffer small;
+        small.Alloc(4096);
+        table_.i_col = 1008;
+        table_.i_row = 378;
+        table_.pd = small.mem;
+        table_.pd.len = 762048;  // 1008 x 378 x 2, over 4,096 bytes
+        LinkAndInit();
+        exec_();
+        std::_Exit(table_.ProcessStatus == kPafStatusFrameFailed && Logged(6, "invalid pd_mem")
+                       ? 0
+                       : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Without the ion extension (PoCL has none) the window table, the statistics
+// and the level-correction tables are plain host-pointer buffers: the CPU's
+// writes are sent to the device and the statistics read back with OpenCL
+// transfers, or a runtime that keeps its own device copy would never see
+// them.
+TEST_F(GpuLibrary, HostPointerBuffersAreTransferred) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  clcount::ClearBuffers();
+  clcount::ClearTransfers();
+  LinkAndInit();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  const int32_t* roi = WindowTable();
+  ASSERT_NE(roi, nullptr);
+  auto buffers_over = [](const void* host) {
+    std::vector<const void*> mems;
+    for (const auto& b : clcount::Buffers())
+      if (b.host_ptr == host) mems.push_back(b.mem);
+    return mems;
+  };
+  auto count = [](const void* mem, const void* host, bool to_device) {
+    int n = 0;
+    for (const auto& t : clcount::Transfers())
+      n += t.mem == mem && t.ptr == host && t.to_device == to_device;
+    return n;
+  };
+  // Both launchers' window tables receive the table written at init.
+  const std::vector<const void*> roi_mems = buffers_over(roi);
+  ASSERT_EQ(roi_mems.size(), 2u);
+  for (const void* mem : roi_mems) EXPECT_EQ(count(mem, roi, true), 1);
+
+  // A frame sends the zeroed statistics and the tables, and reads the
+  // statistics back last.
+  clcount::ClearTransfers();
+  exec_();
+  ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+  int sent = 0, read = 0;
+  for (const void* mem : buffers_over(stat_.mem.host_ptr)) {
+    sent += count(mem, stat_.mem.host_ptr, true);
+    read += count(mem, stat_.mem.host_ptr, false);
+  }
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(read, 1);
+  ASSERT_FALSE(clcount::Transfers().empty());
+  EXPECT_FALSE(clcount::Transfers().back().to_device);
+  EXPECT_EQ(clcount::Transfers().back().ptr, stat_.mem.host_ptr);
+  for (HostBuffer* lut : {&lut_a_, &lut_b_}) {
+    int n = 0;
+    for (const void* mem : buffers_over(lut->mem.host_ptr)) n += count(mem, lut->mem.host_ptr, true);
+    EXPECT_EQ(n, 1);
+  }
+}
+
+// The library's own default windows (an all-zero main window and grid, the
+// defaults filled in at a refresh) run on a 4,032-sample stream at every
+// binning whose planes hold them; with a horizontal shift of 2 the planes are
+// 252 columns wide, narrower than the default grid (columns 12 to 451) and
+// main window (202 to 261), and the frame is refused.
+TEST_F(GpuLibrary, DefaultWindowsRunWhereThePlanesHoldThem) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  struct Case {
+    int hbin, vbin, status;
+  } cases[] = {{1, 1, kPafStatusOk}, {0, 1, kPafStatusOk}, {1, 2, kPafStatusOk},
+               {0, 2, kPafStatusOk}, {2, 1, kPafStatusFrameFailed}, {2, 2, kPafStatusFrameFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "binning " << c.hbin << "/" << c.vbin);
+    table_.i_mpd_hbin = c.hbin;
+    table_.i_mpd_vbin = c.vbin;
+    table_.i_mwm_cx = table_.i_mwm_cy = table_.i_mwm_sx = table_.i_mwm_sy = 0;
+    table_.i_mwm_ex = table_.i_mwm_ey = 0;
+    for (int multi : {0, 1}) {
+      table_.i_MultiUse = multi;
+      LinkAndInit();  // the first init resets the all-zero main window
+      ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+      init_();  // a refresh takes the default main window
+      ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+      const int32_t* roi = WindowTable();
+      ASSERT_NE(roi, nullptr);
+      EXPECT_EQ(roi[35], 261);
+      EXPECT_EQ(roi[62 + 4 * 76 + 2], 451);
+      exec_();
+      EXPECT_EQ(table_.ProcessStatus, c.status) << Errors();
+      deinit_();
+      clcount::ClearBuffers();
+    }
+  }
+}
+
 // A refresh keeps the planes of the first init: a binning that no longer
 // fits them fails the frame.
 TEST_F(GpuLibrary, RefreshToLargerPlanesFailsTheFrame) {
@@ -375,7 +588,7 @@ TEST_F(GpuLibrary, RefreshToLargerPlanesFailsTheFrame) {
   ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
   exec_();
   EXPECT_EQ(table_.ProcessStatus, kPafStatusFrameFailed);
-  EXPECT_TRUE(Logged(6, "exceeds"));
+  EXPECT_TRUE(Logged(6, "binned plane"));
   table_.i_mpd_vbin = 1;
   init_();
   exec_();
@@ -386,15 +599,20 @@ TEST_F(GpuLibrary, RefreshToLargerPlanesFailsTheFrame) {
 // the order and over the extents the driver gives them.
 TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
   SKIP_WITHOUT_OPENCL_DEVICE();
+  // Windows are stored relative to the ROI origin, and every stage of both
+  // programs works in those coordinates.
   struct Case {
     const char* name;
-    int multi, cross, alc_on, lut_type, wdr;
+    int multi, cross, alc_on, lut_type, wdr, roi_x, roi_y, main_ex = 70;
   } cases[] = {
-      {"multi", 1, 0, 1, 0, 0},
-      {"multi, crossed, table set B", 1, 1, 1, 1, 0},
-      {"multi, wdr, no level correction", 1, 0, 0, 0, 1},
-      {"main", 0, 0, 1, 0, 0},
-      {"main, crossed", 0, 1, 1, 1, 0},
+      {"multi", 1, 0, 1, 0, 0, 0, 0},
+      {"multi, crossed, table set B", 1, 1, 1, 1, 0, 0, 0},
+      {"multi, wdr, no level correction", 1, 0, 0, 0, 1, 0, 0},
+      {"multi, ROI origin (100, 10)", 1, 0, 1, 0, 0, 100, 10},
+      {"main", 0, 0, 1, 0, 0, 0, 0},
+      {"main, crossed", 0, 1, 1, 1, 0, 0, 0},
+      {"main, ROI origin (100, 10)", 0, 0, 1, 0, 0, 100, 10},
+      {"main, window to the last column", 0, 0, 1, 0, 0, 0, 0, kCol / 4 - 1},
   };
   uint16_t* pd = reinterpret_cast<uint16_t*>(pd_.bytes());
   std::mt19937 rng(21);
@@ -415,8 +633,6 @@ TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
   table_.i_alc_gap_h_inv = 3120;
   table_.i_alc_gap_v_inv = 3640;
   table_.i_mws_on = 1;
-  table_.i_mws_sx = 2;
-  table_.i_mws_sy = 3;
   table_.i_mws_size_x = 10;
   table_.i_mws_size_y = 8;
   table_.i_mws_gap_x = 2;
@@ -431,6 +647,14 @@ TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
     table_.i_alc_on = c.alc_on;
     table_.i_alc_lut_type = c.lut_type;
     table_.i_wdr_on = c.wdr;
+    table_.i_roi_sx = c.roi_x;
+    table_.i_roi_sy = c.roi_y;
+    table_.i_mws_sx = 2 + c.roi_x;
+    table_.i_mws_sy = 3 + c.roi_y;
+    table_.i_mwm_sx = 1 + c.roi_x;
+    table_.i_mwm_sy = 1 + c.roi_y;
+    table_.i_mwm_ex = c.main_ex + c.roi_x;
+    table_.i_mwm_ey = 40 + c.roi_y;
     init_();
     ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
     const int32_t* roi = WindowTable();
@@ -454,10 +678,11 @@ TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
       pafref::Xcor(p, 2, 0, wb, 0, hb, wb);
       pafref::Acc(p, roi, 2, 9 + ms, wb, hb, *want);
     } else {
-      const int sy = table_.i_mwm_sy, main_roi_h = roi[36] - roi[2] + 1;
-      pafref::Alc(p, lut_a, lut_b, alc, table_.i_mwm_ex + 4, sy, sy + mh);
-      pafref::Filter(p, 2, table_.i_mwm_ex + 4, sy, sy + main_roi_h);
-      pafref::Xcor(p, 2, table_.i_mwm_sx, table_.i_mwm_sx + mw, sy, sy + mh, W);
+      // The main extent of the window table.
+      const int sx = roi[1], sy = roi[2], ex = roi[35], main_roi_h = roi[36] - roi[2] + 1;
+      pafref::Alc(p, lut_a, lut_b, alc, ex + 4, sy, sy + mh);
+      pafref::Filter(p, 2, ex + 4, sy, sy + main_roi_h);
+      pafref::Xcor(p, 2, sx, sx + mw, sy, sy + mh, W);
       pafref::Acc(p, roi, 2, 9, W, H, *want);
     }
     for (int frame = 0; frame < 2; ++frame) {

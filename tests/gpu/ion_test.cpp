@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "gpu_ion.h"
 
@@ -147,6 +148,55 @@ TEST(GpuIon, FileHelpersRoundTrip) {
   EXPECT_EQ(gpu_load_file(&size, "%s/missing.bin", dir.c_str()), nullptr);
   EXPECT_TRUE(Logged("cannot open \""));
   EXPECT_NE(std::string(gpu_get_work_directory()), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A directory opens like a file but has no size to read: refused with the
+// open message (it used to end the process with an uncaught allocation
+// failure; each case runs in a process of its own).
+TEST(GpuIon, LoadingADirectoryIsRefused) {
+  const std::string dir = testing::TempDir();
+  qvlog::StartCapture();
+  size_t size = 7;
+  EXPECT_EQ(gpu_load_file(&size, "%s", dir.c_str()), nullptr);
+  EXPECT_EQ(size, 7u);
+  EXPECT_TRUE(Logged("cannot open \""));
+}
+
+// A host receives buffers as duplicated descriptors: the same buffer for the
+// cache operations as the descriptor it was allocated under.
+TEST(GpuIon, DuplicatedDescriptorIsTheSameBuffer) {
+  gpu_ion_mem_info a = gpu_ion_alloc(64, 1);
+  ASSERT_GE(a.fd, 0);
+  gpu_ion_mem_info copy = a;
+  copy.fd = dup(a.fd);
+  ASSERT_GE(copy.fd, 0);
+  EXPECT_EQ(qvion::LiveBuffers(), 1);
+  qvlog::StartCapture();
+  gpu_ion_flush(&copy);
+  gpu_ion_sync(&copy);
+  EXPECT_TRUE(qvlog::Lines().empty());
+  close(copy.fd);
+  gpu_ion_free(&a);
+  EXPECT_EQ(qvion::LiveBuffers(), 0);
+}
+
+// A failing close of the ion device is reported by the function that closes
+// it.
+TEST(GpuIon, DeviceCloseFailureIsLoggedByTheFree) {
+  gpu_ion_mem_info a = gpu_ion_alloc(64, 1);
+  ASSERT_NE(a.host_ptr, nullptr);
+  qvion::FailNextCloses(1);
+  qvlog::StartCapture();
+  gpu_ion_free(&a);
+  ASSERT_EQ(qvlog::Lines().size(), 1u);
+  EXPECT_EQ(qvlog::Lines()[0].text.rfind("gpu_ion_free, ", 0), 0u) << qvlog::Lines()[0].text;
+  EXPECT_NE(qvlog::Lines()[0].text.find(", ion_close__main_ion_fd, failed ("), std::string::npos);
+  EXPECT_FALSE(DeviceOpen());
+  EXPECT_EQ(qvion::OpenDevices(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qvlog/capture.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -141,7 +142,11 @@ TEST_F(Kernels, BinningDecodesBinsCropsAndCrosses) {
       {"4 x 1", {kCol, kRow, 16, kRow, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
       {"8 x 4 (bins wider than a work item)", {kCol, kRow, 16, kRow, 3, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
       {"wdr", {kCol, kRow, 16, kRow, 1, 0, 0, 1, 2, 0, 3, 1, 0, 0, 0, 0}, false},
-      {"crop", {kCol, kRow, 16, kRow, 0, 1, 0, 0, 0, 0, 0, 0, 1, 3, 1, 0}, false},
+      {"crop (no plane shift)", {kCol, kRow, 16, kRow, 0, 1, 0, 0, 0, 0, 0, 0, 1, 3, 1, 0}, false},
+      {"negative crop origin", {kCol, kRow, 16, kRow, 0, 1, 0, 0, 0, 0, 0, 0, 1, -1, -1, 0}, false},
+      // 14 decoded groups: three full vectors and a remainder of two.
+      {"width not a multiple of the vector", {kCol, kRow, 14, kRow, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"remainder, 2 x 1", {kCol, kRow, 14, kRow, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
       {"cross", {kCol, kRow, 16, kRow, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
       {"main program", {kCol, kRow, 16, kRow, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true},
   };
@@ -502,6 +507,153 @@ TEST_F(Kernels, MissingBufferSkipsTheStage) {
     if (l.priority == 6 && l.text.find(")13 buffer is NULL") != std::string::npos) ++logged;
   EXPECT_EQ(logged, 2);
   EXPECT_EQ(rig.host<uint8_t>(13)[0], 0xab);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- against the software correlation engine's stage functions ------------
+
+// The engine record with its image buffers; released with it.
+struct EngineRecord {
+  std::unique_ptr<sPAFParam> p{new sPAFParam{}};
+  EngineRecord() { EXPECT_EQ(paf_alloc_buf(p.get()), 1); }
+  ~EngineRecord() { paf_free_buf(p.get()); }
+};
+
+// Binning of the MIPI stream: the planes equal the engine's phase images
+// (ROI at the origin), every binned column included, at widths that are not a
+// multiple of the kernel's four groups.
+TEST_F(Kernels, BinningEqualsTheEngineExtraction) {
+  struct Case {
+    const char* name;
+    int col, row, hbin, vbin, vsft, wdr;
+  } cases[] = {
+      {"2,008 samples a line, 2 x 2 (binned column 250)", 2008, 8, 1, 1, 1, 0},
+      {"2,008 samples, no binning", 2008, 4, 0, 0, 0, 0},
+      {"2,000 samples, WDR, 4 x 1", 2000, 6, 2, 0, 0, 1},
+      {"1,012 samples, 8 x 2", 1012, 8, 3, 1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = (c.col / 4) >> c.hbin, h = c.row >> c.vbin;
+    EngineRecord e;
+    sPAFParam* p = e.p.get();
+    p->i_col = c.col, p->i_row = c.row, p->i_wdr_on = c.wdr;
+    p->i_wdr_coef_long = 2, p->i_wdr_shft_long = 1, p->i_wdr_coef_short = 3, p->i_wdr_shft_short = 2;
+    p->i_mpd_hbin = c.hbin, p->i_mpd_vbin = c.vbin, p->i_mpd_vsft = c.vsft;
+    p->i_roi_sx = p->i_roi_sy = 0, p->i_roi_ex = w - 1, p->i_roi_ey = h - 1;
+    Rig rig(true, 512, h, static_cast<size_t>(c.col) * c.row * 2);
+    uint16_t* src = rig.host<uint16_t>(0);
+    FillRandom(src, static_cast<size_t>(c.col) * c.row, 0, c.wdr ? 900 : 1023, 11);
+    paf_mpd(p, src);
+    EXPECT_TRUE(rig.cl->binning_multi(c.col, c.row, c.col, c.col / 4, c.row, c.col / 4, 1 << c.hbin,
+                                      c.hbin, 1 << c.vbin, c.vbin, c.vsft, c.wdr, 2, 1, 3, 2, 2, 0,
+                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, rig.W, 0));
+    rig.finish();
+    const std::vector<uint16_t> left = rig.read<uint16_t>(1), right = rig.read<uint16_t>(2);
+    int differ = 0;
+    for (int r = 0; r < h; ++r)
+      for (int x = 0; x < w; ++x)
+        differ += left[r * rig.W + x] != p->pd_img[0][r][x] || right[r * rig.W + x] != p->pd_img[1][r][x];
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(left[w - 1], 0);  // the last binned column is written
+  }
+}
+
+// Level correction: the planes equal the engine's after its correction of a
+// binned (MIPI) stream, whose rule shifts the grid gaps by the binning and
+// keeps the configured reciprocals. The unity-table case shows that rule:
+// gaps 21 and 9 with reciprocals made for them, at binning shifts 1, scale
+// 1000 to 212 in both.
+TEST_F(Kernels, LevelCorrectionEqualsTheEngine) {
+  struct Case {
+    const char* name;
+    int lut_type, gap_h, gap_v, inv_h, inv_v, crop_on, crop_sx, crop_sy, hbin, vbin;
+    bool unity;
+  } cases[] = {
+      {"table set A, no binning", 0, 21, 9, 3120, 7281, 0, 0, 0, 0, 0, false},
+      {"table set B, gaps shifted by the binning", 1, 42, 18, 3120, 7281, 0, 0, 0, 1, 1, false},
+      {"binning shifts above 4", 0, 64, 48, 2048, 2730, 0, 0, 0, 5, 6, false},
+      {"crop origin on the grid", 0, 6, 7, 10922, 9362, 1, 20, 30, 0, 0, false},
+      {"zero gaps", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
+      {"unity table, binned gaps", 0, 21, 9, 3120, 7281, 0, 0, 0, 1, 1, true},
+  };
+  constexpr int kW = 256, kH = 100, kC = 250;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(true, kW, kH);
+    FillRandom(rig.host<uint16_t>(1), kW * kH, 0, 1023, 3);
+    FillRandom(rig.host<uint16_t>(2), kW * kH, 0, 1023, 4);
+    FillRandom(rig.host<uint32_t>(14), 4 * 143, 800, 1400, 5);
+    FillRandom(rig.host<uint32_t>(15), 4 * 143, 600, 1600, 6);
+    if (c.unity) {
+      std::fill_n(rig.host<uint32_t>(14), 4 * 143, 1024u);
+      rig.host<uint16_t>(1)[0] = 1000;
+    }
+    EngineRecord e;
+    sPAFParam* p = e.p.get();
+    p->i_mpd_on = 1, p->i_mpd_hbin = c.hbin, p->i_mpd_vbin = c.vbin;
+    p->i_alc_lut_type = c.lut_type;
+    p->i_alc_gap_h = c.gap_h, p->i_alc_gap_v = c.gap_v;
+    p->i_alc_gap_h_inv = c.inv_h, p->i_alc_gap_v_inv = c.inv_v;
+    p->i_crop_on = c.crop_on, p->i_crop_sx = c.crop_sx, p->i_crop_sy = c.crop_sy;
+    p->roi_size_x = kC, p->roi_size_y = kH;
+    for (int set = 0; set < 2; ++set)
+      for (int t = 0; t < 2; ++t)
+        std::memcpy(p->alc_gain[set][t], rig.host<uint32_t>(14 + set) + 143 * t, 143 * 4);
+    for (int img = 0; img < 2; ++img)
+      for (int r = 0; r < kH; ++r)
+        std::memcpy(p->pd_img[img][r], rig.host<uint16_t>(1 + img) + r * kW, kC * 2);
+    paf_alc2dNeon(p);
+    EXPECT_TRUE(rig.cl->alc_multi(kC, kH, c.lut_type, c.gap_h, c.gap_v, c.inv_h, c.inv_v, c.crop_on,
+                                  c.crop_sx, c.crop_sy, c.hbin, c.vbin, 1, rig.W));
+    rig.finish();
+    const std::vector<uint16_t> left = rig.read<uint16_t>(1), right = rig.read<uint16_t>(2);
+    int differ = 0;
+    for (int r = 0; r < kH; ++r)
+      for (int x = 0; x < kC; ++x)
+        differ += left[r * kW + x] != p->pd_img[0][r][x] || right[r * kW + x] != p->pd_img[1][r][x];
+    EXPECT_EQ(differ, 0);
+    if (c.unity) EXPECT_EQ(left[0], 212);
+  }
+}
+
+// Saturation counting is the engine's flagging and per-window counting at
+// the kernel's fixed levels (the kernel takes no level arguments): the nine
+// main-window counters equal the engine's over the same windows.
+TEST_F(Kernels, SaturationCountsEqualTheEngineAtTheFixedLevels) {
+  constexpr int kW = 32, kH = 16;
+  Rig rig(false, kW, kH);
+  FillRandom(rig.host<uint16_t>(1), kW * kH, 850, 1023, 7);
+  FillRandom(rig.host<uint16_t>(2), kW * kH, 850, 1023, 8);
+  for (int i = 0; i < kW * kH; i += 5) rig.host<uint16_t>(1 + i % 2)[i] = 1023;
+  EngineRecord e;
+  sPAFParam* p = e.p.get();
+  p->i_pafsat_on = 1, p->i_sat_lv1 = 1023, p->i_sat_lv2 = 960, p->i_sat_lv3 = 896;
+  p->proc_area[0] = 1, p->proc_area[1] = 0, p->proc_area[2] = 0;
+  p->proc_area[3] = kW, p->proc_area[4] = kH;
+  for (int k = 0; k < 9; ++k) {
+    const int x0 = 3 * k, y0 = k % 4, x1 = std::min(x0 + 6, kW - 1), y1 = kH - 1 - k % 3;
+    rig.set_window(k, x0, y0, x1, y1);
+    p->main_win[k] = {x0, y0, x1, y1};
+  }
+  for (int img = 0; img < 2; ++img)
+    for (int r = 0; r < kH; ++r)
+      std::memcpy(p->pd_img[img][r], rig.host<uint16_t>(1 + img) + r * kW, kW * 2);
+  paf_satu1(p);
+  EXPECT_TRUE(rig.cl->satu_main(0, rig.W));
+  rig.finish();
+  const Stat got = rig.stat();
+  int differ = 0, counted = 0;
+  for (int k = 0; k < 9; ++k)
+    for (int b = 0; b < 6; ++b) {
+      differ += got.stat0[k][60 + b] != p->result[66 * k + 60 + b];
+      counted += got.stat0[k][60 + b] > 0;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(counted, 9 * 6);
 }
 
 }  // namespace

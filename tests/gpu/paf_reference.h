@@ -1,11 +1,14 @@
-// CPU reference of the PDAF kernel stages: the same arithmetic, written
-// plainly, over planes with a row pitch of `stride` samples.
+// CPU reference of the PDAF kernel stages over planes with a row pitch of
+// `stride` samples: the same arithmetic written plainly, and the software
+// correlation engine's own stage functions where the kernels follow them.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "xcorr_internal.h"
 
 namespace pafref {
 
@@ -54,11 +57,11 @@ inline void Bin(const uint16_t* src, const BinArgs& a, Planes& p) {
     int h = std::min(static_cast<int32_t>(static_cast<uint32_t>(a.coef_s) * x2) >> (a.shft_s & 31), 1023);
     return static_cast<uint16_t>((l + h) >> 1);
   };
-  const int ox = a.crop_on ? a.crop_sx : 0, oy = a.crop_on ? a.crop_sy : 0;
+  // The crop does not move the planes: binned column j, row r is cell (r, j).
   for (int row = 0; (row + 1) * vbn <= a.dst_h && (row + 1) * vbn <= a.src_h; ++row) {
     for (int j = 0; (j + 1) * hbn <= a.dst_w && 4 * (j + 1) * hbn <= a.src_w; ++j) {
-      const int oc = j - ox, orow = row - oy;
-      if (oc < 0 || orow < 0 || oc >= p.stride) continue;
+      const int oc = j, orow = row;
+      if (oc >= p.stride) continue;
       for (int right = 0; right < 2; ++right) {
         uint32_t v = 0;
         for (int dv = 0; dv < vbn; ++dv) {
@@ -148,32 +151,20 @@ inline const Section kBands[3][3] = {
     {{175, -308, 125, -2, 1, 0}, {104, -74, 86, 7, 1, 0}, {0, 0, 0, 0, 0, 1}},
 };
 
-inline void FilterRow(const int16_t* in, int16_t* out, int n, int band) {
+// The band filters are the software correlation engine's own row forms:
+// row r of a range of h rows takes the grouped form while it lies in a full
+// group (eight rows for section 0, four for sections 1 and 2).
+inline void FilterRow(const int16_t* in, int16_t* out, int n, int band, int r, int h) {
   const Section* s = kBands[band];
-  auto clampi = [](int v, int lo, int hi) { return std::clamp(v, lo, hi); };
-  int v1 = 0, v2 = 0, y1 = 0, y2 = 0, a1 = 0, a2 = 0, b1 = 0, b2 = 0;
-  for (int i = 0; i < n; ++i) {
-    int x = in[i];
-    if (s[0].by != 1) {
-      int v = Rndsft(s[0].g * x, 5);
-      if (i == 0) v1 = v2 = v;
-      int y = clampi(v + s[0].c1 * v1 + s[0].c2 * v2 - Rndsft(s[0].k1 * y1 + s[0].k2 * y2, 8),
-                     -262143, 262143);
-      v2 = v1, v1 = v, y2 = y1, y1 = y;
-      x = clampi(Rndsft(y, 3), -1023, 1023);
-    }
-    int* st[2][2] = {{&a1, &a2}, {&b1, &b2}};
-    for (int k = 1; k <= 2; ++k) {
-      if (s[k].by == 1) continue;
-      int& p1 = *st[k - 1][0];
-      int& p2 = *st[k - 1][1];
-      int sv = clampi(Rndsft(s[k].g * x, 5) - Rndsft(s[k].k1 * p1 + s[k].k2 * p2, 8), -262143,
-                      262143);
-      x = clampi(Rndsft(sv + Rndsft(s[k].c1 * p1, 2) + s[k].c2 * p2, 3), -1023, 1023);
-      p2 = p1, p1 = sv;
-    }
-    out[i] = static_cast<int16_t>(x);
+  std::vector<int16_t> x(in, in + n);
+  const int b0[3] = {1, s[0].c1, s[0].c2}, k0[3] = {256, s[0].k1, s[0].k2};
+  if (s[0].by != 1) (r < h / 8 * 8 ? paf_df1_row_grouped : paf_df1_row_single)(x.data(), x.data(), 0, n, s[0].g, k0, b0);
+  for (int k = 1; k <= 2; ++k) {
+    if (s[k].by == 1) continue;
+    const int c[3] = {1, s[k].c1, s[k].c2}, kk[3] = {256, s[k].k1, s[k].k2};
+    (r < h / 4 * 4 ? paf_df2_row_grouped : paf_df2_row_single)(x.data(), x.data(), 0, n, s[k].g, kk, c);
   }
+  std::copy(x.begin(), x.end(), out);
 }
 
 // Filters rows y0..y1-1 over columns 0..n-1 for bands 0..bands-1.
@@ -181,10 +172,10 @@ inline void Filter(Planes& p, int bands, int n, int y0, int y1) {
   n = std::min(n, p.stride);
   for (int b = 0; b < bands; ++b)
     for (int y = y0; y < y1; ++y) {
-      std::vector<int16_t> l(p.L.begin() + y * p.stride, p.L.begin() + y * p.stride + n);
-      std::vector<int16_t> r(p.R.begin() + y * p.stride, p.R.begin() + y * p.stride + n);
-      FilterRow(l.data(), p.df[2 * b].data() + y * p.stride, n, b);
-      FilterRow(r.data(), p.df[2 * b + 1].data() + y * p.stride, n, b);
+      const int16_t* l = reinterpret_cast<const int16_t*>(p.L.data()) + y * p.stride;
+      const int16_t* r = reinterpret_cast<const int16_t*>(p.R.data()) + y * p.stride;
+      FilterRow(l, p.df[2 * b].data() + y * p.stride, n, b, y - y0, y1 - y0);
+      FilterRow(r, p.df[2 * b + 1].data() + y * p.stride, n, b, y - y0, y1 - y0);
     }
 }
 

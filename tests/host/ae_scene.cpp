@@ -26,6 +26,11 @@ int32_t AeScene::CellOffset(int row, int col) const {
     case kCentreBright: return centre ? 512 : 0;      // subject 2 EV above the rest
     case kBacklit: return centre ? -256 : 512;        // dark subject, bright surround
     case kDark: return -1536;                         // 6 EV below mid-grey at sceneEv
+    case kBacklitSubject:                             // a quarter of the frame 3 EV under
+      return (row >= 12 && row < 36 && col >= 16 && col < 48) ? -768 : 640;
+    case kDarkMacro: return (row < 18 && col < 24) ? 768 : -1280;
+    case kCloudy: return row < 24 ? 384 : -1024;
+    case kSpotlit: return (row >= 21 && row < 27 && col >= 28 && col < 36) ? 1536 : -1024;
     case kUniform: break;
   }
   return 0;

@@ -14,7 +14,13 @@ class AeScene {
  public:
   static constexpr int kW = 64;
   static constexpr int kH = 48;
-  enum Kind { kUniform, kCentreBright, kBacklit, kDark };
+  // kUniform is also the bright white scene when placed above Bv 3149.
+  // kBacklitSubject: a dark subject over the middle of the frame against a
+  // bright border. kDarkMacro: a dark frame with a bright object in its
+  // upper left. kCloudy: a bright neutral sky over the upper half, dark
+  // ground below. kSpotlit: a small bright subject at the centre of a dark
+  // stage.
+  enum Kind { kUniform, kCentreBright, kBacklit, kDark, kBacklitSubject, kDarkMacro, kCloudy, kSpotlit };
 
   // sceneEv is the exposure EV (1/256 EV) at which the scene's mid-grey
   // renders at 2^(grey / 256) on the 12-bit scale.

@@ -195,6 +195,7 @@ AfHost::AfHost(int cam, uint32_t chip) : cam_(cam) {
   r[79] = v.block79;
   r[82] = &v.wide_state;
   r[84] = &v.qc_factory_binary;
+  r[85] = v.histogram;
   for (int i = 0; i < 3; ++i) r[86 + i] = &v.touch_area[i];
   r[90] = &v.qc_capture_intent;
   r[92] = &v.wrn_flash;
@@ -268,6 +269,15 @@ void AfHost::SetPafSmallBlob(int32_t date) {
   paf_small_blob[5] = 0x0badcafe;
   WritePafGrid(paf_small_blob);
   cal.paf_cal_small = paf_small_blob;
+}
+
+std::vector<int> AfHost::LensCommands() const {
+  std::vector<int> out;
+  for (const Call& c : calls) {
+    if (chip() == 0 && c.slot == 0) out.push_back(static_cast<int>(c.args[0] / 2));
+    if (chip() == 1 && c.slot == 1) out.push_back(static_cast<int>(c.args[1]));
+  }
+  return out;
 }
 
 std::vector<Call> AfHost::CallsTo(int slot) const {

@@ -94,6 +94,7 @@ struct AfHostValues {
   alignas(8) uint8_t block79[4096];    // 79
   uint8_t wide_state;       // 82
   uint32_t qc_factory_binary;  // 84
+  int32_t histogram[512];   // 85: array A (256 counts), then array B
   uint32_t touch_area[3];   // 86-88
   uint32_t qc_capture_intent;  // 90
   uint32_t wrn_flash;       // 92
@@ -134,6 +135,9 @@ class AfHost {
   static void WritePafGrid(int32_t* blob);
 
   std::vector<Call> CallsTo(int slot) const;
+  // Lens codes the library commanded on the platform's lens callback, in
+  // order (9-bit: halved on Wrn).
+  std::vector<int> LensCommands() const;
   void ClearCalls() { calls.clear(); }
 
   AfHostValues v{};

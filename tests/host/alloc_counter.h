@@ -9,4 +9,5 @@ void Start();           // zeroes the count and starts counting
 unsigned long Stop();   // stops counting, returns the count
 // Makes every calloc of exactly this many bytes fail (0: none fails).
 void FailCalloc(unsigned long bytes);
+void FailCallocAt(unsigned long n);  // the n-th calloc from now returns null (0: none fails)
 }  // namespace allocs

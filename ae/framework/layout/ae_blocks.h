@@ -189,6 +189,7 @@ struct SStateRings {
   CFrameBuffer<int16_t, 30> motion;
   CFrameBuffer<int16_t, 15> evError;
   CFrameBuffer<bool, 10> fusion;
+  CFrameBuffer<bool, 10> motionVote;  // a motion vote per frame
   CFrameBuffer<bool, 3> needFlash;
   CFrameBuffer<uint32_t, 20> sceneDetSmoothing;
   CFrameBuffer<int16_t, 20> tripodLong;
@@ -233,6 +234,7 @@ struct SLiveValues {
   uint8_t mfHdr;
   uint8_t flashProgramSelector;
   int16_t switchWord;  // camera-switch word of the frame-buffer reset
+  uint8_t neighbourLowLight;  // cleared when the buffers are synchronised from another sensor
   int16_t luminanceWord;  // luminance level of the frame, written by the metering
   // Convergence-speed control.
   int16_t convMode;

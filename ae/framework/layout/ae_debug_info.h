@@ -27,12 +27,16 @@ struct SAeDebugInfo {
   int16_t meteringMode;  // +40 metering mode (32 in the real-time HDR mode)
   int16_t flickerModeInForce;  // +42 flicker compensation mode in force
   int16_t mfPreFlashBv;  // +44 main flash: pre-flash Bv
-  int16_t rtHdrMaxRg95[2];  // +46 max(R,G) 95 % level of the real-time HDR histogram correction
+  int16_t pixelHistLevels[2];  // +46 level argument of the pixel-histogram correction, +48 the level it bins
   int16_t faceDeltaEv;  // +50 face delta EV
   int16_t touchDeltaEv;  // +52 touch delta EV
-  uint8_t reserved54[4];
+  int16_t smartAutoFiveFrames;  // +54 smart-auto backlit detected in each of the last five frames
+  uint8_t reserved56[2];
   int16_t brightWhite[3];  // +58 bright-white term: 4 x mean white weight, Bv, output
-  uint8_t reserved64[8];
+  int16_t smartAutoSpread;  // +64 smart-auto: the spread passed its dark-share limit
+  int16_t smartAutoLevels;  // +66 smart-auto: dark G 20 % level and bright G 95 % level
+  int16_t smartAutoFlag;  // +68 smart-auto backlit flag
+  uint8_t reserved70[2];
   int16_t mfFlashStats[4];  // +72 main flash: flash-statistics values
   int32_t flashLn;  // +80 flash algorithm: Ln
   int32_t flashLc;  // +84 flash algorithm: Lc
@@ -122,7 +126,7 @@ struct SAeDebugInfo {
   uint8_t reserved484[6];
   int16_t lowerCentreLogMean;  // +490 log2 of the lower-centre mean
   int16_t class2LogMean;  // +492 log2 of the class-2 mean
-  uint8_t reserved494[2];
+  int16_t backlitPatchPart;  // +494 backlit part from the lower-centre and class-2 log Y
   int16_t maxRgb99;  // +496 99 % level of max(R,G,B)
   int16_t colourExtremes[10];  // +498 colour extremes
   uint8_t reserved518[8];
@@ -140,7 +144,8 @@ struct SAeDebugInfo {
   int32_t sceneDetectionCode;  // +580 scene-detection result code
   uint8_t reserved584[4];
   int16_t maxRgb95;  // +588 95 % level of max(R,G,B)
-  uint8_t reserved590[4];
+  uint8_t reserved590[2];
+  int16_t midBrightness;  // +592 mid-brightness term
   int16_t videoExtraPart;  // +594 video extra part
   int16_t nightTerm;  // +596 night term
   int16_t macroPatch[6];  // +598 macro-patch values
@@ -169,7 +174,8 @@ struct SAeDebugInfo {
   uint8_t reserved700[2];
   int16_t wideCalRatio;  // +702 wide calibration ratio x 1024
   int16_t teleCalRatio;  // +704 tele calibration ratio x 1024
-  uint8_t reserved706[4];
+  int16_t drcStrength;  // +706 DRC strength (or the HDR step's dark-patch count)
+  uint8_t reserved708[2];
   int16_t superWideCalRatio;  // +710 super-wide calibration ratio x 1024
   uint8_t reserved712[18];
   int16_t aiTerm;  // +730 AI delta EV term
@@ -214,10 +220,14 @@ static_assert(offsetof(SAeDebugInfo, mfFramesWaited) == 38);
 static_assert(offsetof(SAeDebugInfo, meteringMode) == 40);
 static_assert(offsetof(SAeDebugInfo, flickerModeInForce) == 42);
 static_assert(offsetof(SAeDebugInfo, mfPreFlashBv) == 44);
-static_assert(offsetof(SAeDebugInfo, rtHdrMaxRg95) == 46);
+static_assert(offsetof(SAeDebugInfo, pixelHistLevels) == 46);
 static_assert(offsetof(SAeDebugInfo, faceDeltaEv) == 50);
 static_assert(offsetof(SAeDebugInfo, touchDeltaEv) == 52);
+static_assert(offsetof(SAeDebugInfo, smartAutoFiveFrames) == 54);
 static_assert(offsetof(SAeDebugInfo, brightWhite) == 58);
+static_assert(offsetof(SAeDebugInfo, smartAutoSpread) == 64);
+static_assert(offsetof(SAeDebugInfo, smartAutoLevels) == 66);
+static_assert(offsetof(SAeDebugInfo, smartAutoFlag) == 68);
 static_assert(offsetof(SAeDebugInfo, mfFlashStats) == 72);
 static_assert(offsetof(SAeDebugInfo, flashLn) == 80);
 static_assert(offsetof(SAeDebugInfo, flashLc) == 84);
@@ -287,6 +297,7 @@ static_assert(offsetof(SAeDebugInfo, buildNumberLow) == 480);
 static_assert(offsetof(SAeDebugInfo, buildNumberHigh) == 482);
 static_assert(offsetof(SAeDebugInfo, lowerCentreLogMean) == 490);
 static_assert(offsetof(SAeDebugInfo, class2LogMean) == 492);
+static_assert(offsetof(SAeDebugInfo, backlitPatchPart) == 494);
 static_assert(offsetof(SAeDebugInfo, maxRgb99) == 496);
 static_assert(offsetof(SAeDebugInfo, colourExtremes) == 498);
 static_assert(offsetof(SAeDebugInfo, evCompIndex) == 526);
@@ -299,6 +310,7 @@ static_assert(offsetof(SAeDebugInfo, flashAlgo) == 566);
 static_assert(offsetof(SAeDebugInfo, maxInnerLogY) == 578);
 static_assert(offsetof(SAeDebugInfo, sceneDetectionCode) == 580);
 static_assert(offsetof(SAeDebugInfo, maxRgb95) == 588);
+static_assert(offsetof(SAeDebugInfo, midBrightness) == 592);
 static_assert(offsetof(SAeDebugInfo, videoExtraPart) == 594);
 static_assert(offsetof(SAeDebugInfo, nightTerm) == 596);
 static_assert(offsetof(SAeDebugInfo, macroPatch) == 598);
@@ -318,6 +330,7 @@ static_assert(offsetof(SAeDebugInfo, wideTeleRoiDiff) == 690);
 static_assert(offsetof(SAeDebugInfo, gammaContrast) == 698);
 static_assert(offsetof(SAeDebugInfo, wideCalRatio) == 702);
 static_assert(offsetof(SAeDebugInfo, teleCalRatio) == 704);
+static_assert(offsetof(SAeDebugInfo, drcStrength) == 706);
 static_assert(offsetof(SAeDebugInfo, superWideCalRatio) == 710);
 static_assert(offsetof(SAeDebugInfo, aiTerm) == 730);
 static_assert(offsetof(SAeDebugInfo, aiSceneType) == 732);

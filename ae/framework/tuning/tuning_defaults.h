@@ -5,6 +5,7 @@
 // in range. Host tuning data replaces them.
 #pragma once
 
+#include "algorithm/metering_defaults.h"
 #include "tuning.h"
 
 namespace QvAe::Tuning {
@@ -102,6 +103,9 @@ struct CBuiltInTuning {
     for (SS16Table& t : a.tables180) t = Table(kZeroCurve);
     a.tables180[2] = Table(kRtHdrTarget);
     a.tables180[3] = Table(kRtHdrTargetFlash);
+    // Shares of the patch histogram's low and high percentiles (this build's default).
+    a.scalars[0] = Algorithm::Defaults::kPatchLowShare;
+    a.scalars[1] = Algorithm::Defaults::kPatchHighShare;
     for (int k = 0; k < 37; ++k) c.decision[k] = F.decision[k];
     FillCommon(c);
     c.evpData = Table(kEvpData);

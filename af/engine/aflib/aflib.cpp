@@ -181,10 +181,12 @@ void LoadPafCal(int cam, const _AfVrlCal& raw, _CalData* cal) {
          "%d paf_cal_errcheck_s 0x%08x flag_small_aperire = %d\n",
          current_cam, "LoadPafCalData", 448, cal->paf_cal_data_info, cal->paf_cal_errcheck, cal->paf_cal_data_info_s,
          cal->paf_cal_errcheck_s, cal->flag_small_aperire);
+  // The hardware/software PD line and the tele gate test the stored
+  // (unsigned) date word; the wide gate tests the blob's word as signed.
   const int32_t date = main_blob[kPafBlobDateWord];
   bool accept;
   if (cam == 0) {
-    if (date >= 20181101)
+    if (cal->paf_cal_data_info >= 20181101u)
       AF_LOG("[cam_id_%d][VRL_EFL] %s (line %d) QCHWPD enabled: paf_cal_data_info = %d paf_cal_data_info_s = %d\n", 0,
              "LoadPafCalData", 454, cal->paf_cal_data_info, cal->paf_cal_data_info_s);
     else
@@ -192,7 +194,7 @@ void LoadPafCal(int cam, const _AfVrlCal& raw, _CalData* cal) {
              "LoadPafCalData", 458, cal->paf_cal_data_info, cal->paf_cal_data_info_s);
     accept = date > 20170717;
   } else {
-    accept = date >= 20170608;
+    accept = cal->paf_cal_data_info >= 20170608u;
   }
   if (!accept) {
     cal->paf_cal_invalid = 1;
@@ -376,7 +378,7 @@ void AfLib_ExecuteMain(int cam) {
   }
   if (get_g_flag_gyro_reliability(cam) == 2) set_g_flag_gyro_reliability(cam);
   GetPdafSingleRoiResult(cam, get_g_roi_type(cam));
-  if ((GetPafStatsValidity(cam) & 0xffff) != 0) {
+  if (GetPafStatsValidity(cam) != 0) {
     RecontstructPdafData(cam);
     UpdatePhaseResultToHal(cam);
   }

@@ -115,7 +115,9 @@ void UpdateReferenceData(int cam);
 void UpdateAfMode(int cam);
 void UpdateAfStatus(int cam, uint16_t status);
 void UpdateAfMethod(int cam);
-uint32_t GetPafStatsValidity(int cam);
+// PD statistics validity (0 none, 1, 2): the low 16 bits of the host's word,
+// the only reading of the PD validity the engine makes.
+uint16_t GetPafStatsValidity(int cam);
 uint32_t IsFactoryBinary(int cam);
 void UpdateApexData(int cam);
 uint8_t GetBvLevel(int32_t bv);
@@ -170,6 +172,8 @@ void PrintContrastAfLog(_AfLibVariable* e, bool live);
 void PrintAfLog(_AfLibVariable* e, bool live);
 void PrintPhaseAfLog(_AfLibVariable* e, bool live);
 void PrintHybridAfLog(_AfLibVariable* e, bool live);
+// Contrast table of the bench sweep: header lines and one row per frame.
+void PrintCdafLog(_AfLibVariable* e, int enable);
 void LogPrintAfResult(_AfLibVariable* e);
 
 // ---- engine core -------------------------------------------------------------
@@ -179,6 +183,21 @@ extern int32_t g_af_set_direction_for_pseudo_phase_af[kAfCameraCount];
 void AfInit(_AfLibVariable* e);
 void AfExecute(_AfLibVariable* e);
 void SetAfStage(_AfLibVariable* e, _AfStage stage, int line);
+// Keeps the engine's stage for the rest of a stage handler's frame when
+// `hold` is set: the scan-range choice of stages 5, 6 and 7 may have sent the
+// engine to the gyro wait (stage 11), and the frame's remaining steps run
+// without moving it elsewhere.
+class AfStageHold {
+ public:
+  AfStageHold(_AfLibVariable* e, bool hold);
+  ~AfStageHold();
+  AfStageHold(const AfStageHold&) = delete;
+  AfStageHold& operator=(const AfStageHold&) = delete;
+
+ private:
+  int cam_;
+  bool hold_;
+};
 void InitUserAfVariable(_AfLibVariable* e);
 void InitMethodChangeFlag(_AfLibVariable* e);
 void InitRoiSettingDelay(_AfLibVariable* e);

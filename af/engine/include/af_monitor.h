@@ -43,6 +43,18 @@ bool CheckSceneStableForHybridMovie(_AfLibVariable* e);
 bool CheckSceneStableForPhasePreview(_AfLibVariable* e);
 bool CheckSceneStableForPhaseMovie(_AfLibVariable* e);
 bool CheckCaptureIntentOnGyroStageForTele(_AfLibVariable* e);
+// Reset of the face-change state at the start of an AF run: no face of a
+// last AF (width and centre 0), state 2 (stable), the sample and average
+// counts 0 and no pending depth change. The raw face box, the CAF-start ROI,
+// the samples and the averages stay: the change tests compare the next
+// faces with them.
+inline void ResetFaceCheckState(_AfFaceCheckState& f) {
+  f.final_face[0] = f.final_face[1] = f.final_face[2] = 0;
+  f.change_state = 2;
+  f.face_data_count = 0;
+  f.average_count = 0;
+  f.depth_change_cnt = 0;
+}
 bool CheckFaceRoiChangeWithInitRoi(_AfLibVariable* e, uint8_t flag);
 AFLIB_EXPORT int CheckSceneStableForContrast(_AfLibVariable* e);
 AFLIB_EXPORT int CheckSceneStableForHybrid(_AfLibVariable* e);

@@ -76,9 +76,11 @@ inline int GyroStable(const uint32_t (&buffer)[10], int n) {
 // points (code, extension). Equal codes span nothing: the code then maps to
 // the first (far) point.
 inline float LensExtensionAt(int code, int far_code, float far_ext, int ref_code, float ref_ext) {
-  const int span = ref_code - far_code;
+  // Code differences in 64 bits: any int code is accepted.
+  const int64_t span = static_cast<int64_t>(ref_code) - far_code;
   if (span == 0) return far_ext;
-  return far_ext + (ref_ext - far_ext) * static_cast<float>(code - far_code) / static_cast<float>(span);
+  const int64_t from_far = static_cast<int64_t>(code) - far_code;
+  return far_ext + (ref_ext - far_ext) * static_cast<float>(from_far) / static_cast<float>(span);
 }
 
 // Object distance (metres) focused at an extension, limited to 0.1..10 m.
@@ -450,18 +452,24 @@ inline bool AnyReliabilityIs8(const int32_t (&rel)[5]) {
 // trunc(k x v) as a signed 64-bit value (saturating).
 inline int64_t ScaledBound(double k, uint64_t v) { return SaturateToInt<int64_t>(k * static_cast<double>(v)); }
 
-// Means of the five main and sub FVs within (1 -/+ r) x their references.
+// v within trunc(lo x ref) .. trunc(hi x ref), compared as unsigned FVs (a
+// negative lower bound is 0).
+inline bool WithinScaledBand(uint64_t v, uint64_t ref, double lo, double hi) {
+  const double r = static_cast<double>(ref);
+  return SaturateToInt<uint64_t>(lo * r) <= v && v <= SaturateToInt<uint64_t>(hi * r);
+}
+
+// Means of the five main and sub FVs within (1 -/+ r) x their references. The
+// sums are taken wide: five FVs of any size neither wrap nor turn negative.
 inline bool FvMeansWithin(const uint64_t (&main)[5], const uint64_t (&sub)[5], uint64_t ref_main, uint64_t ref_sub,
                           double r) {
-  int64_t m = 0, s = 0;
+  unsigned __int128 m = 0, s = 0;
   for (int i = 0; i < 5; ++i) {
-    m += static_cast<int64_t>(main[i]);
-    s += static_cast<int64_t>(sub[i]);
+    m += main[i];
+    s += sub[i];
   }
-  m /= 5;
-  s /= 5;
-  return ScaledBound(1.0 - r, ref_main) <= m && m <= ScaledBound(1.0 + r, ref_main) &&
-         ScaledBound(1.0 - r, ref_sub) <= s && s <= ScaledBound(1.0 + r, ref_sub);
+  return WithinScaledBand(static_cast<uint64_t>(m / 5), ref_main, 1.0 - r, 1.0 + r) &&
+         WithinScaledBand(static_cast<uint64_t>(s / 5), ref_sub, 1.0 - r, 1.0 + r);
 }
 
 // Trend of the main FV history, each entry compared after a shift by 3: a
@@ -539,6 +547,34 @@ inline int32_t WidePhaseThreshold(int32_t step2, int32_t bv, bool wrn, bool gyro
   else if (bv < -99) t *= 2;
   if (wrn && bv <= 600 && (aperture == 240 || aperture == 24)) t = (t * 3) >> 1;
   return t;
+}
+
+// Extremes of a sweep at frame i (unsigned comparisons): a larger FV becomes
+// the maximum with the frame's lens code, a smaller one the minimum, for the
+// main and the sub window. Bit 1: a new main maximum, bit 2: a new sub maximum.
+template <class Contrast>
+int UpdateFvExtremes(Contrast& c, int i) {
+  const int32_t code = c.lens_pos[i];
+  int r = 0;
+  if (c.fv_main[i] > c.max_fv) {
+    c.max_fv = c.fv_main[i];
+    c.max_pos = code;
+    r |= 1;
+  }
+  if (c.fv_main[i] < c.min_fv) {
+    c.min_fv = c.fv_main[i];
+    c.min_pos = code;
+  }
+  if (c.fv_sub[i] > c.sub_max_fv) {
+    c.sub_max_fv = c.fv_sub[i];
+    c.sub_max_pos = code;
+    r |= 2;
+  }
+  if (c.fv_sub[i] < c.sub_min_fv) {
+    c.sub_min_fv = c.fv_sub[i];
+    c.sub_min_pos = code;
+  }
+  return r;
 }
 
 }  // namespace afshared

@@ -478,20 +478,18 @@ static_assert(offsetof(_WrnApFilterConfig, filter2_tail) == 220);
 static_assert(offsetof(_WrnApFilterConfig, extra) == 224);
 static_assert(offsetof(_WrnApFilterConfig, zero) == 278);
 
-// Face-ROI change monitoring block.
+// Face-ROI change monitoring block, with the face windows of the ROI
+// calculation it compares against.
 struct _AfFaceCheckState {
-  int32_t word[3];
-  int32_t change_state;  // 0 not started, 1 changing, 2 stable
-  int32_t counter[2];
   uint16_t raw_face_box[4];
   uint16_t caf_start_roi[4];
-  int32_t final_face[3];  // width, centre x, centre y
+  int32_t final_face[3];  // width, centre x, centre y of the last AF's face
+  int32_t change_state;   // 0 not started, 1 changing, 2 stable
   int32_t face_data_count;
   _FaceData face_samples[3];
   int32_t average_count;
   uint32_t avg_size[2], avg_x[2], avg_y[2];
   int32_t depth_change_cnt;
-  int32_t last_word;
 };
 
 // The engine record of one camera, in field-group order.
@@ -659,8 +657,38 @@ static_assert(offsetof(_AfExifInfo, single_win_idx) == 888);
 static_assert(offsetof(_AfExifInfo, zero890) == 890);
 static_assert(offsetof(_AfExifInfo, magic2) == 896);
 
+// ---- factory AF record ----------------------------------------------------
+
+// Factory AF stage; other values do nothing.
+enum _AfFactoryStage : int32_t {
+  FACTORY_STAGE_IDLE = 0,
+  FACTORY_STAGE_CONTRAST_COARSE_SCAN = 1,
+  FACTORY_STAGE_GYRO_STABLE_WAIT = 11,
+  FACTORY_STAGE_SCENE_CHANGE_CHECK = 12,
+  FACTORY_STAGE_SCENE_STABLE_WAIT = 13,
+  FACTORY_STAGE_COMPLETED = 14,
+  FACTORY_STAGE_ERROR_END = 15,
+};
+
+// Factory AF record of one camera, in field order.
 struct FactoryAfVariable {
   int32_t cam_id;
-  int32_t frame_cnt;
-  int32_t stage;
+  uint8_t scene_change_cnt;  // frames of the monitoring stages; after 104 it continues at 5
+  uint8_t face_roi_flag;     // 1 once the factory ROI was set for a face
+  uint16_t frame_cnt;        // frames of the current coarse scan (index into the per-frame arrays)
+  int16_t delay_for_lls;
+  int16_t delay_for_fusion;
+  int32_t delay_count_for_roi_setting;
+  // Scene reference, set once the scene ring holds its first frames.
+  int32_t ref_bv;
+  int32_t ref_pd_goal;
+  int32_t ref_pd_reliability;
+  uint64_t ref_fv_main;
+  uint64_t ref_fv_sub;
+  _AfFactoryStage stage;
+  _ApRoiData ap_roi_data;
+  _CompanionRoiData k8_roi_data;
+  _ContrastParam contrast;
+  _SceneChangeState scene_state;
+  _CheckSceneChangeBuffer scene_change_buffer;
 };

@@ -9,6 +9,8 @@ void FailNextAllocs(int count);       // the next `count` ion_alloc_fd calls fai
 // The next `count` allocations succeed but give buffers that cannot be
 // mapped shared for writing (write-sealed).
 void UnmappableNextAllocs(int count);
+// The next `count` ion_close calls close the device but report EIO.
+void FailNextCloses(int count);
 void ClearFaults();
 
 int OpenDevices();   // ion devices opened and not yet closed
