@@ -37,6 +37,23 @@ namespace {
 
 std::vector<uint16_t> Words(const Call& c) { return aftest::U16Words(c.data); }
 
+// Goal and reliability of the debug entries of one stage in the host's EXIF
+// AF block (packed word: reliability at bit 32, stage at bit 44, goal at 48).
+struct PhaseEntry {
+  int goal, reliability;
+};
+std::vector<PhaseEntry> PhaseEntries(const AfHost& h, int stage) {
+  _AfExifInfo x;
+  std::memcpy(&x, h.v.exif, sizeof x);
+  std::vector<PhaseEntry> out;
+  for (int k = 0; k < x.debug_count && k < 40; ++k) {
+    const uint64_t p = x.debug[k].packed;
+    if (static_cast<int>((p >> 44) & 0xf) == stage)
+      out.push_back({static_cast<int>(p >> 48), static_cast<int>((p >> 32) & 0xfff)});
+  }
+  return out;
+}
+
 class PdafIntake : public ::testing::TestWithParam<uint32_t> {
  protected:
   PdafIntake() : host(0, GetParam()) {}
@@ -225,6 +242,38 @@ TEST_P(PdafIntake, GatesVoidTheGoal) {
   }
 }
 
+// The gates as the host's EXIF AF block shows them on both platforms: each
+// frame of a phase search adds a debug entry with the goal and reliability
+// the engine follows (stage 9), and a voided goal fails the frame, which adds
+// none. Each row is a single AF of six frames at one Bv. The PafMode-11 void
+// at Bv 1000 or more is a Wrn gate; QC keeps the goal.
+TEST_P(PdafIntake, GatesShowInThePhaseSearch) {
+  Boot(host);
+  host.v.af_mode = 0;  // single AF: phase while the statistics validity is 1
+  struct Case {
+    int16_t bv;
+    bool wrn_goal, qc_goal;
+  };
+  const Case cases[] = {
+      {-1900, true, true}, {-1901, false, false}, {-1850, false, false}, {-1800, true, true},
+      {999, true, true},   {1000, false, true},   {500, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bv);
+    Start(host);
+    host.v.apex[3] = c.bv;
+    Frames(host, 0.25, 300, 0, 6);
+    const std::vector<PhaseEntry> e = PhaseEntries(host, AF_STAGE_PHASE_FIND_GOAL);
+    if (Wrn() ? c.wrn_goal : c.qc_goal) {
+      ASSERT_FALSE(e.empty());
+      EXPECT_EQ(e.back().goal, 275);
+      EXPECT_EQ(e.back().reliability, 630);
+    } else {
+      EXPECT_TRUE(e.empty());
+    }
+  }
+}
+
 // Frames without statistics: each logs the count before it; the tenth in a
 // row switches the camera to contrast AF and restarts the count; a frame with
 // statistics in between restarts it too. Single AF by phase: with the method
@@ -252,20 +301,23 @@ TEST_P(PdafIntake, NullStatisticsFramesFallBackToContrast) {
 }
 
 // A blob that LoadCal refuses (column count 0): the module is not
-// initialised, so every frame's final phase result is void.
+// initialised, so every frame's goal is void (Wrn: in the final phase
+// result; both platforms: in the phase search).
 TEST_P(PdafIntake, RefusedBlobVoidsEveryFrame) {
-  if (!Wrn()) GTEST_SKIP() << "the final phase result goes to the host on Wrn only";
-  host.SetCalibration(200, 800, 800);
+  host.SetCalibration(100 * Scale(), 400 * Scale(), 400 * Scale());
   fakehost::WritePdConversionTables(host.paf_blob);
   host.paf_blob[12] = 9 << 16;  // 9 rows, 0 columns
   host.v.wide_pd_validity = 1;
   ASSERT_EQ(lib.AfTableLink(host.func(), host.ref(), 0), 1);
   ASSERT_EQ(lib.BootingInit(0), 1);
+  host.v.af_mode = 0;
   Start(host);
   for (double d : {0.25, -0.45, 0.0}) {
-    Frames(host, d, 300, 0, 1);
-    EXPECT_THAT(LastFinalResult(host), ElementsAre(0, 0, 0, 118));
+    Frames(host, d, 300, 0, 2);
+    if (Wrn()) EXPECT_THAT(LastFinalResult(host), ElementsAre(0, 0, 0, 118));
   }
+  // The phase search of the single AF sees no goal: no frame passes.
+  EXPECT_TRUE(PhaseEntries(host, AF_STAGE_PHASE_FIND_GOAL).empty());
 }
 
 // A host without the entry-63 record or the slot-39 callback: those writes
@@ -301,6 +353,50 @@ TEST_P(PdafIntake, FramesAfterDeinitAnswerZeroUntilTheNextBoot) {
   Frames(host, 0.25, 300);
   EXPECT_THAT(Entry63(), ElementsAre(11, 275 * Scale(), 630, 0, Wrn() ? 1023 : 511));
   if (Wrn()) EXPECT_THAT(LastFinalResult(host), ElementsAre(275, 630, 11, 118));
+}
+
+// Tele on QC: the tele camera always searches in hybrid (validity 2). Its
+// grid holds no result yet, so a tele reliability of at most 19 takes the
+// wide camera's live goal mapped to the tele lens (reliability 630 >= 31);
+// the hybrid stages 6 and 7 follow it. When the low-light gate voids the wide
+// goal, the tele search has no goal either.
+TEST(PdafIntakeTele, QcTeleHybridFollowsTheLiveWideGoal) {
+  AfLibrary lib;
+  AfHost wide(0, 1), tele(1, 1);
+  for (AfHost* h : {&wide, &tele}) {
+    h->SetCalibration(100, 400, 400);  // far 100: no big pan gap
+    fakehost::WritePdConversionTables(h->paf_blob);
+    if (h->cam() == 0) h->v.wide_pd_validity = 1;
+    else h->v.tele_pd.tele_paf_enable = 1;
+    ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
+    ASSERT_EQ(lib.BootingInit(h->cam()), 1);
+    h->v.apex[2] = 1024;
+    h->v.af_mode = 0;
+    const std::vector<uint8_t> s = fakehost::MainPdStats(0.25, 0);
+    std::memcpy(h->v.pd_stats, s.data(), s.size());
+  }
+  lib.AlgorithmInit(0);
+  for (int16_t bv : {0, -1901}) {
+    SCOPED_TRACE(bv);
+    wide.v.apex[3] = tele.v.apex[3] = bv;
+    lib.AlgorithmInit(1);
+    for (int i = 0; i < 6; ++i) {
+      wide.v.lens_position = tele.v.lens_position = 300;
+      lib.ExecuteMain(0);
+      lib.ExecuteMain(1);
+    }
+    std::vector<PhaseEntry> e = PhaseEntries(tele, AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL);
+    for (const PhaseEntry& p : PhaseEntries(tele, AF_STAGE_HYBRID_SCAN)) e.push_back(p);
+    if (bv == 0) {
+      ASSERT_FALSE(e.empty());
+      for (const PhaseEntry& p : e) {
+        EXPECT_NE(p.goal, 0);
+        EXPECT_EQ(p.reliability, 630);
+      }
+    } else {
+      EXPECT_TRUE(e.empty());
+    }
+  }
 }
 
 // Tele on Wrn: its module initialises at boot, AF start hands over its window
