@@ -205,6 +205,11 @@ TEST_P(PdafIntake, FramesReportTheMainWindowResult) {
       {0.45, 40, 0, 30, 11, 630},    // goal clamped at 30
       {-0.45, 500, 0, 511, 11, 630},  // and at 511
       {0.25, 300, 255, 275, 11, 999}, {0.25, 300, 1, 275, 11, 315},
+      {0.25, 300, 128, 275, 11, 630},  // code 128 leaves the values
+      // Code 3 divides them by 8: 15 trunc((7200 / 8 / 2) / sqrt(1800)) / 2 =
+      // 15 x 10 / 2 = 75, not above the band-0 threshold of PafMode 11 (200):
+      // PafMode 2.
+      {0.25, 300, 3, 275, 2, 75},
   };
   host.v.phase_a[3] = 0xabcd;
   for (const Case& c : cases) {
@@ -320,8 +325,9 @@ TEST_P(PdafIntake, RefusedBlobVoidsEveryFrame) {
   EXPECT_TRUE(PhaseEntries(host, AF_STAGE_PHASE_FIND_GOAL).empty());
 }
 
-// A host without the entry-63 record or the slot-39 callback: those writes
-// and calls are skipped and the rest of the frame runs.
+// A host without the entry-63 record, the slot-39 callback or a companion
+// register slot: those writes and calls are skipped and the rest of the frame
+// runs.
 TEST_P(PdafIntake, MissingResultEntryAndSlotAreSkipped) {
   Boot(host);
   Start(host);
@@ -332,6 +338,12 @@ TEST_P(PdafIntake, MissingResultEntryAndSlotAreSkipped) {
   EXPECT_THAT(Entry63(), ElementsAre(0, 0, 0, 0, 0));
   EXPECT_TRUE(host.CallsTo(39).empty());
   EXPECT_EQ(host.CallsTo(Wrn() ? 26 : 14).size(), 3u);  // the frames ran on
+  // Without the setting slot the WDR block still goes out every frame.
+  host.func()[Wrn() ? 18 : 20] = nullptr;
+  host.ClearCalls();
+  Frames(host, 0.25, 300);
+  EXPECT_TRUE(host.CallsTo(Wrn() ? 18 : 20).empty());
+  EXPECT_EQ(host.CallsTo(Wrn() ? 26 : 14).size(), 3u);
 }
 
 // Boot, deinit, AF start without a new boot, frames: nothing runs on the freed
