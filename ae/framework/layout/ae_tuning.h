@@ -9,15 +9,6 @@
 #include "ae_core/ae_types.h"
 #include "ae_records.h"
 
-// Table of s16 values held elsewhere.
-struct SS16Table {
-  uint16_t count;
-  uint8_t unused[6];
-  const int16_t* data;
-};
-static_assert(sizeof(SS16Table) == 16);
-static_assert(offsetof(SS16Table, data) == 8);
-
 struct SExposureProperty {
   int16_t manualAv;
   int16_t manualTv;
@@ -167,24 +158,6 @@ static_assert(offsetof(SAeConfigData, rgbCoeffFirst) == 0x280);
 static_assert(offsetof(SAeConfigData, rgbCoeff) == 0x286);
 static_assert(offsetof(SAeConfigData, wbNormalizedTargetDiffY) == 0x28C);
 static_assert(offsetof(SAeConfigData, calcExpTimeFunc) == 0x290);
-
-struct SEvpSceneHeader {
-  uint16_t length;  // u16 units, itself included
-  uint16_t avHysteresis;
-  uint16_t header2, header3;
-};
-static_assert(sizeof(SEvpSceneHeader) == 8);
-
-struct SEvpTableHeader {
-  uint16_t count;
-  int16_t params[7];
-};
-static_assert(sizeof(SEvpTableHeader) == 16);
-
-struct SEvpPoint {
-  int16_t av, tv, sv, zero;
-};
-static_assert(sizeof(SEvpPoint) == 8);
 
 namespace QvAe {
 
