@@ -147,27 +147,17 @@ static_assert(offsetof(SAeConfigData, wbNormalizedTargetDiffY) == 572);
 namespace QvAe {
 
 // One EV program of the selected scene, loaded for use.
-class CEvProgram {
+class CEvProgram : public SEvProgramData {
  public:
   enum eType : uint32_t {};
-  static constexpr int kMaxPoints = 20;
-  static constexpr int kTables = 7;
 
   // Rewrites of the loaded points for the manual exposure modes.
   void SetManualTv(int16_t tv);
   void SetManualAv(int16_t av);
   // Lowers the Tv around an aperture step the previous frame sat on.
   void ApplyHysterisys(int16_t previousAv);
-
-  uint32_t m_index;
-  SEvpSceneHeader m_sceneHeader;
-  SEvpTableHeader m_tableHeader;
-  SEvpPoint m_points[kMaxPoints];
-  const SEvpSceneHeader* m_pSceneHeader;
-  const uint16_t* m_pTables[kTables];
 };
 static_assert(sizeof(CEvProgram) == 256);
-static_assert(offsetof(CEvProgram, m_pSceneHeader) == 192);
 
 }  // namespace QvAe
 

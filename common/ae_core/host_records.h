@@ -45,3 +45,32 @@ struct SEvpPoint {
   int16_t av, tv, sv, zero;
 };
 static_assert(sizeof(SEvpPoint) == 8);
+
+// 16 x 16 grids of 12-bit block means, index row x 16 + column.
+struct SInternalStats {
+  uint16_t y[256];
+  uint16_t r[256];
+  uint16_t g[256];
+  uint16_t b[256];
+};
+static_assert(sizeof(SInternalStats) == 2048);
+
+namespace QvAe {
+
+// The points of one EV program of the selected scene, loaded for use; the
+// libraries' CEvProgram adds the operations on them.
+struct SEvProgramData {
+  static constexpr int kMaxPoints = 20;
+  static constexpr int kTables = 7;
+
+  uint32_t m_index;
+  SEvpSceneHeader m_sceneHeader;
+  SEvpTableHeader m_tableHeader;
+  SEvpPoint m_points[kMaxPoints];
+  const SEvpSceneHeader* m_pSceneHeader;
+  const uint16_t* m_pTables[kTables];
+};
+static_assert(sizeof(SEvProgramData) == 256);
+static_assert(offsetof(SEvProgramData, m_pSceneHeader) == 192);
+
+}  // namespace QvAe

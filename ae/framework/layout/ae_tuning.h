@@ -162,32 +162,25 @@ static_assert(offsetof(SAeConfigData, calcExpTimeFunc) == 0x290);
 namespace QvAe {
 
 // One EV program of the selected scene, loaded for use.
-class CEvProgram {
+class CEvProgram : public SEvProgramData {
  public:
   enum eType : uint32_t {};
-  static constexpr int kMaxPoints = 20;
-  static constexpr int kTables = 7;
 
   // Av, Tv and Sv for the target EV ev (plus the Sv offset of sensor s); the
   // under and over flags mark a target at or past the program's ends.
   void GetExposureFactors(SExposureFactors* factors, int16_t ev, eDualSensor s) const;
   // Rewrites of the loaded points for the manual exposure modes.
   void SetManualSv(int16_t sv, eDualSensor s);
-  void SetManualTv(int16_t tv, eDualSensor s);
+  void SetManualTv(int16_t tv);
+  void SetManualTv(int16_t tv, eDualSensor) { SetManualTv(tv); }
   void SetManualSvTv(int16_t sv, int16_t tv, eDualSensor s);
-  void SetManualAv(int16_t av, eDualSensor s);
+  void SetManualAv(int16_t av);
+  void SetManualAv(int16_t av, eDualSensor) { SetManualAv(av); }
   // Lowers the Tv around an aperture step the previous frame sat on.
-  void ApplyHysterisys(int16_t previousAv, eDualSensor s);
-
-  uint32_t m_index;
-  SEvpSceneHeader m_sceneHeader;
-  SEvpTableHeader m_tableHeader;
-  SEvpPoint m_points[kMaxPoints];
-  const SEvpSceneHeader* m_pSceneHeader;
-  const uint16_t* m_pTables[kTables];
+  void ApplyHysterisys(int16_t previousAv);
+  void ApplyHysterisys(int16_t previousAv, eDualSensor) { ApplyHysterisys(previousAv); }
 };
 static_assert(sizeof(CEvProgram) == 256);
-static_assert(offsetof(CEvProgram, m_pSceneHeader) == 192);
 
 }  // namespace QvAe
 
