@@ -8,6 +8,7 @@
 #include "ae_access.h"
 #include "ae_core/apex.h"
 #include "ae_core/curve.h"
+#include "shared/state_drive.h"
 
 namespace QvAe {
 
@@ -112,39 +113,15 @@ SExposureFactors* CContext::CalcStillExposureFactors(int32_t evpType) {
   return CalcStillExposureFactors_SpecificCamID(evpType, kCurrent);
 }
 
-SExposureFactors* CContext::CalcPreFlashExposureFactors() {
-  CState* st = m_pcState[kCurrent];
-  if (st == nullptr) return nullptr;
-  SStateValues& v = st->m_values;
-  CExposure& main = v.exposure[CExposure::kPreFlash];
-  CExposure& sh = st->m_short.exposure[0];
-  CExposure& lg = st->m_long.exposure[0];
-  sh.SetTargetEv(v.evInForceShort);
-  sh.SetProperEv(st->m_short.heldRawEv);
-  lg.SetTargetEv(v.evInForceLong);
-  lg.SetProperEv(st->m_long.heldRawEv);
-  main.SetTargetEv(v.evInForce);
-  main.SetProperEv(v.rawEv);
-  return main.CalcRtHdrLiveviewExposureFactors(&sh, &lg, 0, kCurrent);
-}
-
 SExposureFactors* CContext::CalcNoFlashExposureFactors() {
   CState* st = m_pcState[kCurrent];
   if (st == nullptr) return nullptr;
   SStateValues& v = st->m_values;
   CExposure& main = v.exposure[CExposure::kNoFlash];
   if (v.flashState != kFlashNoFlashLatched) return &main.m_factors;
-  CExposure& sh = st->m_short.exposure[0];
-  CExposure& lg = st->m_long.exposure[0];
-  sh.SetTargetEv(v.evInForceShort);
-  sh.SetProperEv(st->m_short.heldRawEv);
-  lg.SetTargetEv(v.evInForceLong);
-  lg.SetProperEv(st->m_long.heldRawEv);
-  main.SetTargetEv(v.evInForce);
-  main.SetProperEv(v.rawEv);
   main.m_factors.rtHdrEvGap = v.exposure[CExposure::kLiveview].m_factors.rtHdrEvGap;
   st->m_live.noFlashCompSnapshot = Comp();
-  return main.CalcRtHdrLiveviewExposureFactors(&sh, &lg, 0, kCurrent);
+  return StateDrive::CalcHeldRtHdrFactors(st, main);
 }
 
 void CContext::getEvChangeNoFlashExposureFactors(int16_t delta) {
@@ -261,23 +238,6 @@ SFlashCondition CContext::GetFlashCondition() {
 }
 
 // ---- EXIF and units ----
-
-uint32_t CContext::ClipIso(uint32_t iso) {
-  struct Step {
-    uint32_t below, nominal;
-  };
-  static constexpr Step kSteps[] = {
-      {12, 10},      {15, 12},      {18, 16},      {23, 20},      {29, 25},     {36, 32},
-      {45, 40},      {57, 50},      {72, 64},      {90, 80},      {113, 100},   {142, 125},
-      {179, 160},    {225, 200},    {283, 250},    {357, 320},    {449, 400},   {566, 500},
-      {713, 640},    {891, 800},    {1122, 1000},  {1414, 1250},  {1782, 1600}, {2245, 2000},
-      {2828, 2500},  {3564, 3200},  {4490, 4000},  {5657, 5000},  {7127, 6400}, {8909, 8000},
-      {11220, 10000}, {14140, 12500}, {17820, 16000}};
-  if (iso < 9) return iso;
-  for (const Step& s : kSteps)
-    if (iso < s.below) return s.nominal;
-  return iso;
-}
 
 uint32_t CContext::Sv2StdIso(int16_t sv, bool clip, eDualSensor s) {
   const SExposureProperty* e = Exposure(s);
