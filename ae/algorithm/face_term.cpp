@@ -148,7 +148,8 @@ int16_t CAlgorithm::GetDeltaEvFace(const SAeEntry* entry, int16_t target, int16_
     const int16_t* data = t ? ConfigTable(*t, 2) : nullptr;
     v = data ? Curve::InterpolatePairs(e, data, t->count) : 0;
   }
-  if (f1.valid != 1 && f2.valid != 1) v = 0;
+  // Without a luma grid no face was measured: no face term.
+  if ((f1.valid != 1 && f2.valid != 1) || entry->lumaGrid == nullptr) v = 0;
   if (values.flashState == kFlashIdle) {
     const int32_t ev = CurrentEv();
     const int32_t u = ev < 0 ? 128 : (ev <= 256 ? ev / 2 + 128 : 256);

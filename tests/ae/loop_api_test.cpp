@@ -45,14 +45,29 @@ constexpr int kTolerance = 3;  // 1/256 EV: rounding of the rendered frame
 //   a frame whose 98 % pixel level is low: a := 1736 - L[bin of the level].
 //   Every pixel of the fake frame sits at its cell's level, so a grey frame
 //   near the target has its level at the grey (bins 14..17, a 761..690,
-//   b -5..-46), and the over-exposed frames on the way down from 3 EV over
-//   (bins 20..110, a 640..204) sit on the term's plateau, b = -76. On a
-//   neutral frame every other factor is 256 (the colour-chart and highlight
-//   parts only take back), so the (12, 12) filter holds between 0 and -76
-//   at the converged frame, and the hold keeps it: up to 76 below.
+//   b -5..-46), and the over-exposed frames on the way (bins 20..110, a
+//   640..204) sit on the term's plateau, b = -76. On a neutral frame the
+//   colour factors are 256 and the colour-chart offset 0; the max-min weight
+//   is the Bv weight (256 up to Bv 1919, 0 from 2125), so the term is
+//   Q8(256 - 77 x weight / 256, -76 - Y), Y = -12 x r(EV) / 256 with r 0 up
+//   to EV 2432 and 256 from 2688 (taken at the lower EV of the way). The
+//   (12, 12) filter holds between 0 and that at the converged frame, and the
+//   hold keeps it: StretchingHold below (54 at Bv 1536, 68 at 2048, 76 at
+//   3072 from 2304, 64 at 3584 from 3072).
 struct Window {
   int lo, hi;
 };
+// The stretching term's largest hold for the loop from EV `from` to `to`;
+// `flat`: the scene's patch spread is 0 (max-min weight = the Bv weight),
+// else the weight may be 0 (factor 256).
+int StretchingHold(int32_t from, int32_t to, bool flat) {
+  const int32_t wb = to <= 1919 ? 256 : (to >= 2125 ? 0 : 256 - 256 * (to - 1919) / 206);
+  const int32_t u = flat ? 256 - 77 * wb / 256 : 256;
+  const int32_t ev = from < to ? from : to;
+  const int32_t r = ev < 2432 ? 0 : (ev <= 2688 ? ev - 2432 : 256);
+  const int32_t y = (-12 * r) >> 8;
+  return -((u * (-76 - y)) >> 8);
+}
 Window Expected(int32_t mode, int32_t from, int32_t to) {
   Window w{-kTolerance, kTolerance};
   if (mode != 0 && mode != 3) return w;
@@ -64,7 +79,7 @@ Window Expected(int32_t mode, int32_t from, int32_t to) {
     }
   }
   if (to >= 3149) w.lo -= 47;
-  w.lo -= 76;
+  w.lo -= StretchingHold(from, to, true);
   return w;
 }
 void ExpectIn(int32_t ev, int32_t target, Window w) {
@@ -153,10 +168,12 @@ TEST_F(AeLoopApi, EveryModeConvergesFromThreeEvUnderAndOverHoldsAndFollowsAStep)
         if (kind == AeScene::kUniform) {
           ExpectIn(ev, settled + 512, Expected(mode, kInitialEv + start, kInitialEv + start + 512));
         } else {
-          // The centre metering's stretching term holds 0..-76 at either
-          // end (see Expected), so the step can settle up to 76 lower.
+          // The centre metering's stretching term may hold its largest
+          // value at the new EV (see StretchingHold), so the step can settle
+          // that much lower.
           const bool centre = mode == 0 || mode == 3;
-          EXPECT_GE(ev - (settled + 512), centre ? -64 - 76 : -64);
+          const int32_t from = kInitialEv + start;
+          EXPECT_GE(ev - (settled + 512), -64 - (centre ? StretchingHold(from, from + 512, false) : 0));
           EXPECT_LE(ev - (settled + 512), 64);
         }
       }

@@ -84,13 +84,14 @@ TEST_F(MeteringLoop, EveryModeConvergesFromThreeEvUnderAndOverThenFollowsASceneS
         Loop l{sc.sceneEv + start};
         s.Hold(l.ev);
         // The backlit scene's bright surround puts its 98 % pixel level in
-        // bins 22..27 (a = 1736 - L[bin] in 204..640), the plateau where the
-        // centre metering's histogram stretching brightens by 76. Its (12, 12)
-        // filter lags by a factor 1 - 12 / 256 a frame, so it comes within
-        // the tolerance of 76 after ln(76 / 8) / 0.048 = 47 frames, and the
-        // loop follows it until then.
+        // bins 22..27 (a = 1736 - L[bin] in 204..640), the plateau of the
+        // centre metering's histogram stretching (b = -76). At Bv 2560 the
+        // max-min weight is 0 and the settled EV lies above 2688, so the term
+        // settles at -76 + 12 = -64; its (12, 12) filter lags by a factor
+        // 1 - 12 / 256 a frame and comes within the tolerance of 64 after
+        // ln(64 / 8) / 0.048 = 43 frames, and the loop follows it until then.
         const bool stretched = sc.kind == AeScene::kBacklit && mode == 0;
-        const int bound = stretched ? 16 + 47 : 16;
+        const int bound = stretched ? 16 + 43 : 16;
         const int run = bound + 24;
         RunFrames(s, l, run);
         ASSERT_GE(l.converged, 0);

@@ -84,10 +84,15 @@ TEST_F(SubjectTerms, FaceBoxesAtAndPastTheFrameEdgesStayOnTheGrid) {
     if (c.empty) EXPECT_EQ(e, 0);
     else EXPECT_GT(e, 0);
   }
-  // No grid: no measurement.
+  // No grid: no measurement, and no face term (the face curve would turn
+  // a raw 0 into 19).
   Entry().lumaGrid = nullptr;
   const SSubjectInfo f = Box(0, 0, 80, 30);
   EXPECT_EQ(A().dataPreparationFace(&Entry(), &f, kTarget, 0, true), 0);
+  Metering().faceDetectionMode = 1;
+  Entry().face1 = f;
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(A().GetDeltaEvFace(&Entry(), kTarget, 0), 0);
+  EXPECT_EQ(Dbg().faceDeltaEv, 0);
 }
 
 TEST_F(SubjectTerms, TwoFacesBlendBySize) {
