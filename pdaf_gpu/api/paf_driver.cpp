@@ -166,15 +166,15 @@ bool FrameFitsPlanes(const sPAFParamInternal* paf, FrameExtent* e) {
       return false;
     }
   }
-  // The record's main window, in table coordinates: the same cells as the
+  // The record's main window, in plane coordinates: the same cells as the
   // main windows of the table. The main-window correlation reads filtered
   // columns up to the plane's pitch (none past it): where the binned area is
   // narrower than the planes, the columns it reads past the main window must
   // be binned ones.
-  const int64_t x0 = int64_t{paf->i_mwm_sx} - paf->i_roi_sx;
-  const int64_t y0 = int64_t{paf->i_mwm_sy} - paf->i_roi_sy;
-  const int64_t x1 = int64_t{paf->i_mwm_ex} - paf->i_roi_sx;
-  const int64_t y1 = int64_t{paf->i_mwm_ey} - paf->i_roi_sy;
+  const int64_t x0 = paf->i_mwm_sx;
+  const int64_t y0 = paf->i_mwm_sy;
+  const int64_t x1 = paf->i_mwm_ex;
+  const int64_t y1 = paf->i_mwm_ey;
   const bool main = paf->i_MultiUse == 0;
   if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || y1 >= hb || x1 >= wb ||
       (main && wb < paf->buffer_stride && x1 + kCorrelationReach >= wb)) {
@@ -559,8 +559,11 @@ bool memvalid(const gpu_ion_mem_info* mem) {
 
 void roi_info_update(sPAFParamInternal* paf) {
   int32_t* w = static_cast<sROI*>(paf->roi.host_ptr)->words;
-  const int64_t ox = paf->i_roi_sx;
-  const int64_t oy = paf->i_roi_sy;
+  // The kernels get no ROI origin and the planes hold the whole binned
+  // stream, so the table holds the windows in plane coordinates: each window
+  // relative to the ROI origin (i_roi_sx, i_roi_sy) plus that origin, which
+  // is the host's own position of it. A phase pixel (r, c) of the ROI is
+  // plane cell (r + i_roi_sy, c + i_roi_sx).
 
   if (paf->i_mwm_cx == 0 && paf->i_mwm_cy == 0 && paf->i_mwm_sx == 0 && paf->i_mwm_sy == 0 &&
       paf->i_mwm_ex == 0 && paf->i_mwm_ey == 0) {
@@ -582,10 +585,10 @@ void roi_info_update(sPAFParamInternal* paf) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
       int32_t* win = w + sROI::kMainFirstWord + 4 * (r * 3 + c);
-      win[0] = Rel(col[c][0] - ox);
-      win[1] = Rel(row[r][0] - oy);
-      win[2] = Rel(col[c][1] - ox);
-      win[3] = Rel(row[r][1] - oy);
+      win[0] = Rel(col[c][0]);
+      win[1] = Rel(row[r][0]);
+      win[2] = Rel(col[c][1]);
+      win[3] = Rel(row[r][1]);
     }
   }
 
@@ -620,10 +623,10 @@ void roi_info_update(sPAFParamInternal* paf) {
       int32_t* win = w + sROI::kMultiFirstWord + 4 * (j + i * paf->i_mws_no_x);
       const int64_t x0 = paf->i_mws_sx + j * step_x;
       const int64_t y0 = paf->i_mws_sy + i * step_y;
-      win[0] = Rel(x0 - ox);
-      win[1] = Rel(y0 - oy);
-      win[2] = Rel(x0 + paf->i_mws_size_x - 1 - ox);
-      win[3] = Rel(y0 + paf->i_mws_size_y - 1 - oy);
+      win[0] = Rel(x0);
+      win[1] = Rel(y0);
+      win[2] = Rel(x0 + paf->i_mws_size_x - 1);
+      win[3] = Rel(y0 + paf->i_mws_size_y - 1);
     }
   }
 }

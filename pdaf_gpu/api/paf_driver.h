@@ -23,7 +23,8 @@ void paf_algorithm_init();
 void paf_execute_main();
 void paf_algorithm_deinit();
 
-// Fills the window table behind paf->roi from the record.
+// Fills the window table behind paf->roi from the record, in plane
+// coordinates.
 void roi_info_update(sPAFParamInternal* paf);
 // Whether the descriptor's buffer can be mapped.
 bool memvalid(const gpu_ion_mem_info* mem);

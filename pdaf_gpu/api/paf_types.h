@@ -106,8 +106,8 @@ static_assert(offsetof(sPAFRefTable, LUT_B) == 0x148);
 static_assert(offsetof(sPAFRefTable, ProcessStatus) == 0x160);
 static_assert(sizeof(sPAFRefTable) == 356);
 
-// Window table: one window is {x0, y0, x1, y1}, inclusive, relative to the PD
-// ROI start.
+// Window table: one window is {x0, y0, x1, y1}, inclusive, in plane
+// coordinates (the window relative to the PD ROI start, plus that start).
 struct sROI {
   static constexpr int kMainWindows = 9;
   static constexpr int kMultiWindows = 209;

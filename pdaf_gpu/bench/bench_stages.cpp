@@ -23,8 +23,9 @@ std::vector<T*> RowsOf(T* flat, int32_t stride, int32_t rows) {
 }
 
 // The engine record with its image buffers, set up for the frame: the MIPI
-// extraction over the whole binned area, the frame's level correction, and
-// saturation flagging at the kernels' levels over the nine main windows.
+// extraction of the ROI (origin to the end of the binned area), the frame's
+// level correction, and saturation flagging at the kernels' levels over the
+// nine main windows, relative to the ROI origin.
 struct Engine {
   std::unique_ptr<sPAFParam> p{new sPAFParam{}};
   bool ok = paf_alloc_buf(p.get()) == 1;
@@ -32,20 +33,21 @@ struct Engine {
 
   void Setup(const BenchFrame& f, int32_t w, int32_t h, const sPAFParamInternal::sPAFWindow (&win)[9]) {
     sPAFParam* e = p.get();
+    const int32_t rw = w - f.roi_sx, rh = h - f.roi_sy;
     e->i_col = f.cols, e->i_row = f.rows, e->i_mpd_on = 1;
     e->i_mpd_hbin = f.hbin, e->i_mpd_vbin = f.vbin, e->i_mpd_vsft = f.vsft;
     e->i_wdr_on = f.wdr;
     e->i_wdr_coef_long = f.wdr_coef_long, e->i_wdr_shft_long = f.wdr_shft_long;
     e->i_wdr_coef_short = f.wdr_coef_short, e->i_wdr_shft_short = f.wdr_shft_short;
-    e->i_roi_sx = 0, e->i_roi_sy = 0, e->i_roi_ex = w - 1, e->i_roi_ey = h - 1;
+    e->i_roi_sx = f.roi_sx, e->i_roi_sy = f.roi_sy, e->i_roi_ex = w - 1, e->i_roi_ey = h - 1;
     e->i_alc_lut_type = f.lut_type;
     e->i_alc_gap_h = f.gap_h, e->i_alc_gap_v = f.gap_v;
     e->i_alc_gap_h_inv = f.gap_h_inv, e->i_alc_gap_v_inv = f.gap_v_inv;
     e->i_crop_on = f.crop_on, e->i_crop_sx = f.crop_sx, e->i_crop_sy = f.crop_sy;
-    e->roi_size_x = w, e->roi_size_y = h;
+    e->roi_size_x = rw, e->roi_size_y = rh;
     e->i_pafsat_on = 1;
     e->i_sat_lv1 = kSatLevels[0], e->i_sat_lv2 = kSatLevels[1], e->i_sat_lv3 = kSatLevels[2];
-    e->proc_area[0] = 1, e->proc_area[1] = 0, e->proc_area[2] = 0, e->proc_area[3] = w, e->proc_area[4] = h;
+    e->proc_area[0] = 1, e->proc_area[1] = 0, e->proc_area[2] = 0, e->proc_area[3] = rw, e->proc_area[4] = rh;
     for (int k = 0; k < 9; ++k) e->main_win[k] = {win[k].sx, win[k].sy, win[k].ex, win[k].ey};
     for (int set = 0; set < 2; ++set)
       for (int t = 0; t < 2; ++t) std::memcpy(e->alc_gain[set][t], f.lut[set] + 143 * t, 143 * 4);
@@ -56,7 +58,8 @@ struct Engine {
 };
 
 // The multi-window program's launcher with every buffer slot over memory of
-// its own; the window table holds the nine main windows.
+// its own; the window table holds the nine main windows in plane coordinates
+// (relative to the ROI origin plus that origin), as the driver writes it.
 struct Device {
   std::unique_ptr<clPAF> cl;
   std::vector<uint8_t> mem[16];
@@ -79,7 +82,8 @@ struct Device {
     auto* roi = reinterpret_cast<sROI*>(mem[clPAF::kSlotRoi].data());
     for (int k = 0; k < 9; ++k) {
       int32_t* word = roi->words + sROI::kMainFirstWord + 4 * k;
-      word[0] = win[k].sx, word[1] = win[k].sy, word[2] = win[k].ex, word[3] = win[k].ey;
+      word[0] = win[k].sx + f.roi_sx, word[1] = win[k].sy + f.roi_sy;
+      word[2] = win[k].ex + f.roi_sx, word[3] = win[k].ey + f.roi_sy;
     }
     ok = cl->kernels_ready();
     for (int slot = 0; ok && slot < 16; ++slot) ok = cl->buffer_create(slot, mem[slot].size(), mem[slot].data());
@@ -155,7 +159,8 @@ bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h) {
   if (f.rows > kPafImgRows || f.cols / 4 > kPafImgCols) return false;
   *w = (f.cols / 4) >> f.hbin;
   *h = f.rows >> f.vbin;
-  return *w >= 3 && *h >= 3 && *w <= kPafImgCols && *h <= kPafImgRows;
+  return f.roi_sx >= 0 && f.roi_sy >= 0 && *w - f.roi_sx >= 3 && *h - f.roi_sy >= 3 && *w <= kPafImgCols &&
+         *h <= kPafImgRows;
 }
 
 BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
@@ -165,8 +170,12 @@ BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
                 f.cols, f.rows, kPafImgCols, kPafImgRows);
     return kBenchError;
   }
+  // The engine's phase images hold the ROI; the kernels' planes the whole
+  // binned area, the ROI from plane cell (roi_sy, roi_sx).
+  const int32_t rw = w - f.roi_sx, rh = h - f.roi_sy;
+  const size_t at_roi = static_cast<size_t>(f.roi_sy) * w + f.roi_sx;
   sPAFParamInternal::sPAFWindow win[9];
-  TileWindows(w, h, win);
+  TileWindows(rw, rh, win);
   Device dev(f, w, h, win);
   if (!dev.ok) {
     std::printf("no OpenCL device runs the kernels\n");
@@ -188,8 +197,8 @@ BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
   std::vector<uint16_t> left = dev.Read<uint16_t>(clPAF::kSlotMpdL), right = dev.Read<uint16_t>(clPAF::kSlotMpdR);
   uint16_t** el = engine.p->pd_img[0];
   if (seed) el[1][1] ^= 1;
-  d.Image("03_mpd_lmpd.raw", "MPD L_MPD", RowsOf(left.data(), w, h).data(), el, w, h);
-  d.Image("03_mpd_rmpd.raw", "MPD R_MPD", RowsOf(right.data(), w, h).data(), engine.p->pd_img[1], w, h);
+  d.Image("03_mpd_lmpd.raw", "MPD L_MPD", RowsOf(left.data() + at_roi, w, rh).data(), el, rw, rh);
+  d.Image("03_mpd_rmpd.raw", "MPD R_MPD", RowsOf(right.data() + at_roi, w, rh).data(), engine.p->pd_img[1], rw, rh);
   if (seed) el[1][1] ^= 1;
 
   ran = ran && dev.Saturation() && dev.Finish();
@@ -206,8 +215,8 @@ BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
   ran = ran && dev.LevelCorrection(f, w, h) && dev.Finish();
   engine.LevelCorrection();
   left = dev.Read<uint16_t>(clPAF::kSlotMpdL), right = dev.Read<uint16_t>(clPAF::kSlotMpdR);
-  d.Image("05_alc_af1.raw", "ALC af1", RowsOf(left.data(), w, h).data(), engine.p->pd_img[0], w, h);
-  d.Image("05_alc_af2.raw", "ALC af2", RowsOf(right.data(), w, h).data(), engine.p->pd_img[1], w, h);
+  d.Image("05_alc_af1.raw", "ALC af1", RowsOf(left.data() + at_roi, w, rh).data(), engine.p->pd_img[0], rw, rh);
+  d.Image("05_alc_af2.raw", "ALC af2", RowsOf(right.data() + at_roi, w, rh).data(), engine.p->pd_img[1], rw, rh);
 
   if (!ran) std::printf("a kernel stage did not run\n");
   if (!ran || d.errors) return kBenchError;
@@ -225,7 +234,7 @@ struct BenchTimer::State {
 BenchTimer::BenchTimer(const BenchFrame& f) : s_(new State) {
   s_->frame = f;
   if (!BenchPlaneSize(f, &s_->w, &s_->h)) return;
-  TileWindows(s_->w, s_->h, s_->win);
+  TileWindows(s_->w - f.roi_sx, s_->h - f.roi_sy, s_->win);
   s_->dev = std::make_unique<Device>(f, s_->w, s_->h, s_->win);
   if (s_->engine.ok) s_->engine.Setup(f, s_->w, s_->h, s_->win);
 }

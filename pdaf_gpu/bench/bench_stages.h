@@ -12,15 +12,17 @@ struct BenchFrame {
   int32_t wdr = 0, wdr_coef_long = 0, wdr_shft_long = 0, wdr_coef_short = 0, wdr_shft_short = 0;
   int32_t lut_type = 0, gap_h = 0, gap_v = 0, gap_h_inv = 0, gap_v_inv = 0;
   int32_t crop_on = 0, crop_sx = 0, crop_sy = 0;
+  // ROI origin on the binned planes; the ROI runs from it to the planes' end.
+  int32_t roi_sx = 0, roi_sy = 0;
   uint32_t lut[2][4 * 143] = {};  // level-correction tables A and B
   std::vector<uint16_t> stream;   // rows x cols samples
 };
 
 enum BenchResult { kBenchMatch = 0, kBenchDiffer = 1, kBenchError = 2, kBenchNoDevice = 77 };
 
-// Phase-image size of the frame, (cols / 4) >> hbin by rows >> vbin; false
-// when it is below 3 x 3 or the stream exceeds the engine's decoded planes
-// (372 lines of 504 groups).
+// Binned plane size of the frame, (cols / 4) >> hbin by rows >> vbin; false
+// when the ROI in it is below 3 x 3 or the stream exceeds the engine's
+// decoded planes (372 lines of 504 groups).
 bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h);
 
 // Runs the input copy, binning, saturation counting and level correction on

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   f.gap_h = p->i_alc_gap_h, f.gap_v = p->i_alc_gap_v;
   f.gap_h_inv = p->i_alc_gap_h_inv, f.gap_v_inv = p->i_alc_gap_v_inv;
   f.crop_on = p->i_crop_on, f.crop_sx = p->i_crop_sx, f.crop_sy = p->i_crop_sy;
+  f.roi_sx = p->i_roi_sx, f.roi_sy = p->i_roi_sy;
   if (f.cols < 1 || f.rows < 1) {
     std::printf("frame size %d x %d is empty\n", f.cols, f.rows);
     return kBenchError;

@@ -30,11 +30,15 @@ struct Fixture {
   int cols, rows, hbin, vbin, vsft, wdr;
   int shift;     // right image = left image moved by this many phase pixels
   enum Kind { kUniform, kTexture, kSaturated, kExtreme } kind;
+  int roi_x = 0, roi_y = 0;    // ROI origin on the binned planes
+  int crop_x = 0, crop_y = 0;  // crop origin (crop on when not 0, 0)
 };
 
 BenchFrame Make(const Fixture& c) {
   BenchFrame f;
   f.cols = c.cols, f.rows = c.rows, f.hbin = c.hbin, f.vbin = c.vbin, f.vsft = c.vsft, f.wdr = c.wdr;
+  f.roi_sx = c.roi_x, f.roi_sy = c.roi_y;
+  f.crop_on = c.crop_x != 0 || c.crop_y != 0, f.crop_sx = c.crop_x, f.crop_sy = c.crop_y;
   f.wdr_coef_long = 3, f.wdr_shft_long = 1, f.wdr_coef_short = 5, f.wdr_shft_short = 2;
   f.gap_h = 20, f.gap_v = 4, f.gap_h_inv = 65536 / (20 >> std::min(c.hbin, 4)),
   f.gap_v_inv = 65536 / std::max(4 >> std::min(c.vbin, 4), 1);
@@ -95,6 +99,15 @@ TEST_F(CrossCheck, KernelStagesEqualTheEngineBitForBit) {
       {"extreme values (0, 0x8000, 0xFFFF)", 1008, 24, 0, 0, 0, 0, 0, Fixture::kExtreme},
       {"extreme values, 4 x 4 binning", 2016, 48, 2, 2, 2, 0, 0, Fixture::kExtreme},
       {"extreme values, WDR", 1008, 24, 1, 1, 0, 1, 0, Fixture::kExtreme},
+      // The engine's images start at the ROI origin and its level-correction
+      // grid adds that origin; the kernels' planes hold the whole stream and
+      // their windows are in plane coordinates.
+      {"texture shift +1, ROI origin (4, 2)", 1008, 24, 0, 0, 0, 0, 1, Fixture::kTexture, 4, 2},
+      {"saturated, ROI origin (4, 2), 2 x 2 binning", 1008, 24, 1, 1, 1, 0, 0, Fixture::kSaturated, 4, 2},
+      {"texture shift -2, ROI origin (17, 5), crop (3, 1)", 2008, 24, 1, 0, 0, 0, -2, Fixture::kTexture, 17, 5,
+       3, 1},
+      {"extreme values, WDR, ROI origin (4, 2)", 1008, 24, 1, 1, 0, 1, 0, Fixture::kExtreme, 4, 2},
+      {"crop (5, 2) alone", 1008, 24, 0, 0, 0, 0, 0, Fixture::kTexture, 0, 0, 5, 2},
   };
   for (const Fixture& c : fixtures) {
     SCOPED_TRACE(c.name);

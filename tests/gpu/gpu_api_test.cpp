@@ -124,6 +124,32 @@ class GpuLibrary : public testing::Test {
     return nullptr;
   }
 
+  // Random 10-bit samples, random level-correction gains near 1.0 and the
+  // grid gaps those gains are read with; answers the samples.
+  uint16_t* RandomFrame(unsigned seed) {
+    uint16_t* pd = reinterpret_cast<uint16_t*>(pd_.bytes());
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> level(0, 1023), gain(900, 1200);
+    for (size_t i = 0; i < size_t{kCol} * kRow; ++i) pd[i] = static_cast<uint16_t>(level(rng));
+    for (HostBuffer* lut : {&lut_a_, &lut_b_})
+      for (size_t i = 0; i < kPafLutBytes / 4; ++i)
+        reinterpret_cast<uint32_t*>(lut->bytes())[i] = static_cast<uint32_t>(gain(rng));
+    table_.i_alc_gap_h = 21;
+    table_.i_alc_gap_v = 18;
+    table_.i_alc_gap_h_inv = 3120;
+    table_.i_alc_gap_v_inv = 3640;
+    return pd;
+  }
+
+  // An enabled multi-window grid.
+  void SetGrid(int sx, int sy, int size_x, int size_y, int gap_x, int gap_y, int no_x, int no_y) {
+    table_.i_mws_on = 1;
+    table_.i_mws_sx = sx, table_.i_mws_sy = sy;
+    table_.i_mws_size_x = size_x, table_.i_mws_size_y = size_y;
+    table_.i_mws_gap_x = gap_x, table_.i_mws_gap_y = gap_y;
+    table_.i_mws_no_x = no_x, table_.i_mws_no_y = no_y;
+  }
+
   bool StatAllZero() const {
     for (size_t i = 0; i < sizeof(sSTAT); ++i)
       if (stat_.bytes()[i] != 0) return false;
@@ -283,12 +309,13 @@ TEST_F(GpuLibrary, WindowTableFollowsTheHostMainWindow) {
   ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
   const int32_t* roi = WindowTable();
   ASSERT_NE(roi, nullptr);
-  EXPECT_EQ(roi[1], 102);  // 202 relative to the ROI start 100
+  // Plane coordinates: 102 relative to the ROI start 100, plus that start.
+  EXPECT_EQ(roi[1], 202);
   EXPECT_EQ(roi[2], 70);
-  EXPECT_EQ(roi[35], 161);
+  EXPECT_EQ(roi[35], 261);
   EXPECT_EQ(roi[36], 99);
   // The all-zero multi-window grid takes the default 11 x 7 grid at (12, 5).
-  EXPECT_EQ(roi[62], 12 - 100);
+  EXPECT_EQ(roi[62], 12);
   EXPECT_EQ(roi[63], 5);
 
   // A refresh with an all-zero main window passes the short check and takes
@@ -297,7 +324,7 @@ TEST_F(GpuLibrary, WindowTableFollowsTheHostMainWindow) {
   table_.i_mwm_ex = table_.i_mwm_ey = 0;
   init_();
   EXPECT_FALSE(Logged(6, "main roi fail and reset"));
-  EXPECT_EQ(roi[1], 102);
+  EXPECT_EQ(roi[1], 202);
   deinit_();
   clcount::ClearBuffers();
   init_();
@@ -305,7 +332,7 @@ TEST_F(GpuLibrary, WindowTableFollowsTheHostMainWindow) {
   EXPECT_TRUE(Logged(6, "main roi fail and reset"));
   roi = WindowTable();
   ASSERT_NE(roi, nullptr);
-  EXPECT_EQ(roi[1], 1 - 100);
+  EXPECT_EQ(roi[1], 1);
   EXPECT_EQ(roi[36], 40);
 }
 
@@ -382,7 +409,12 @@ TEST_F(GpuLibrary, UndersizedBuffersAndOversizedGridsFailTheFrame) {
          t.i_mws_no_y = 2;
        }},
       {"main window below the planes", [](sPAFRefTable& t) { t.i_mwm_ey = 400; }},
-      {"multi window left of the planes", [](sPAFRefTable& t) { t.i_roi_sx = 20; }},
+      {"multi window left of the planes", [](sPAFRefTable& t) {
+         t.i_mws_on = 1;
+         t.i_mws_sx = -1;
+         t.i_mws_size_x = t.i_mws_size_y = 8;
+         t.i_mws_no_x = t.i_mws_no_y = 2;
+       }},
   };
   link_(nullptr, &table_);
   const sPAFRefTable good = table_;
@@ -451,7 +483,7 @@ TEST_F(GpuLibrary, ExtremeHostValuesNeverCrashAFrame) {
          t.i_mwm_ex = 497;
        }, 0},
       {"ROI end INT_MAX", [](sPAFRefTable& t) { t.i_roi_ex = t.i_roi_ey = INT_MAX; }, 0},
-      {"ROI start INT_MIN", [](sPAFRefTable& t) { t.i_roi_sx = INT_MIN; }, 3},
+      {"ROI start INT_MIN", [](sPAFRefTable& t) { t.i_roi_sx = t.i_roi_sy = INT_MIN; }, 0},
       {"PD length 2^32 + 100", [](sPAFRefTable& t) { t.pd.len = (uint64_t{1} << 32) + 100; }, 3},
   };
   for (const Case& c : cases) {
@@ -599,7 +631,7 @@ TEST_F(GpuLibrary, RefreshToLargerPlanesFailsTheFrame) {
 // the order and over the extents the driver gives them.
 TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
   SKIP_WITHOUT_OPENCL_DEVICE();
-  // Windows are stored relative to the ROI origin, and every stage of both
+  // The window table holds plane coordinates, and every stage of both
   // programs works in those coordinates.
   struct Case {
     const char* name;
@@ -614,13 +646,7 @@ TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
       {"main, ROI origin (100, 10)", 0, 0, 1, 0, 0, 100, 10},
       {"main, window to the last column", 0, 0, 1, 0, 0, 0, 0, kCol / 4 - 1},
   };
-  uint16_t* pd = reinterpret_cast<uint16_t*>(pd_.bytes());
-  std::mt19937 rng(21);
-  std::uniform_int_distribution<int> level(0, 1023), gain(900, 1200);
-  for (size_t i = 0; i < size_t{kCol} * kRow; ++i) pd[i] = static_cast<uint16_t>(level(rng));
-  for (HostBuffer* lut : {&lut_a_, &lut_b_})
-    for (size_t i = 0; i < kPafLutBytes / 4; ++i)
-      reinterpret_cast<uint32_t*>(lut->bytes())[i] = static_cast<uint32_t>(gain(rng));
+  uint16_t* pd = RandomFrame(21);
   table_.i_mpd_hbin = 0;
   table_.i_mpd_vbin = 1;
   table_.i_mpd_vsft = 1;
@@ -628,17 +654,7 @@ TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
   table_.i_wdr_shft_long = 1;
   table_.i_wdr_coef_short = 3;
   table_.i_wdr_shft_short = 2;
-  table_.i_alc_gap_h = 21;
-  table_.i_alc_gap_v = 18;
-  table_.i_alc_gap_h_inv = 3120;
-  table_.i_alc_gap_v_inv = 3640;
-  table_.i_mws_on = 1;
-  table_.i_mws_size_x = 10;
-  table_.i_mws_size_y = 8;
-  table_.i_mws_gap_x = 2;
-  table_.i_mws_gap_y = 1;
-  table_.i_mws_no_x = 8;
-  table_.i_mws_no_y = 5;
+  SetGrid(0, 0, 10, 8, 2, 1, 8, 5);  // the origin is set per case
   link_(nullptr, &table_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -695,6 +711,51 @@ TEST_F(GpuLibrary, FrameStatisticsMatchTheReference) {
     const auto* got = reinterpret_cast<const sSTAT*>(stat_.bytes());
     EXPECT_NE(got->stat0[4][9], 0);  // a best displacement and exponent
     EXPECT_EQ(got->histo4[0] + got->histo4[100] + got->histo4[255] > 0, true);
+    deinit_();
+    clcount::ClearBuffers();
+  }
+}
+
+// The host gives its windows at sensor positions and a ROI origin the
+// windows are relative to; moving the origin leaves the windows at those
+// positions, so the statistics of a frame stay the same.
+TEST_F(GpuLibrary, WindowsStayAtTheHostPositionsWhateverTheRoiOrigin) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  RandomFrame(7);
+  table_.i_alc_on = 1;
+  table_.i_crop_on = 1;
+  table_.i_crop_sx = 3;
+  table_.i_crop_sy = 1;
+  table_.i_mwm_sx = 41;
+  table_.i_mwm_sy = 21;
+  table_.i_mwm_ex = 110;
+  table_.i_mwm_ey = 60;
+  SetGrid(30, 20, 10, 8, 0, 0, 8, 5);
+  link_(nullptr, &table_);
+  const int origins[][2] = {{0, 0}, {4, 2}, {25, 19}};
+  for (int multi = 0; multi < 2; ++multi) {
+    SCOPED_TRACE(multi ? "multi" : "main");
+    table_.i_MultiUse = multi;
+    std::vector<uint8_t> at_zero;
+    for (const auto& o : origins) {
+      SCOPED_TRACE(testing::Message() << "ROI origin (" << o[0] << ", " << o[1] << ")");
+      table_.i_roi_sx = o[0];
+      table_.i_roi_sy = o[1];
+      init_();
+      ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+      const int32_t* roi = WindowTable();
+      ASSERT_NE(roi, nullptr);
+      EXPECT_EQ(roi[1], 41);  // window 0 at the host's position, in plane cells
+      EXPECT_EQ(roi[62], 30);
+      exec_();
+      ASSERT_EQ(table_.ProcessStatus, kPafStatusOk);
+      const auto* got = reinterpret_cast<const sSTAT*>(stat_.bytes());
+      EXPECT_NE(got->stat0[4][9], 0);
+      if (multi) EXPECT_NE(got->stat1[0][0] + got->stat1[0][2] + got->stat1[0][4], 0);
+      std::vector<uint8_t> stat(stat_.bytes(), stat_.bytes() + sizeof(sSTAT));
+      if (at_zero.empty()) at_zero = stat;
+      else EXPECT_TRUE(stat == at_zero) << "statistics differ from those at origin (0, 0)";
+    }
     deinit_();
     clcount::ClearBuffers();
   }

@@ -69,17 +69,19 @@ TEST_F(RoiTable, MainGridSplitsAroundTheCentreCell) {
   for (int i = 37; i < 62; ++i) EXPECT_EQ(table->words[i], 0);
 }
 
-TEST_F(RoiTable, WindowsAreRelativeToTheRoiStart) {
+// The windows relative to the ROI start plus that start: plane cells.
+TEST_F(RoiTable, WindowsAreInPlaneCoordinatesWhateverTheRoiStart) {
   paf->i_roi_sx = 100;
   paf->i_roi_sy = 30;
   SetMain(40, 20, 202, 70, 261, 99);
   SetMulti(1, 112, 35, 40, 23, 2, 1, 2, 2);
   roi_info_update(paf.get());
-  EXPECT_EQ(Main(0).x0, 102);
-  EXPECT_EQ(Main(0).y0, 40);
-  EXPECT_EQ(Multi(0), (Win{12, 5, 51, 27}));
-  EXPECT_EQ(Multi(1), (Win{54, 5, 93, 27}));
-  EXPECT_EQ(Multi(3), (Win{54, 29, 93, 51}));
+  EXPECT_EQ(Main(0).x0, 202);
+  EXPECT_EQ(Main(0).y0, 70);
+  EXPECT_EQ(Main(8).x1, 261);
+  EXPECT_EQ(Multi(0), (Win{112, 35, 151, 57}));
+  EXPECT_EQ(Multi(1), (Win{154, 35, 193, 57}));
+  EXPECT_EQ(Multi(3), (Win{154, 59, 193, 81}));
 }
 
 TEST_F(RoiTable, AllZeroValuesTakeTheDefaults) {
