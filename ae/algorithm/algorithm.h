@@ -123,6 +123,25 @@ class CAlgorithm {
   int16_t GetDelatEvRtHdrPatchLongDeltaEv(const SAeEntry* entry, int16_t target);
   int16_t GetPanoramaDrcStr(int16_t d);
 
+  // HDR auto: dynamic-range compression, low contrast, face tone, the
+  // colour-chart pattern and the MF-HDR and LL-HDR decisions.
+  void drcStrCalculation();
+  void drcStrCalculationForVideo();
+  int16_t detectLowContrastForCloudy();
+  void calculatefacetoneweight(int16_t rest, int16_t level10, int16_t range);
+  int16_t detectSGColorChart();
+  void getMFHdrRatio(int16_t ev, int16_t p20, int16_t p50, int16_t p95, int16_t p98);
+  int16_t getMFHdrWeight_SuperWide(int16_t p20, int16_t p50, int16_t p95, int16_t p98);
+  int16_t getMFHDRCondition();
+  int16_t getBaseEvMFHdr();
+  void getLLHdrRatio();
+  void getLLHdrRatioForNightView();
+  void getLLHdrRatioForLiveBokeh();
+  int16_t getBaseEvLLHdrForDxO();
+  void SetLLHdrControlFactor(int16_t ratio, int16_t base);
+  bool indicationForBacklit_atHDROff();
+  void IsSaturatedCheckForNightMode();
+
   // Patch class and ring from the scene's maps.
   int32_t ClassOf(int i) const;
   int32_t RingOf(int i) const;
@@ -182,6 +201,14 @@ class CAlgorithm {
   int16_t m_pixelHistChartOffset;
   SFilterPair m_pixelHistSaved;
   uint8_t m_pixelHistHold;
+  // HDR auto: per-frame values and the flash-held copies of the HDR-auto and
+  // DRC filters.
+  int16_t m_drcStrength;
+  int16_t m_lowContrast;
+  int16_t m_faceToneWeight;
+  int16_t m_panoramaDrc;
+  SFilterPair m_hdrAutoSaved, m_drcSaved;
+  uint8_t m_hdrAutoHold, m_drcHold;
 
   // 4. Pixel histograms.
   int16_t m_topComplementRGB;
@@ -238,6 +265,9 @@ class CAlgorithm {
       SFilterPair backlitStill, backlitVideo;
     } corrections;
     SFilterPair brightObject;
+    struct SHdr {
+      SFilterPair hdrAuto, drc, lowContrast, faceTone, panorama;
+    } hdr;
   } m_temporal;
 
   // 10. Motion strength: the previous frame's patch values, this frame's

@@ -11,10 +11,6 @@ int16_t CAlgorithm::backlitCompensationForRtHdr(const int16_t*, const uint32_t*)
 int16_t CAlgorithm::GetDeltaEvFace(const SAeEntry*, int16_t, int16_t) { return 0; }
 int16_t CAlgorithm::GetDeltaEvTouchAe(const SAeEntry*, int16_t, int16_t) { return 0; }
 
-// Pending: HDR auto and dynamic-range compression terms.
-int16_t CAlgorithm::GetDeltaEvRgbHistHdrAuto(const SAeEntry*, int16_t, int16_t) { return 0; }
-int16_t CAlgorithm::GetPanoramaDrcStr(int16_t) { return 0; }
-
 // Pending: histogram and histogram-stretching terms.
 int16_t CAlgorithm::GetDeltaEvHistogram(const SAeEntry*, int16_t, int16_t) { return 0; }
 int16_t CAlgorithm::HistogramStretchingPass(const SAeEntry*) { return 0; }

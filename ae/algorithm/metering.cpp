@@ -137,7 +137,9 @@ int16_t CMetering::GetDeltaEv(int16_t lv) {
   if (mp.switches[1] == 0) entry->bv = lv;
   if (mp.hdrAutoState[0] == 0) {
     v.seamlessHdr = 0;
-    // Pending: MF-HDR and LL-HDR ratios (the MF-HDR ratio word).
+    m_words.hdr.mfHdrRatio = 0;
+    m_psState->m_live.mfHdr = 0;
+    v.realLlHdr = 0;
     m_words.llMultiFrame[0] = m_words.llMultiFrame[1] = 0;
   }
   const int32_t diagram = Diagram();

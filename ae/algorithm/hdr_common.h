@@ -1,0 +1,83 @@
+// What the HDR-auto sources share: the percentile levels and patch counts
+// they read, the dead-band filter of the DRC and low-contrast values, the
+// capture code and the debug slots only this work writes.
+#pragma once
+
+#include <cstring>
+
+#include "corrections.h"
+
+namespace QvAe::Algorithm {
+
+// Entries of the max(R,G,B) percentile table (256 x bin).
+enum EMaxRgbLevel { kP10 = 0, kP20 = 1, kP50 = 3, kP92 = 6, kP94 = 7, kP95 = 8, kP96 = 9, kP98 = 10 };
+inline int32_t MaxRgbLevel(const CAlgorithm& a, EMaxRgbLevel n) { return a.m_maxRgbPercentile[n]; }
+
+// Largest of R, G and B at a level of the pixel percentile record.
+inline int32_t MaxOfRgb(const int16_t (&level)[4]) {
+  const int32_t rg = level[0] > level[1] ? level[0] : level[1];
+  return rg > level[2] ? rg : level[2];
+}
+
+// Patches of the dark patch histogram over bins 0..k (luminance below 8 (k + 1)).
+inline int32_t DarkCount(const CAlgorithm& a, int k) {
+  int32_t n = 0;
+  for (int b = 0; b <= k; ++b) n += static_cast<int32_t>(a.m_darkPatchHist[b]);
+  return n;
+}
+
+// Clipped share of the frame: 8192 minus the normalised max(R,G,B) bins 0..120.
+inline int32_t ClippedShare(const CAlgorithm& a) {
+  int32_t n = 0;
+  for (int b = 0; b <= 120; ++b) n += static_cast<int32_t>(a.m_histRGB[b]);
+  return 8192 - n;
+}
+
+// Capture code kept by the last capture-info update: 1..3 are capture events.
+enum ECaptureCode : int16_t { kNoCapture = 0, kCaptureOff = 1, kCaptureLlHdr = 2, kCaptureMfHdr = 3 };
+inline int16_t CaptureCode() { return m_psState->m_live.captureInfoCode; }
+
+inline bool VideoOn() { return m_psExposureProperty->video == 1; }
+inline bool Converged() { return LiveViewFactors().converged != 0; }
+inline SHdrStateWords& HdrWords() { return Words().hdr; }
+
+// Debug slots of the HDR work, by their offset in the debug block.
+enum EHdrDebugSlot : int {
+  kDbgMfHdrPair = 396, kDbgMfHdrBase = 400, kDbgP10 = 424, kDbgP20 = 426, kDbgP50 = 428,
+  kDbgP92 = 430, kDbgP95 = 432, kDbgHdrAutoTerm = 434, kDbgHdrAutoU = 436, kDbgLongOffset = 438,
+  kDbgLowContrast = 442, kDbgHdrMode = 476, kDbgLlHdrRatio = 576, kDbgFaceTone = 584,
+  kDbgTop8Share = 616, kDbgLlHdrGap = 618, kDbgColourChart = 620, kDbgLlHdrBase = 634,
+  kDbgLlHdrHysteresis = 640, kDbgDark17 = 708, kDbgMfHdrValue = 716, kDbgClippedShare = 764,
+  kDbgDarkSize = 766, kDbgLlHdrControl = 768, kDbgLlHdrDarkBase = 776, kDbgMfHdrHysteresis = 780,
+  kDbgDark7 = 786, kDbgDark8 = 788,
+};
+template <typename T = int16_t>
+inline void SetDebug(EHdrDebugSlot slot, int32_t v) {
+  const T t = static_cast<T>(v);
+  std::memcpy(reinterpret_cast<uint8_t*>(m_psDebugInfo) + slot, &t, sizeof t);
+}
+inline int16_t GetDebug(EHdrDebugSlot slot) {
+  int16_t t;
+  std::memcpy(&t, reinterpret_cast<const uint8_t*>(m_psDebugInfo) + slot, sizeof t);
+  return t;
+}
+// The dark count the DRC step leaves at +706 earlier in the same frame.
+inline int32_t DebugDarkCount() { return m_psDebugInfo->drcStrength; }
+
+// Filter with a dead band: a change of one step is ignored and an output of
+// +-1 reads as 0.
+inline int16_t DeadBandFilter(SFilterPair& f, int32_t value, int32_t p, int32_t q) {
+  int32_t d = value - f.prev;
+  if (d >= -1 && d <= 1) d = 0;
+  f.acc = S16(f.acc + d);
+  int32_t out = ((f.acc * p) >> 8) + ((d * q) >> 8);
+  if (out >= -1 && out <= 1) out = 0;
+  f.prev = S16(out);
+  return f.prev;
+}
+
+// Pending: subject terms for face and touch (the blended face term of the
+// context state); until they are built it reads 0.
+inline int32_t BlendedFaceTerm() { return 0; }
+
+}  // namespace QvAe::Algorithm
