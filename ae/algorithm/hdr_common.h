@@ -76,8 +76,7 @@ inline int16_t DeadBandFilter(SFilterPair& f, int32_t value, int32_t p, int32_t 
   return f.prev;
 }
 
-// Pending: subject terms for face and touch (the blended face term of the
-// context state); until they are built it reads 0.
-inline int32_t BlendedFaceTerm() { return 0; }
+// The blended face term of the context state, written by the face term.
+inline int32_t BlendedFaceTerm() { return Words().blendedFace; }
 
 }  // namespace QvAe::Algorithm

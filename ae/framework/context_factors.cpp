@@ -7,6 +7,7 @@
 
 #include "ae_access.h"
 #include "ae_core/apex.h"
+#include "ae_core/curve.h"
 
 namespace QvAe {
 
@@ -445,6 +446,7 @@ void CContext::UpdateCaptureInfo() {
       case 106:
         SetCaptureSlots(lv, 0, 5001, 5001, 8001, 10001);
         code = v.captureIntent == 3 ? 1 : 2;
+        st->m_metering.m_words.heldFace = st->m_metering.m_words.lastFace;
         break;
       case 108:
         SetCaptureSlots(lv, 5001, 5001, 5001, 8001, 10001);
@@ -627,8 +629,40 @@ int32_t CContext::CalcBvChanged() {
   const SAeEntry* entry = Entry();
   const bool touch = entry && entry->touch.valid != 0 && entry->touch.x1 > entry->touch.x0 &&
                      entry->touch.y1 > entry->touch.y0;
-  // Pending: subject terms for face and touch (touch luminances and the touch-subject limits).
-  (void)touch;
+  const CAlgorithm& metering = st->m_metering.m_algorithm;
+  if (v.touchAeResult) {
+    lv.touchLatchLuminance = metering.m_touchLogY;
+    lv.touchLatchEv = S16(metering.m_touchLogY + v.evInForce);
+  }
+  if (touch) {
+    // A touched subject: the frame changed when its luminance steps or
+    // drifts, or moved away from the luminance latched at the touch result.
+    const bool live = st->m_eId == CState::kLiveview;
+    const int32_t L = metering.m_touchLogY;
+    const int32_t level = live ? L : metering.m_touchStopLogY;
+    const int32_t d = level <= 2815 ? 204 : (level <= 3060 ? 204 - 51 * (level - 2815) / 245 : 153);
+    const int32_t e = level <= 2560 ? 153 : (level <= 2892 ? 153 - 25 * (level - 2560) / 332 : 128);
+    bool moved = false;
+    int32_t value = v.rawEv;
+    if (live) {
+      static constexpr Curve::SPoint kLatch[] = {{256, 512}, {2560, 307}, {4096, 307}, {5632, 768}};
+      const int32_t g = Curve::Interpolate(lv.touchLatchLuminance, kLatch);
+      const int32_t off = int32_t{lv.touchLatchEv} - L - v.evInForce;
+      moved = off > g || off < -g;
+    } else {
+      value = v.rawEv + metering.m_touchStopLogY - L;
+    }
+    const int32_t step = value - lv.bvPrevious;
+    lv.bvChangeRing.Push(S16(step));
+    int32_t ringSum = 0;
+    for (int16_t x : lv.bvChangeRing.m_items) ringSum += x;
+    const bool changed = step >= d || step <= -d || moved || ringSum > e || ringSum < -e;
+    lv.bvChangeFlags.Push(changed);
+    lv.bvPrevious = S16(value);
+    for (bool b : lv.bvChangeFlags.m_items)
+      if (b) return 1;
+    return 0;
+  }
   const CParamKeeper* pk = CParamKeeper::GetInstance();
   const SInternalStats* stats = pk ? pk->GetInternalStats() : nullptr;
   if (ExposureMode() == kExposureManual && stats) {

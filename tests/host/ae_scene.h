@@ -47,6 +47,9 @@ class AeScene {
   // The first n metering patches (16 x 16, 4 x 3 cells each, in raster
   // order) render black.
   void SetBlackPatches(int n) { m_blackPatches = n; }
+  // Adds specular highlights to the pixel histograms: n per mille of the
+  // pixels in the top bin (the grid is unchanged).
+  void SetHighlights(uint32_t perMille) { m_highlights = perMille; }
 
   // Scene log2 level of a grid cell relative to mid-grey (1/256 EV).
   int32_t CellOffset(int row, int col) const;
@@ -63,6 +66,7 @@ class AeScene {
   int m_delay;
   uint32_t m_pixelsPerCell = 1000;
   int m_blackPatches = 0;
+  uint32_t m_highlights = 0;
   std::vector<int32_t> m_pending;  // applied EVs not yet on the sensor output
   int32_t m_frameEv;
 };
