@@ -148,15 +148,15 @@ int16_t CAlgorithm::GetDeltaEvRgbHistHdrAuto(const SAeEntry* entry, int16_t, int
   if (diagram == 50) IsSaturatedCheckForNightMode();
   else w.nightSaturated = 0;
 
-  SetDebug<int32_t>(kDbgHdrMode, v.hdrModeUi);
-  SetDebug(kDbgP10, MaxRgbLevel(*this, kP10));
-  SetDebug(kDbgP20, MaxRgbLevel(*this, kP20));
-  SetDebug(kDbgP50, MaxRgbLevel(*this, kP50));
-  SetDebug(kDbgP92, MaxRgbLevel(*this, kP92));
-  SetDebug(kDbgP95, MaxRgbLevel(*this, kP95));
-  SetDebug(kDbgHdrAutoU, u);
-  SetDebug(kDbgHdrAutoTerm, pair.prev);
-  SetDebug(kDbgLongOffset, lv.longOffset);
+  m_psDebugInfo->hdrModeUi = v.hdrModeUi;
+  m_psDebugInfo->hdrAutoP10 = S16(MaxRgbLevel(*this, kP10));
+  m_psDebugInfo->hdrAutoP20 = S16(MaxRgbLevel(*this, kP20));
+  m_psDebugInfo->hdrAutoP50 = S16(MaxRgbLevel(*this, kP50));
+  m_psDebugInfo->hdrAutoP92 = S16(MaxRgbLevel(*this, kP92));
+  m_psDebugInfo->hdrAutoP95 = S16(MaxRgbLevel(*this, kP95));
+  m_psDebugInfo->hdrAutoExcess = S16(u);
+  m_psDebugInfo->hdrAutoTerm = S16(pair.prev);
+  m_psDebugInfo->hdrLongOffset = S16(lv.longOffset);
   return pair.prev;
 }
 
@@ -248,7 +248,7 @@ int32_t StrengthOf(int32_t sum, int32_t cap) {
 
 void WriteDarkCounts(int32_t c5, int32_t c17) {
   m_psDebugInfo->drcStrength = S16(c5);
-  SetDebug(kDbgDark17, c17);
+  m_psDebugInfo->darkPatches17 = S16(c17);
 }
 
 }  // namespace
@@ -281,7 +281,7 @@ int16_t CAlgorithm::detectLowContrastForCloudy() {
                           e4),
                        e5);
   m_lowContrast = DeadBandFilter(m_temporal.hdr.lowContrast, q, 25, 20);
-  SetDebug(kDbgLowContrast, m_lowContrast);
+  m_psDebugInfo->lowContrast = S16(m_lowContrast);
   return m_lowContrast;
 }
 
@@ -313,7 +313,7 @@ void CAlgorithm::calculatefacetoneweight(int16_t rest, int16_t level10, int16_t 
   }
   m_faceToneWeight = S16(t);
   Values().faceToneWeight = static_cast<uint16_t>(t);
-  SetDebug(kDbgFaceTone, t);
+  m_psDebugInfo->faceToneWeight = S16(t);
 }
 
 int16_t CAlgorithm::GetPanoramaDrcStr(int16_t d) {
@@ -360,7 +360,7 @@ int16_t CAlgorithm::detectSGColorChart() {
     prod = Q8(prod, k);
   }
   const int32_t r = prod > 256 ? 0 : (prod < 0 ? 256 : 256 - prod);
-  SetDebug(kDbgColourChart, r);
+  m_psDebugInfo->colourChartPattern = S16(r);
   return S16(r);
 }
 

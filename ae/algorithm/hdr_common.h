@@ -1,9 +1,7 @@
 // What the HDR-auto sources share: the percentile levels and patch counts
-// they read, the dead-band filter of the DRC and low-contrast values, the
-// capture code and the debug slots only this work writes.
+// they read, the dead-band filter of the DRC and low-contrast values and
+// the capture code.
 #pragma once
-
-#include <cstring>
 
 #include "corrections.h"
 
@@ -40,29 +38,6 @@ inline int16_t CaptureCode() { return m_psState->m_live.captureInfoCode; }
 inline bool VideoOn() { return m_psExposureProperty->video == 1; }
 inline bool Converged() { return LiveViewFactors().converged != 0; }
 inline SHdrStateWords& HdrWords() { return Words().hdr; }
-
-// Debug slots of the HDR work, by their offset in the debug block.
-enum EHdrDebugSlot : int {
-  kDbgMfHdrPair = 396, kDbgMfHdrBase = 400, kDbgP10 = 424, kDbgP20 = 426, kDbgP50 = 428,
-  kDbgP92 = 430, kDbgP95 = 432, kDbgHdrAutoTerm = 434, kDbgHdrAutoU = 436, kDbgLongOffset = 438,
-  kDbgLowContrast = 442, kDbgHdrMode = 476, kDbgLlHdrRatio = 576, kDbgFaceTone = 584,
-  kDbgTop8Share = 616, kDbgLlHdrGap = 618, kDbgColourChart = 620, kDbgLlHdrBase = 634,
-  kDbgLlHdrHysteresis = 640, kDbgDark17 = 708, kDbgMfHdrValue = 716, kDbgClippedShare = 764,
-  kDbgDarkSize = 766, kDbgLlHdrControl = 768, kDbgLlHdrDarkBase = 776, kDbgMfHdrHysteresis = 780,
-  kDbgDark7 = 786, kDbgDark8 = 788,
-};
-template <typename T = int16_t>
-inline void SetDebug(EHdrDebugSlot slot, int32_t v) {
-  const T t = static_cast<T>(v);
-  std::memcpy(reinterpret_cast<uint8_t*>(m_psDebugInfo) + slot, &t, sizeof t);
-}
-inline int16_t GetDebug(EHdrDebugSlot slot) {
-  int16_t t;
-  std::memcpy(&t, reinterpret_cast<const uint8_t*>(m_psDebugInfo) + slot, sizeof t);
-  return t;
-}
-// The dark count the DRC step leaves at +706 earlier in the same frame.
-inline int32_t DebugDarkCount() { return m_psDebugInfo->drcStrength; }
 
 // Filter with a dead band: a change of one step is ignored and an output of
 // +-1 reads as 0.

@@ -92,7 +92,7 @@ int32_t DarkPatchWeight(int32_t x) { return x <= 60 ? 0 : (x <= 92 ? 128 * (x - 
 int32_t MfHdrWeight(const CAlgorithm& a, const SMfHdrCurves& c, int32_t p20, int32_t p50, int32_t p95,
                     int32_t p98) {
   const int32_t o = ClippedShare(a);
-  SetDebug(kDbgClippedShare, o);
+  m_psDebugInfo->videoOptimizerD = S16(o);
   const int32_t s = o < c.clipStart ? 0 : (o <= c.clipStart + c.clipSpan ? 256 * (o - c.clipStart) / c.clipSpan : 256);
   const int32_t pv = p98 < 30720 ? 0 : (p98 <= 32256 ? 460 * (p98 - 30720) / 1536 : 460);
   const int32_t v = p95 < 29440 ? 0 : (p95 <= 31744 ? (p95 - 29440) / 9 : 256);
@@ -149,7 +149,7 @@ int16_t CAlgorithm::getBaseEvMFHdr() {
   if (!Bound()) return 0;
   SStrip s[5];
   StripStatistics(*this, s);
-  const int32_t l = Q8(DarkBaseFactor(DebugDarkCount()), MidToneFactor(m_pixelPercentiles.p50[3]));
+  const int32_t l = Q8(DarkBaseFactor(m_psDebugInfo->drcStrength), MidToneFactor(m_pixelPercentiles.p50[3]));
   static constexpr SPoint kBase[] = {{0, 0}, {204, 51}, {256, 76}};
   const int32_t m = l < 0 ? 0 : (l > 256 ? 76 : Interpolate(l, kBase));
   const int32_t b = std::max({m, StripBase(s[1]), StripBase(s[2])});
@@ -194,7 +194,7 @@ void CAlgorithm::getMFHdrRatio(int16_t ev, int16_t p20, int16_t p50, int16_t p95
     }
     int32_t val = Q8(Clamp(wt, 0, 1024), p);
     const int32_t g = DarkSizeFactor(*this);
-    SetDebug(kDbgDarkSize, g);
+    m_psDebugInfo->mfHdrDarkSize = S16(g);
     if (val >= 564) {
       const int32_t scaled = Q8(g, val);
       val = scaled > 563 ? scaled : 563;
@@ -207,7 +207,7 @@ void CAlgorithm::getMFHdrRatio(int16_t ev, int16_t p20, int16_t p50, int16_t p95
     const int32_t c = getMFHDRCondition();
     const bool on = (val >= 512 && c >= 204 && w.mfHdrHysteresis == 0) || force;
     decide(on, val >= 409 && c >= 128 && w.mfHdrHysteresis != 0, val);
-    SetDebug(kDbgMfHdrValue, val);
+    m_psDebugInfo->mfHdrValue = S16(val);
     if (!Converged()) w.mfHdrHysteresis = 0;
   } else if (diagram == 44 && m_psExposureProperty->video == 0 && m_psExposureProperty->evCompTableFlag == 1) {
     // Depth mode: the highlight share above EV 1920.
@@ -226,7 +226,7 @@ void CAlgorithm::getMFHdrRatio(int16_t ev, int16_t p20, int16_t p50, int16_t p95
     SetMfHdrPair(v, 0);
     v.mfHdrBaseEvComp = 0;
     w.mfHdrBaseHeld = 0;
-    SetDebug(kDbgMfHdrValue, 0);
+    m_psDebugInfo->mfHdrValue = 0;
     w.mfHdrHysteresis = 0;
   }
   if (CaptureCode() == kCaptureOff) {
@@ -238,12 +238,12 @@ void CAlgorithm::getMFHdrRatio(int16_t ev, int16_t p20, int16_t p50, int16_t p95
   }
   v.seamlessHdr = lv.mfHdr;
   w.mfHdrRatio = S16(u);
-  SetDebug(kDbgMfHdrHysteresis, w.mfHdrHysteresis);
-  SetDebug(kDbgDark7, DarkCount(*this, 7));
-  SetDebug(kDbgDark8, DarkCount(*this, 8));
-  SetDebug(kDbgMfHdrPair, static_cast<int16_t>(v.mfHdrPlusEvComp));
-  SetDebug(static_cast<EHdrDebugSlot>(kDbgMfHdrPair + 2), static_cast<int16_t>(v.mfHdrMinusEvComp));
-  SetDebug(kDbgMfHdrBase, static_cast<int16_t>(v.mfHdrBaseEvComp));
+  m_psDebugInfo->mfHdrHysteresis = S16(w.mfHdrHysteresis);
+  m_psDebugInfo->mfHdrDark7 = S16(DarkCount(*this, 7));
+  m_psDebugInfo->mfHdrDark8 = S16(DarkCount(*this, 8));
+  m_psDebugInfo->mfHdrEvPair[0] = static_cast<int16_t>(v.mfHdrPlusEvComp);
+  m_psDebugInfo->mfHdrEvPair[1] = static_cast<int16_t>(v.mfHdrMinusEvComp);
+  m_psDebugInfo->mfHdrBaseEvComp = static_cast<int16_t>(v.mfHdrBaseEvComp);
 }
 
 void CAlgorithm::getLLHdrRatio() {
@@ -265,7 +265,7 @@ void CAlgorithm::getLLHdrRatio() {
       h = 0;
     }
     static constexpr SPoint kDark[] = {{51, 0}, {64, 128}, {77, 256}};
-    const int32_t m = Interpolate(DebugDarkCount(), kDark);
+    const int32_t m = Interpolate(m_psDebugInfo->drcStrength, kDark);
     const int32_t z = s8 <= 11 ? 0 : (s8 <= 20 ? 32 * s8 - 384 : 256);
     const int32_t hz = Q8(Q8(h, m), z);
     const int32_t wt = hz > g ? hz : g;
@@ -326,15 +326,15 @@ int16_t CAlgorithm::getBaseEvLLHdrForDxO() {
   const int32_t d = ev < 1868 || ev > 2739 ? 0 : Interpolate(ev, kEv);
   const int32_t bq = q50 <= 1023 ? 256 : (q50 <= 2048 ? 512 - q50 / 4 : 0);
   const int32_t h = Q8(bq, Q8(d, Q8(e, Q8(t, StripMaxFactor(x)))));
-  const int32_t c8 = GetDebug(kDbgLlHdrControl);
+  const int32_t c8 = m_psDebugInfo->llHdrControl;
   const int32_t t2 = c8 <= 89 ? 256 : (c8 <= 110 ? 256 - 128 * (c8 - 90) / 20 : 128);
   const int32_t h1 = Q8(h, t2);
-  const int32_t b2 = Q8(DarkBaseFactor(DebugDarkCount()), MidToneFactor(q50));
+  const int32_t b2 = Q8(DarkBaseFactor(m_psDebugInfo->drcStrength), MidToneFactor(q50));
   static constexpr SPoint kDark[] = {{0, 0}, {204, -51}, {256, -76}};
   const int32_t k = b2 < 0 ? 0 : (b2 > 256 ? -76 : Interpolate(b2, kDark));
   const int32_t j = ev < 1766 ? 0 : (ev <= 1868 ? 256 * (ev - 1766) / 102 : 256);
   const int32_t h2 = Q8(j, k);
-  SetDebug(kDbgLlHdrDarkBase, h2);
+  m_psDebugInfo->llHdrDarkBase = S16(h2);
   const int32_t r = h1 < h2 ? h1 : h2;
   SHdrStateWords& w = HdrWords();
   MarkUsed(w.llHdrUsed, w.llHdrUsedHeld, kCaptureLlHdr, r <= -76);
@@ -374,11 +374,11 @@ void CAlgorithm::SetLLHdrControlFactor(int16_t ratio, int16_t base) {
   const int32_t b = static_cast<int16_t>(v.llHdrBaseEvComp);
   const int32_t g = static_cast<int16_t>(v.llHdrEvComp);
   if ((b < 0 ? -b : b) + g > kLlHdrGap) v.llHdrEvComp = static_cast<uint16_t>(b + kLlHdrGap);
-  SetDebug(kDbgTop8Share, m_pixelPercentiles.top8Share);
-  SetDebug(kDbgLlHdrGap, static_cast<int16_t>(v.llHdrEvComp));
-  SetDebug(kDbgLlHdrBase, static_cast<int16_t>(v.llHdrBaseEvComp));
-  SetDebug(kDbgLlHdrRatio, ratio);
-  SetDebug(kDbgLlHdrHysteresis, w.llHdrHysteresis);
+  m_psDebugInfo->llHdrTop8Share = S16(m_pixelPercentiles.top8Share);
+  m_psDebugInfo->llHdrEvGap = static_cast<int16_t>(v.llHdrEvComp);
+  m_psDebugInfo->llHdrBaseEvComp = static_cast<int16_t>(v.llHdrBaseEvComp);
+  m_psDebugInfo->llHdrRatio = S16(ratio);
+  m_psDebugInfo->llHdrHysteresis = S16(w.llHdrHysteresis);
 }
 
 bool CAlgorithm::indicationForBacklit_atHDROff() {

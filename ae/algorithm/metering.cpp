@@ -146,8 +146,8 @@ int16_t CMetering::GetDeltaEv(int16_t lv) {
   if (diagram != 4 && diagram != 39) {
     uint8_t* base = reinterpret_cast<uint8_t*>(&dbg);
     dbg.hdrSlot422 = 0;
-    std::memset(base + offsetof(SAeDebugInfo, hdrSlots), 0,
-                offsetof(SAeDebugInfo, reserved468) - offsetof(SAeDebugInfo, hdrSlots));
+    std::memset(base + offsetof(SAeDebugInfo, hdrAutoP10), 0,
+                offsetof(SAeDebugInfo, reserved468) - offsetof(SAeDebugInfo, hdrAutoP10));
     dbg.hdrThisFrameCode =
         mp.hdrAutoState[1] == 1 ? 0 : S16(mp.rtHdrThisFrame + 2 * mp.hdrAutoThisFrame);
   }

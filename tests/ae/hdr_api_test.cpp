@@ -36,16 +36,6 @@ class AeHdr : public ::testing::Test {
   SAeProperty* Property() { return AE_FN(QvAeResource_GetAeProperty)(); }
   const SAeDebugInfo& Dbg() { return *AE_FN(QvAe_Get_DebugInfo)(); }
   QvAe::CState& Wide() { return reinterpret_cast<SAeSensorBlock*>(work.Bytes())[0].state; }
-  int32_t DebugWord(int offset) {
-    int32_t v;
-    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&Dbg()) + offset, sizeof v);
-    return v;
-  }
-  int16_t DebugShort(int offset) {
-    int16_t v;
-    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&Dbg()) + offset, sizeof v);
-    return v;
-  }
   // Frames of scene s; returns the last live-view EV.
   int32_t Run(AeScene& s, int n) {
     aehost::AeLoop loop(lib);
@@ -66,7 +56,7 @@ TEST_F(AeHdr, HdrModeOnTurnsSeamlessHdrOnAboveEv2611) {
   AeScene bright(AeScene::kUniform, 3072);
   Run(bright, 40);
   // Before the host sets the mode the word reads -1.
-  EXPECT_EQ(DebugWord(476), -1);
+  EXPECT_EQ(Dbg().hdrModeUi, -1);
   EXPECT_EQ(AE_FN(QvAeGet_IsSeamlessHdr)(), 0);
   AE_FN(QvAe_SetHdrModeUI)(1);
   const int32_t ev = Run(bright, 1);
@@ -75,7 +65,7 @@ TEST_F(AeHdr, HdrModeOnTurnsSeamlessHdrOnAboveEv2611) {
   EXPECT_EQ(static_cast<int16_t>(AE_FN(QvAeGet_MFHDR_PLUS_EvCompensation)()), 128);
   EXPECT_EQ(static_cast<int16_t>(AE_FN(QvAeGet_MFHDR_MINUS_EvCompensation)()), -204);
   EXPECT_EQ(static_cast<int16_t>(AE_FN(QvAeGet_MFHDR_Base_EvCompensation)()), 0);
-  EXPECT_EQ(DebugWord(476), 1);
+  EXPECT_EQ(Dbg().hdrModeUi, 1);
 }
 
 TEST_F(AeHdr, HdrModeOnLeavesDarkScenesAlone) {
@@ -94,7 +84,7 @@ TEST_F(AeHdr, HdrModeOffReportsThePatchesBelowY64) {
     AE_FN(QvAe_SetHdrModeUI)(0);
     Run(s, 3);
     EXPECT_EQ(Dbg().drcStrength, n) << n;
-    EXPECT_EQ(DebugWord(476), 0) << n;
+    EXPECT_EQ(Dbg().hdrModeUi, 0) << n;
   }
 }
 
@@ -175,7 +165,37 @@ TEST_F(AeHdr, CaptureIntentsSetTheCaptureCodes) {
     EXPECT_EQ(Dbg().captureInfoCode, c.code) << c.intent;
     Run(s, 1);
     EXPECT_EQ(AE_FN(QvAeGet_IsSeamlessHdr)(), c.seamless) << c.intent;
-    if (c.code == 2) EXPECT_EQ(AE_FN(QvAeGet_IsRealLLHDR)(), 1) << c.intent;
-    if (c.code == 1) EXPECT_EQ(AE_FN(QvAeGet_IsRealLLHDR)(), 0) << c.intent;
+    if (c.code != 3) {
+      EXPECT_EQ(AE_FN(QvAeGet_IsRealLLHDR)(), c.code == 2 ? 1 : 0) << c.intent;
+    }
   }
+}
+
+TEST_F(AeHdr, LlHdrFollowsTheFilteredRatioWithHysteresis) {
+  // A mid-EV scene whose specular highlights come and go: the top-8 share
+  // drives the LL-HDR ratio, whose eight-frame mean the control sees. The
+  // flag turns on at a filtered ratio of 204, stays on above 165 and turns
+  // off at 165 or below; the EV gap is the full 768 while it is on.
+  AeScene s(AeScene::kUniform, 1792);
+  Run(s, 40);
+  aehost::AeLoop loop(lib);
+  const uint32_t highlights[] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, 0, 0};
+  int16_t flag = 0;
+  bool turnedOn = false, keptBetween = false, offBetween = false, turnedOff = false;
+  for (uint32_t h : highlights) {
+    s.SetHighlights(h);
+    loop.Frame(s);
+    const int16_t ratio = Dbg().llHdrRatio;
+    const int16_t expected = ratio >= 204 || (flag != 0 && ratio > 165) ? 1 : 0;
+    ASSERT_EQ(Dbg().llHdrHysteresis, expected) << "ratio " << ratio << " after " << flag;
+    EXPECT_EQ(AE_FN(QvAeGet_IsRealLLHDR)(), expected) << ratio;
+    EXPECT_EQ(AE_FN(QvAeGet_LLHDR_EvCompensation)(), expected ? 768 : 0) << ratio;
+    if (ratio > 165 && ratio < 204) (flag ? keptBetween : offBetween) = true;
+    if (expected && !flag) turnedOn = true;
+    if (!expected && flag) turnedOff = true;
+    flag = expected;
+  }
+  // Both edges and the band between them were crossed.
+  EXPECT_TRUE(turnedOn && turnedOff && keptBetween && offBetween);
 }

@@ -20,11 +20,6 @@ class Hdr : public MeteringTest {
   static SHdrStateWords& W() { return M().m_words.hdr; }
   static int16_t Gap() { return static_cast<int16_t>(V().llHdrEvComp); }
   static int16_t Base() { return static_cast<int16_t>(V().llHdrBaseEvComp); }
-  static int16_t Slot(int offset) {
-    int16_t v;
-    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&Dbg()) + offset, sizeof v);
-    return v;
-  }
 
   // Statistics of a wide-dynamic-range frame: a clipped fifth of the
   // pixels, dark low levels, dark border strips and many dark patches.
@@ -67,7 +62,7 @@ TEST_F(Hdr, LlHdrGapShortensByTheBase) {
   EXPECT_EQ(V().realLlHdr, 1);
   EXPECT_EQ(Base(), -100);
   EXPECT_EQ(Gap(), 668);
-  EXPECT_EQ(Slot(618), 668);
+  EXPECT_EQ(Dbg().llHdrEvGap, 668);
   // A zero gap word falls back to 768 before the shortening; a base of 0
   // keeps the full gap.
   V().llHdrEvComp = 0;
@@ -223,8 +218,8 @@ TEST_F(Hdr, ExtremeAndEmptyStatisticsKeepTheRanges) {
         EXPECT_LE(V().realLlHdr, 1);
         EXPECT_GE(W().mfHdrRatio, 0);
         EXPECT_LE(W().mfHdrRatio, 1024 * 460 / 256);
-        EXPECT_GE(Slot(576), 0);  // LL-HDR ratio
-        EXPECT_LE(Slot(576), 256);
+        EXPECT_GE(Dbg().llHdrRatio, 0);
+        EXPECT_LE(Dbg().llHdrRatio, 256);
         EXPECT_LE(Gap(), 768);
         EXPECT_GE(Gap(), 0);
         EXPECT_LE(Base(), 0);
