@@ -11,6 +11,10 @@ namespace QvAe::Algorithm {
 enum EMaxRgbLevel { kP10 = 0, kP20 = 1, kP50 = 3, kP92 = 6, kP94 = 7, kP95 = 8, kP96 = 9, kP98 = 10 };
 inline int32_t MaxRgbLevel(const CAlgorithm& a, EMaxRgbLevel n) { return a.m_maxRgbPercentile[n]; }
 
+// The 50 % level q50 of the max(R,G,B) percentiles of the pixel percentile
+// record (256 x bin).
+inline int32_t MaxRgbMedian(const CAlgorithm& a) { return a.m_pixelPercentiles.maxRgb[4]; }
+
 // Largest of R, G and B at a level of the pixel percentile record.
 inline int32_t MaxOfRgb(const int16_t (&level)[4]) {
   const int32_t rg = level[0] > level[1] ? level[0] : level[1];

@@ -149,7 +149,7 @@ int16_t CAlgorithm::getBaseEvMFHdr() {
   if (!Bound()) return 0;
   SStrip s[5];
   StripStatistics(*this, s);
-  const int32_t l = Q8(DarkBaseFactor(m_psDebugInfo->drcStrength), MidToneFactor(m_pixelPercentiles.p50[3]));
+  const int32_t l = Q8(DarkBaseFactor(m_psDebugInfo->drcStrength), MidToneFactor(MaxRgbMedian(*this)));
   static constexpr SPoint kBase[] = {{0, 0}, {204, 51}, {256, 76}};
   const int32_t m = l < 0 ? 0 : (l > 256 ? 76 : Interpolate(l, kBase));
   const int32_t b = std::max({m, StripBase(s[1]), StripBase(s[2])});
@@ -270,7 +270,7 @@ void CAlgorithm::getLLHdrRatio() {
     const int32_t hz = Q8(Q8(h, m), z);
     const int32_t wt = hz > g ? hz : g;
     static constexpr SPoint kFace[] = {{-384, 729}, {-256, 512}, {-128, 358}, {0, 256}};
-    const int32_t cq = m_pixelPercentiles.p50[3] / Interpolate(FaceTerm(), kFace);
+    const int32_t cq = MaxRgbMedian(*this) / Interpolate(FaceTerm(), kFace);
     static constexpr SPoint kE[] = {{1280, 307}, {2560, 256}, {5888, 256}, {7168, 0}};
     static constexpr SPoint kG[] = {{1280, 307}, {2560, 256}, {7680, 256}, {8960, 0}};
     const int32_t x = Utility::LinearInterpolationVar(S16(ev), 2560, S16(Interpolate(cq, kE)), 2688,
@@ -287,7 +287,7 @@ void CAlgorithm::getLLHdrRatio() {
 
 void CAlgorithm::getLLHdrRatioForNightView() {
   if (!Bound()) return;
-  const int32_t ev = CurrentEv(), s8 = m_pixelPercentiles.top8Share, q50 = m_pixelPercentiles.p50[3];
+  const int32_t ev = CurrentEv(), s8 = m_pixelPercentiles.top8Share, q50 = MaxRgbMedian(*this);
   const int32_t b = ev < 1408 ? 256 : (ev <= 1664 ? 1664 - ev : 0);
   static constexpr SPoint kTop[] = {{12, 0}, {24, 256}, {40, 332}};
   const int32_t g = q50 < 2816 ? 256 : (q50 <= 3584 ? 256 + (2816 - q50) / 3 : 0);
@@ -318,7 +318,7 @@ int16_t CAlgorithm::getBaseEvLLHdrForDxO() {
     sum += m_logY[i];
     if (m_logY[i] > x) x = m_logY[i];
   }
-  const int32_t a = sum / 32, ev = CurrentEv(), q50 = m_pixelPercentiles.p50[3];
+  const int32_t a = sum / 32, ev = CurrentEv(), q50 = MaxRgbMedian(*this);
   const int32_t t = a < 1152 ? -76 : (a <= 1408 ? 76 * (a - 1152) / 256 - 76 : 0);
   static constexpr SPoint kMean[] = {{1356, 0}, {1408, 256}, {1766, 256}, {1817, 0}};
   const int32_t e = m_meanLogY < 1356 || m_meanLogY > 1817 ? 0 : Interpolate(m_meanLogY, kMean);

@@ -199,3 +199,35 @@ TEST_F(AeHdr, LlHdrFollowsTheFilteredRatioWithHysteresis) {
   // Both edges and the band between them were crossed.
   EXPECT_TRUE(turnedOn && turnedOff && keptBetween && offBetween);
 }
+
+TEST_F(AeHdr, MfHdrNeedsACurrentEvAbove2303) {
+  // The window-lit interior with dark patches asks for MF-HDR whatever its
+  // brightness; below EV 2304 the value stays 0 and MF-HDR off. When it is
+  // on, the base compensation of the dark strips raises both EVs of the
+  // pair.
+  struct Case {
+    int32_t sceneEv;
+    bool on;
+  };
+  for (const Case c : {Case{2048, false}, Case{2816, false}, Case{3072, true}, Case{3328, true}}) {
+    Restart(static_cast<int16_t>(c.sceneEv));
+    AeScene s(AeScene::kWindowLit, c.sceneEv);
+    s.SetBlackPatches(40);
+    const int32_t ev = Run(s, 60);
+    if (c.on) {
+      ASSERT_GE(ev, 2432) << c.sceneEv;
+    } else {
+      ASSERT_LE(ev, 2303) << c.sceneEv;
+    }
+    EXPECT_EQ(AE_FN(QvAeGet_IsSeamlessHdr)(), c.on ? 1 : 0) << ev;
+    EXPECT_EQ(Dbg().mfHdrHysteresis, c.on ? 1 : 0) << ev;
+    if (c.on) {
+      EXPECT_GE(Dbg().mfHdrValue, 512) << ev;
+    } else {
+      EXPECT_EQ(Dbg().mfHdrValue, 0) << ev;
+    }
+    const int16_t b = static_cast<int16_t>(AE_FN(QvAeGet_MFHDR_Base_EvCompensation)());
+    EXPECT_EQ(static_cast<int16_t>(AE_FN(QvAeGet_MFHDR_PLUS_EvCompensation)()), 256 + b) << ev;
+    EXPECT_EQ(static_cast<int16_t>(AE_FN(QvAeGet_MFHDR_MINUS_EvCompensation)()), -512 + b) << ev;
+  }
+}

@@ -32,6 +32,7 @@ class Hdr : public MeteringTest {
     for (uint32_t& b : a.m_darkPatchHist) b = 0;
     a.m_darkPatchHist[0] = 100;
     for (int k = 0; k < 4; ++k) a.m_pixelPercentiles.p20[k] = a.m_pixelPercentiles.p50[k] = 256;
+    a.m_pixelPercentiles.maxRgb[4] = 256;
   }
   static void Ratio(int32_t ev) {
     SetEv(ev);
@@ -129,6 +130,26 @@ TEST_F(Hdr, MfHdrNeedsEvAbove2303AndKeepsItsHysteresis) {
   EXPECT_EQ(V().seamlessHdr, 0);
 }
 
+TEST_F(Hdr, BasesReadTheMaxRgbMedianOfThePercentileRecord) {
+  // Many dark patches with a bright middle of max(R,G,B) but dark R, G and
+  // B maxima at their 50 % levels (a saturated colour): the MF-HDR and
+  // LL-HDR bases follow the max(R,G,B) median, which leaves no room.
+  CAlgorithm& a = A();
+  for (int16_t& y : a.m_logY) y = 2000;  // no dark strip
+  for (int k = 0; k < 4; ++k) a.m_pixelPercentiles.p50[k] = 512;
+  SetEv(2560);
+  Dbg().drcStrength = 64;  // dark count D4: f = 256
+  struct Case {
+    int16_t median;
+    int16_t mfBase, llBase;
+  };
+  for (const Case c : {Case{512, 76, -76}, Case{4096, 0, 0}}) {
+    a.m_pixelPercentiles.maxRgb[4] = c.median;
+    EXPECT_EQ(a.getBaseEvMFHdr(), c.mfBase) << c.median;
+    EXPECT_EQ(a.getBaseEvLLHdrForDxO(), c.llBase) << c.median;
+  }
+}
+
 TEST_F(Hdr, MfHdrOffOutsideItsDiagramsAndInVideo) {
   WideRange();
   for (int d : {4, 37, 48}) {
@@ -194,6 +215,7 @@ TEST_F(Hdr, ExtremeAndEmptyStatisticsKeepTheRanges) {
     for (int k = 0; k < 4; ++k)
       a.m_pixelPercentiles.p10[k] = a.m_pixelPercentiles.p20[k] = a.m_pixelPercentiles.p50[k] =
           static_cast<int16_t>(v);
+    for (int16_t& y : a.m_pixelPercentiles.maxRgb) y = static_cast<int16_t>(v);
     a.m_pixelPercentiles.top8Share = static_cast<int16_t>(v);
     a.m_topComplementRGB = static_cast<int16_t>(v);
     a.m_maxWRG = a.m_maxWBG = static_cast<int16_t>(v);
