@@ -130,6 +130,24 @@ class CAlgorithm {
   int16_t GetDelatEvRtHdrPatchLongDeltaEv(const SAeEntry* entry, int16_t target);
   int16_t GetPanoramaDrcStr(int16_t d);
 
+  // HDR auto: dynamic-range compression, low contrast, face tone, the
+  // colour-chart pattern and the MF-HDR and LL-HDR decisions.
+  void drcStrCalculation();
+  void drcStrCalculationForVideo();
+  int16_t detectLowContrastForCloudy();
+  void calculatefacetoneweight(int16_t rest, int16_t level10, int16_t range);
+  int16_t detectSGColorChart();
+  void getMFHdrRatio(int16_t ev, int16_t p20, int16_t p50, int16_t p95, int16_t p98);
+  int16_t getMFHdrWeight_SuperWide(int16_t p20, int16_t p50, int16_t p95, int16_t p98);
+  int16_t getMFHDRCondition();
+  int16_t getBaseEvMFHdr();
+  void getLLHdrRatio();
+  void getLLHdrRatioForNightView();
+  void getLLHdrRatioForLiveBokeh();
+  int16_t getBaseEvLLHdrForDxO();
+  void SetLLHdrControlFactor(int16_t ratio, int16_t base);
+  bool indicationForBacklit_atHDROff();
+  void IsSaturatedCheckForNightMode();
   // Tone curves: 128-entry bin mappings of the max(R,G,B) histogram.
   static void makeGTMcurve(float bv, float gain, uint32_t* map);
   static void makeGTMcurveVideo(float bv, float gain, uint32_t* map);
@@ -199,6 +217,14 @@ class CAlgorithm {
   int16_t m_pixelHistChartOffset;
   SFilterPair m_pixelHistSaved;
   uint8_t m_pixelHistHold;
+  // HDR auto: per-frame values and the flash-held copies of the HDR-auto and
+  // DRC filters.
+  int16_t m_drcStrength;
+  int16_t m_lowContrast;
+  int16_t m_faceToneWeight;
+  int16_t m_panoramaDrc;
+  SFilterPair m_hdrAutoSaved, m_drcSaved;
+  uint8_t m_hdrAutoHold, m_drcHold;
 
   // Subject terms: the blended face term before its curve, the touch
   // window's log Y (0 without a touch region).
@@ -264,6 +290,9 @@ class CAlgorithm {
       SFilterPair backlitStill, backlitVideo;
     } corrections;
     SFilterPair brightObject;
+    struct SHdr {
+      SFilterPair hdrAuto, drc, lowContrast, faceTone, panorama;
+    } hdr;
     // Face, touch and histogram terms.
     struct SSubject {
       SFilterPair faceOutput, firstFace, secondFace, preGamma;

@@ -7,6 +7,7 @@
 
 #include "ae_framework.h"
 #include "algorithm_internal.h"
+#include "qvae_api.h"
 
 namespace QvAe::Algorithm {
 
@@ -17,6 +18,20 @@ inline int16_t FilterTerm(SFilterPair& f, int32_t value, int32_t p, int32_t q) {
   f.acc = S16(f.acc + d);
   f.prev = S16(Q8(f.acc, p) + Q8(d, q));
   return f.prev;
+}
+
+// Freezes a filter during a flash capture: on an idle flash a held pair is
+// restored (the flash frames' changes are undone) or the pair is saved; from
+// the main-flash-ready state on the pair is held.
+inline void FlashHoldFilter(SFilterPair& f, SFilterPair& saved, uint8_t& hold) {
+  const EFlashState flash = QvAeFlash_GetState();
+  if (flash == kFlashIdle) {
+    if (hold) f = saved;
+    else saved = f;
+    hold = 0;
+  } else if (flash >= kFlashMainReady) {
+    hold = 1;
+  }
 }
 
 // Face delta EV of the frame and the touch term, as the subject terms left

@@ -137,15 +137,17 @@ int16_t CMetering::GetDeltaEv(int16_t lv) {
   if (mp.switches[1] == 0) entry->bv = lv;
   if (mp.hdrAutoState[0] == 0) {
     v.seamlessHdr = 0;
-    // Pending: MF-HDR and LL-HDR ratios (the MF-HDR ratio word).
+    m_words.hdr.mfHdrRatio = 0;
+    m_psState->m_live.mfHdr = 0;
+    v.realLlHdr = 0;
     m_words.llMultiFrame[0] = m_words.llMultiFrame[1] = 0;
   }
   const int32_t diagram = Diagram();
   if (diagram != 4 && diagram != 39) {
     uint8_t* base = reinterpret_cast<uint8_t*>(&dbg);
     dbg.hdrSlot422 = 0;
-    std::memset(base + offsetof(SAeDebugInfo, hdrSlots), 0,
-                offsetof(SAeDebugInfo, reserved468) - offsetof(SAeDebugInfo, hdrSlots));
+    std::memset(base + offsetof(SAeDebugInfo, hdrAutoP10), 0,
+                offsetof(SAeDebugInfo, reserved468) - offsetof(SAeDebugInfo, hdrAutoP10));
     dbg.hdrThisFrameCode =
         mp.hdrAutoState[1] == 1 ? 0 : S16(mp.rtHdrThisFrame + 2 * mp.hdrAutoThisFrame);
   }

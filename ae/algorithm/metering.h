@@ -8,6 +8,7 @@
 #include "ae_core/frame_buffer.h"
 #include "ae_records.h"
 #include "algorithm.h"
+#include "hdr_state.h"
 
 namespace QvAe {
 
@@ -40,6 +41,7 @@ struct SMeteringStateWords {
   int16_t lastBacklitCompensation;
   CFrameBuffer<bool, 5> smartAutoRing;
   uint8_t smartAutoBacklit;
+  SHdrStateWords hdr;
   // Face and histogram terms: filtered first- and second-face terms, the
   // blended face term, the last face term and the copy a capture holds, the
   // primary face's log Y, the filtered histogram term, the backlit-face flag.

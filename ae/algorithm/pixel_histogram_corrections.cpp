@@ -145,16 +145,7 @@ int16_t CAlgorithm::calculatePixelHistogramCorrection(int16_t a, int16_t b, int1
   r = Q8(r, EvCompFade());
   SFilterPair& f = m_temporal.corrections.pixelStill;
   FilterTerm(f, r, 25, 20);
-  // Frozen during a flash capture; the flash frames' changes are undone
-  // when the flash ends.
-  const EFlashState flash = QvAeFlash_GetState();
-  if (flash == kFlashIdle) {
-    if (m_pixelHistHold) f = m_pixelHistSaved;
-    else m_pixelHistSaved = f;
-    m_pixelHistHold = 0;
-  } else if (flash >= kFlashMainReady) {
-    m_pixelHistHold = 1;
-  }
+  FlashHoldFilter(f, m_pixelHistSaved, m_pixelHistHold);
   return f.prev;
 }
 

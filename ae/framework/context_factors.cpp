@@ -399,6 +399,7 @@ void CContext::UpdateCaptureInfo() {
                       e->zoom == lv.captureZoom;
   int16_t code = 0;
   if (hinted) {
+    HoldHdrForCapture(*st, v.captureIntent);
     switch (v.captureIntent) {
       case 3:
       case 105:

@@ -31,12 +31,14 @@ int32_t AeScene::CellOffset(int row, int col) const {
     case kDarkMacro: return (row < 18 && col < 24) ? 768 : -1280;
     case kCloudy: return row < 24 ? 384 : -1024;
     case kSpotlit: return (row >= 21 && row < 27 && col >= 28 && col < 36) ? 1536 : -1024;
+    case kWindowLit: return (row < 18 && col < 24) ? 1536 : -768;
     case kUniform: break;
   }
   return 0;
 }
 
 uint16_t AeScene::CellValue(int row, int col, int32_t ev) const {
+  if ((row / 3) * 16 + col / 4 < m_blackPatches) return 0;
   const double l = (m_grey + CellOffset(row, col) + m_sceneEv - ev) / 256.0;
   const double v = std::floor(std::pow(2.0, l));
   return static_cast<uint16_t>(v < 0 ? 0 : (v > 4095 ? 4095 : v));

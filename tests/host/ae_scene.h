@@ -19,8 +19,10 @@ class AeScene {
   // bright border. kDarkMacro: a dark frame with a bright object in its
   // upper left. kCloudy: a bright neutral sky over the upper half, dark
   // ground below. kSpotlit: a small bright subject at the centre of a dark
-  // stage.
-  enum Kind { kUniform, kCentreBright, kBacklit, kDark, kBacklitSubject, kDarkMacro, kCloudy, kSpotlit };
+  // stage. kWindowLit: an interior lit by a window in its upper left, the
+  // window clipped, the room 3 EV under.
+  enum Kind { kUniform, kCentreBright, kBacklit, kDark, kBacklitSubject, kDarkMacro, kCloudy, kSpotlit,
+              kWindowLit };
 
   // sceneEv is the exposure EV (1/256 EV) at which the scene's mid-grey
   // renders at 2^(grey / 256) on the 12-bit scale.
@@ -42,6 +44,9 @@ class AeScene {
   // Moves the whole scene by d (1/256 EV); positive is brighter.
   void Step(int32_t d) { m_sceneEv += d; }
   void SetPixelsPerCell(uint32_t n) { m_pixelsPerCell = n; }
+  // The first n metering patches (16 x 16, 4 x 3 cells each, in raster
+  // order) render black.
+  void SetBlackPatches(int n) { m_blackPatches = n; }
   // Adds specular highlights to the pixel histograms: n per mille of the
   // pixels in the top bin (the grid is unchanged).
   void SetHighlights(uint32_t perMille) { m_highlights = perMille; }
@@ -60,6 +65,7 @@ class AeScene {
   int32_t m_grey;
   int m_delay;
   uint32_t m_pixelsPerCell = 1000;
+  int m_blackPatches = 0;
   uint32_t m_highlights = 0;
   std::vector<int32_t> m_pending;  // applied EVs not yet on the sensor output
   int32_t m_frameEv;

@@ -97,7 +97,8 @@ struct SAeDebugInfo {
   int16_t hdrThisFrameCode;  // +390 real-time HDR + 2 x HDR auto this frame
   int16_t maxRgb98;  // +392 98 % level of max(R,G,B)
   int16_t stretchingOutput;  // +394 histogram-stretching output
-  uint8_t reserved396[6];
+  int16_t mfHdrEvPair[2];  // +396 MF-HDR EV pair: bright and dark frame offsets
+  int16_t mfHdrBaseEvComp;  // +400 MF-HDR base compensation
   int16_t meanAbsLogRG;  // +402 mean absolute weighted log R/G
   int16_t meanAbsLogBG;  // +404 mean absolute weighted log B/G
   int16_t faceCount;  // +406 faces measured: 0, 1 or 2
@@ -109,7 +110,16 @@ struct SAeDebugInfo {
   uint8_t reserved418[2];
   int16_t mfWeight;  // +420 main flash: weight w
   int16_t hdrSlot422;  // +422 HDR slot
-  uint8_t hdrSlots[20];  // +424 HDR slots up to the face valid word
+  int16_t hdrAutoP10;  // +424 HDR auto: 10 % level of max(R,G,B)
+  int16_t hdrAutoP20;  // +426 HDR auto: 20 % level
+  int16_t hdrAutoP50;  // +428 HDR auto: 50 % level
+  int16_t hdrAutoP92;  // +430 HDR auto: 92 % level
+  int16_t hdrAutoP95;  // +432 HDR auto: 95 % level
+  int16_t hdrAutoTerm;  // +434 filtered HDR-auto term
+  int16_t hdrAutoExcess;  // +436 effective 95 % log level over the reference
+  int16_t hdrLongOffset;  // +438 real-time HDR long offset
+  uint8_t reserved440[2];
+  int16_t lowContrast;  // +442 filtered low-contrast value
   int16_t faceValidWord;  // +444 first face's valid word x 256
   int16_t brightCellBox[4];  // +446 bright-cell box
   int16_t secondFaceHeightShare;  // +454 second face: 256 x height / frame height
@@ -123,7 +133,7 @@ struct SAeDebugInfo {
   int16_t topBinComplement;  // +470 top-bin complement of max(R,G,B) or max(R,G)
   int16_t cloudyRaw;  // +472 cloudy raw value
   int16_t cloudyOutput;  // +474 cloudy output
-  uint8_t reserved476[4];
+  int32_t hdrModeUi;  // +476 user's HDR mode: -1 unset, 0 off, 1 on
   uint16_t buildNumberLow;  // +480 low half of the library build number
   uint16_t buildNumberHigh;  // +482 high half of the library build number
   uint8_t reserved484[6];
@@ -143,10 +153,10 @@ struct SAeDebugInfo {
   int16_t motionFlag;  // +562 motion flag
   int16_t colourChart;  // +564 colour-chart value 0..256
   int16_t flashAlgo[5];  // +566 flash algorithm values
-  uint8_t reserved576[2];
+  int16_t llHdrRatio;  // +576 LL-HDR ratio the control saw
   int16_t maxInnerLogY;  // +578 max log2 Y over the inner patches
   int32_t sceneDetectionCode;  // +580 scene-detection result code
-  uint8_t reserved584[2];
+  int16_t faceToneWeight;  // +584 face-tone weight
   int16_t faceTopBinCopy;  // +586 top-bin copy as the face term saw it
   int16_t maxRgb95;  // +588 95 % level of max(R,G,B)
   uint8_t reserved590[2];
@@ -155,16 +165,20 @@ struct SAeDebugInfo {
   int16_t nightTerm;  // +596 night term
   int16_t macroPatch[6];  // +598 macro-patch values
   int16_t flickerDetection[3];  // +610 flicker detection: code, first word, kind
-  uint8_t reserved616[6];
+  int16_t llHdrTop8Share;  // +616 LL-HDR control: top-8 share of max(R,G,B)
+  int16_t llHdrEvGap;  // +618 LL-HDR EV gap
+  int16_t colourChartPattern;  // +620 colour-chart pattern: 256 none, 0 full match
   int16_t videoOptimizerOutput;  // +622 video-optimizer output
   int16_t skyShare;  // +624 sky patches in % of all patches
   int16_t evCompTableFlag;  // +626 EV-compensation-table flag
   uint8_t reserved628[2];
   int16_t frameRateValue;  // +630 frame-rate value
   int16_t zoom;  // +632 zoom
-  uint8_t reserved634[2];
+  int16_t llHdrBaseEvComp;  // +634 LL-HDR base compensation
   int16_t topBinShare;  // +636 share of the top max(R,G,B) bin (Q13)
-  uint8_t reserved638[6];
+  uint8_t reserved638[2];
+  int16_t llHdrHysteresis;  // +640 LL-HDR hysteresis flag
+  uint8_t reserved642[2];
   int16_t darkPatchCount;  // +644 dark patch count
   int16_t darkPatchesBelowTarget;  // +646 patches 3 EV or more below target
   uint8_t reserved648[10];
@@ -180,18 +194,26 @@ struct SAeDebugInfo {
   int16_t wideCalRatio;  // +702 wide calibration ratio x 1024
   int16_t teleCalRatio;  // +704 tele calibration ratio x 1024
   int16_t drcStrength;  // +706 DRC strength (or the HDR step's dark-patch count)
-  uint8_t reserved708[2];
+  int16_t darkPatches17;  // +708 DRC: patches with luminance below 136
   int16_t superWideCalRatio;  // +710 super-wide calibration ratio x 1024
-  uint8_t reserved712[18];
+  uint8_t reserved712[4];
+  int16_t mfHdrValue;  // +716 MF-HDR value v
+  uint8_t reserved718[12];
   int16_t aiTerm;  // +730 AI delta EV term
   int16_t aiSceneType;  // +732 AI scene identifier of the term
   int16_t aiClassCounts[6];  // +734 patches of the AI colour classes 1 to 6
   int16_t rgbLevels[9];  // +746 R, G, B 10 %, 20 % and 50 % levels
   int16_t videoOptimizerD;  // +764 video optimizer d
-  uint8_t reserved766[16];
+  int16_t mfHdrDarkSize;  // +766 MF-HDR dark-size factor
+  int16_t llHdrControl;  // +768 LL-HDR base control input (no writer: reads 0)
+  uint8_t reserved770[6];
+  int16_t llHdrDarkBase;  // +776 LL-HDR base from the dark patches
+  uint8_t reserved778[2];
+  int16_t mfHdrHysteresis;  // +780 MF-HDR hysteresis flag
   int16_t flashIntensityControl;  // +782 flash intensity-control result
   int16_t videoBacklitTerm;  // +784 video backlit term
-  uint8_t reserved786[4];
+  int16_t mfHdrDark7;  // +786 MF-HDR: patches with luminance below 64
+  int16_t mfHdrDark8;  // +788 MF-HDR: patches with luminance below 72
   int16_t mfStatsDiff[2];  // +790 main flash: statistics differences
   int16_t flashStatsLogRatio;  // +794 flash statistics log ratio
   int16_t flashGainMax;  // +796 flash algorithm: largest flash gain
@@ -287,7 +309,29 @@ static_assert(offsetof(SAeDebugInfo, motionIndicator) == 412);
 static_assert(offsetof(SAeDebugInfo, reddishScene) == 416);
 static_assert(offsetof(SAeDebugInfo, mfWeight) == 420);
 static_assert(offsetof(SAeDebugInfo, hdrSlot422) == 422);
-static_assert(offsetof(SAeDebugInfo, hdrSlots) == 424);
+static_assert(offsetof(SAeDebugInfo, hdrAutoP10) == 424);
+static_assert(offsetof(SAeDebugInfo, hdrAutoTerm) == 434);
+static_assert(offsetof(SAeDebugInfo, hdrAutoExcess) == 436);
+static_assert(offsetof(SAeDebugInfo, hdrLongOffset) == 438);
+static_assert(offsetof(SAeDebugInfo, lowContrast) == 442);
+static_assert(offsetof(SAeDebugInfo, hdrModeUi) == 476);
+static_assert(offsetof(SAeDebugInfo, mfHdrEvPair) == 396);
+static_assert(offsetof(SAeDebugInfo, mfHdrBaseEvComp) == 400);
+static_assert(offsetof(SAeDebugInfo, llHdrRatio) == 576);
+static_assert(offsetof(SAeDebugInfo, faceToneWeight) == 584);
+static_assert(offsetof(SAeDebugInfo, llHdrTop8Share) == 616);
+static_assert(offsetof(SAeDebugInfo, llHdrEvGap) == 618);
+static_assert(offsetof(SAeDebugInfo, colourChartPattern) == 620);
+static_assert(offsetof(SAeDebugInfo, llHdrBaseEvComp) == 634);
+static_assert(offsetof(SAeDebugInfo, llHdrHysteresis) == 640);
+static_assert(offsetof(SAeDebugInfo, darkPatches17) == 708);
+static_assert(offsetof(SAeDebugInfo, mfHdrValue) == 716);
+static_assert(offsetof(SAeDebugInfo, mfHdrDarkSize) == 766);
+static_assert(offsetof(SAeDebugInfo, llHdrControl) == 768);
+static_assert(offsetof(SAeDebugInfo, llHdrDarkBase) == 776);
+static_assert(offsetof(SAeDebugInfo, mfHdrHysteresis) == 780);
+static_assert(offsetof(SAeDebugInfo, mfHdrDark7) == 786);
+static_assert(offsetof(SAeDebugInfo, mfHdrDark8) == 788);
 static_assert(offsetof(SAeDebugInfo, brightCellBox) == 446);
 static_assert(offsetof(SAeDebugInfo, rtHdrFaceWidthShare) == 456);
 static_assert(offsetof(SAeDebugInfo, rtHdrFaceError) == 458);
