@@ -4,14 +4,6 @@
 
 namespace QvAe {
 
-// Pending: real-time HDR metering (its backlit compensation).
-int16_t CAlgorithm::backlitCompensationForRtHdr(const int16_t*, const uint32_t*) { return 0; }
-
-// Pending: real-time HDR metering.
-int16_t CAlgorithm::GetDeltaEvRtHdrAverage(const SAeEntry*, int16_t) { return 0; }
-int16_t CAlgorithm::GetDelatEvRtHdrShortHistogram(const SAeEntry*, int16_t, bool, bool) { return 0; }
-int16_t CAlgorithm::GetDelatEvRtHdrPatchLongDeltaEv(const SAeEntry*, int16_t) { return 0; }
-
 // Pending: flash algorithm (its state and pointer refresh).
 void CFlashAlgorithm::UpdateParameter() {}
 

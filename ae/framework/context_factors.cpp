@@ -15,11 +15,6 @@ using namespace Access;
 
 namespace {
 
-template <uint16_t N>
-int16_t InForce(const CFrameBuffer<int16_t, N>& r) {
-  return r.m_items[r.m_index < N ? r.m_index : 0];
-}
-
 // base x 2^(d / 256), truncated, from the power table.
 uint32_t ScaledPow2(uint32_t base, int32_t d) {
   const int32_t k = d >> 8;  // floor

@@ -81,13 +81,6 @@ int32_t process(CState* st) {
 
 namespace {
 
-// The item in force of a ring: the one at its write index, pushed a ring
-// length ago (the exposure the current statistics were taken under).
-template <uint16_t N>
-int16_t InForce(const CFrameBuffer<int16_t, N>& r) {
-  return r.m_items[r.m_index < N ? r.m_index : 0];
-}
-
 int16_t Min(int32_t a, int32_t b) { return S16(a < b ? a : b); }
 int16_t Max(int32_t a, int32_t b) { return S16(a > b ? a : b); }
 
