@@ -14,6 +14,7 @@ struct SInternalStats;
 namespace QvAe {
 
 class CState;
+struct SFlashStatisticsInfo;
 
 // Filter state of a smoothed metering term.
 struct SFilterPair {
@@ -168,6 +169,10 @@ class CAlgorithm {
                            int32_t count, int32_t limit);
   static void makeLut(const uint16_t* x, const uint16_t* y, int32_t n, uint32_t* map, int32_t count,
                       int32_t limit);
+
+  // The cluster runs of the flash statistics: the centre and class-6 colour
+  // and luminance summary, then the window and class-6 extremes.
+  void GetFlashStatisticsInfo(SFlashStatisticsInfo* info) const;
 
   // Patch class and ring from the scene's maps.
   int32_t ClassOf(int i) const;

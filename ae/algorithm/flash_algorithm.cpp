@@ -87,6 +87,16 @@ void CFlashAlgorithm::GetMaxCluster(const uint16_t* y, int32_t mode, SFlashStati
   }
 }
 
+void CAlgorithm::GetFlashStatisticsInfo(SFlashStatisticsInfo* info) const {
+  if (info == nullptr) return;
+  const int16_t first[9] = {m_centreLogRG, m_centreLogBG, m_class6LogRG, m_class6LogBG, m_centreLogY,
+                            m_class6LogY,  m_class6DevRG, m_class6DevBG, m_class6DevY};
+  const int16_t second[9] = {m_darkWindowMin,  m_class6MinLogY, m_class6MaxLogY, m_class6MinLogRG, m_class6MaxLogRG,
+                             m_filtMinLogY,    m_filtMaxLogY,   m_filtMinLogRG,  m_filtMaxLogRG};
+  std::memcpy(info->colourRun, first, sizeof first);
+  std::memcpy(info->extremesRun, second, sizeof second);
+}
+
 void CFlashAlgorithm::calcExposureReduceFlicker(SFlashCondition* c) const {
   if (c == nullptr || s_psFlashScene == nullptr || s_psFlashExposure == nullptr) return;
   const int32_t mode = s_psFlashExposure->flickerMode;

@@ -180,7 +180,15 @@ void CContext::FlashExposureFactorsNor(int32_t) {
   const SStateValues& v = st->m_values;
   const int32_t hi = int32_t{v.exposure[CExposure::kPreFlash].m_factors.ev} -
                      v.exposure[CExposure::kNoFlash].m_factors.ev;
-  // Pending: flash algorithm (the normalised luminances of the flash statistics).
+  // The pre-flash luminances at the no-flash exposure.
+  const uint64_t g = Fix::Pow2Ranged(hi);
+  const auto scaled = [g](uint32_t y) {
+    const uint64_t v = (uint64_t{y} * g) >> 8;
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v);
+  };
+  SFlashStatisticsInfo& fs = st->m_values.flashStats;
+  fs.normPreFlashY = scaled(fs.preFlashY);
+  fs.normPreFlashClusterY = scaled(fs.preFlashClusterY);
   auto log2of = [](uint32_t y) { return Fix::Log2(y < 1 ? 1 : y); };
   const int32_t ratio = log2of(v.flashStats.preFlashY) - log2of(v.flashStats.noFlashY) + hi;
   if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) d->flashStatsLogRatio = S16(ratio);

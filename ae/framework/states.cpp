@@ -727,7 +727,13 @@ int32_t process(CState* st) {
     dbg->mfLatchedY[0] = static_cast<int16_t>(v.flashStats.noFlashY);
     dbg->mfLatchedY[1] = static_cast<int16_t>(v.flashStats.preFlashY);
     dbg->mfConditionEvDiff = cond.svExcess;
-    // Pending: flash algorithm (flash-statistics values at +72..+78 and +96).
+    // The best cluster's luminances, its index and cross value, and its
+    // pre-flash luminance at the no-flash exposure.
+    dbg->mfFlashStats[0] = static_cast<int16_t>(v.flashStats.noFlashClusterY);
+    dbg->mfFlashStats[1] = static_cast<int16_t>(v.flashStats.preFlashClusterY);
+    dbg->mfFlashStats[2] = v.flashStats.bestCluster;
+    dbg->mfFlashStats[3] = v.flashStats.bestCrossY;
+    dbg->mfFlashStatsValue = v.flashStats.normPreFlashClusterY;
     dbg->mfFramesWaited = S16(n);
   }
   c->InitialFlashStaticsInfo(kCurrent);

@@ -1,6 +1,7 @@
 // Flash algorithm on hand-set planes: the cluster values, the cluster the
 // pre-flash brightened most (only the centre crosses in spot metering), the
 // pre-flash condition and the flicker-safe main-flash pair.
+#include <climits>
 #include <cstring>
 
 #include "ae_access.h"
@@ -131,4 +132,32 @@ TEST_F(Flash, MainFlashPairMovesToTheFlickerSafeTime) {
     EXPECT_EQ(cond.tv2, c.tvOut);
     EXPECT_EQ(cond.sv2, c.svOut);
   }
+}
+
+TEST_F(Flash, PreFlashLatchTakesTheClusterRunsAndTheNormalisedLuminances) {
+  CAlgorithm& a = A();
+  a.m_centreLogRG = 11;
+  a.m_class6DevY = 19;
+  a.m_darkWindowMin = 2100;
+  a.m_filtMaxLogRG = 77;
+  CContext* c = CContext::GetInstance();
+  c->SetZornaFlashState(kFlashPreFlashLatched);
+  SFlashStatisticsInfo& fs = V().flashStats;
+  EXPECT_EQ(fs.colourRun[0], 11);
+  EXPECT_EQ(fs.colourRun[8], 19);
+  EXPECT_EQ(fs.extremesRun[0], 2100);
+  EXPECT_EQ(fs.extremesRun[8], 77);
+  // The pre-flash frame one EV above the no-flash one: its luminances count
+  // twice at the no-flash exposure; extreme values saturate.
+  V().exposure[CExposure::kNoFlash].m_factors.ev = 1000;
+  V().exposure[CExposure::kPreFlash].m_factors.ev = 1256;
+  fs.preFlashY = 900;
+  fs.preFlashClusterY = 1500;
+  c->FlashExposureFactorsNor(0);
+  EXPECT_EQ(fs.normPreFlashY, 1800);
+  EXPECT_EQ(fs.normPreFlashClusterY, 3000);
+  V().exposure[CExposure::kPreFlash].m_factors.ev = 1000 + 4096;
+  fs.preFlashClusterY = 65535;
+  c->FlashExposureFactorsNor(0);
+  EXPECT_EQ(fs.normPreFlashClusterY, INT32_MAX);  // 65535 x 2^16 does not fit
 }
