@@ -31,3 +31,29 @@ inline uint32_t MultiClusterY(const uint16_t* y, int32_t k) {
 bool StepToFlickerSafe(const int16_t* table, int32_t count, int16_t* tv, int16_t* sv);
 
 }  // namespace QvAe::Flash
+
+namespace QvAe::Flash {
+
+// The flash equation: the no-flash luminance L0 under Tv0/Sv0, the
+// luminance J the pre-flash of intensity Ir added, the target T and the
+// solution (Sv, Tv, the Sv excess above the highest Sv, the intensity I).
+struct SFlashEquation {
+  int32_t l0;
+  int32_t tv0, sv0;
+  int32_t j;
+  int32_t ir;
+  int32_t target;
+  int16_t sv, tv;
+  int16_t svExcess;
+  int32_t intensity;
+};
+
+enum eFlashParms : int32_t { kSolveSv = 0, kSolveNothing = 1, kSolveTv = 2, kSolveIntensity = 3 };
+
+// Solves the equation for one quantity against the program's base Sv (unity
+// gain) and highest Sv. Products run in 64 bits and saturate. Returns 0
+// when solved, -1 when not solvable (no pre-flash intensity, no expected
+// luminance, a zero gain or time).
+int32_t SolveFlashEquation(SFlashEquation* eq, eFlashParms p, int16_t baseSv, int16_t highestSv);
+
+}  // namespace QvAe::Flash

@@ -161,3 +161,68 @@ TEST_F(Flash, PreFlashLatchTakesTheClusterRunsAndTheNormalisedLuminances) {
   c->FlashExposureFactorsNor(0);
   EXPECT_EQ(fs.normPreFlashClusterY, INT32_MAX);  // 65535 x 2^16 does not fit
 }
+
+TEST(FlashEquation, SolvesEachQuantityWithoutOverflowingInDarkScenes) {
+  using namespace QvAe::Flash;
+  constexpr int16_t kBase = 1024, kHighest = 2657;
+  // A dark scene at a long time and a high gain: t0 x g0 x T is about 3e12.
+  // With the target at the luminance the flash gives, each solution is the
+  // exposure in force.
+  const auto dark = [](int32_t target) {
+    SFlashEquation eq{};
+    eq.l0 = 400;
+    eq.tv0 = 1000;
+    eq.sv0 = 2400;
+    eq.j = 200;
+    eq.ir = 256;
+    eq.intensity = 256 * 18;  // Lf = 18 x 200 + 400 = 4000
+    eq.target = target;
+    eq.sv = 2400;
+    eq.tv = 1000;
+    return eq;
+  };
+  SFlashEquation eq = dark(4000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveSv, kBase, kHighest), 0);
+  EXPECT_NEAR(eq.sv, 2400, 2);
+  EXPECT_EQ(eq.svExcess, 0);
+  eq = dark(4000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveTv, kBase, kHighest), 0);
+  EXPECT_NEAR(eq.tv, 1000, 2);
+  eq = dark(4000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveIntensity, kBase, kHighest), 0);
+  EXPECT_NEAR(eq.intensity, 256 * 18, 40);
+  // Three times the target needs log2(3) EV more gain, above the highest Sv.
+  eq = dark(12000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveSv, kBase, kHighest), 0);
+  EXPECT_EQ(eq.sv, kHighest);
+  EXPECT_NEAR(eq.svExcess, 2400 + 406 - kHighest, 3);
+  // The solved gain is held at 128 x unity: 7 EV above the base Sv.
+  eq = dark(40000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveSv, kBase, kHighest), 0);
+  EXPECT_NEAR(eq.svExcess, kBase + 7 * 256 - kHighest, 1);
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveNothing, kBase, kHighest), 0);
+}
+
+TEST(FlashEquation, UnsolvableEquationsFail) {
+  using namespace QvAe::Flash;
+  SFlashEquation eq{};
+  eq.tv0 = eq.tv = 1000;
+  eq.sv0 = eq.sv = 1024;
+  eq.target = 1000;
+  eq.intensity = 256;
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveSv, 1024, 2657), -1);  // no pre-flash intensity
+  eq.ir = 256;
+  // No luminance expected: time and gain fail, the gain still holds its limit.
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveTv, 1024, 2657), -1);
+  eq.sv = 3000;
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveSv, 1024, 2657), -1);
+  EXPECT_EQ(eq.sv, 2657);
+  EXPECT_EQ(eq.svExcess, 343);
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveIntensity, 1024, 2657), -1);  // no flash contribution
+  // A solved gain more than 8 EV below unity is 0: nothing divides by it.
+  eq.l0 = 400;
+  eq.j = 100;
+  eq.sv = 1024 - 9 * 256;
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveTv, 1024, 2657), -1);
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveIntensity, 1024, 2657), -1);
+}
