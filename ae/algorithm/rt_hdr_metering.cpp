@@ -15,9 +15,6 @@ using namespace Algorithm;
 
 namespace {
 
-constexpr int16_t kRtHdrTargetWide[] = {896, 1585, 1203, 1610, 1356, 1610, 2124, 1619, 2380, 1575, 2892, 1570};
-constexpr int16_t kRtHdrTargetFlashWide[] = {609, 1582, 916, 1610, 1377, 1610, 2145, 1638, 2401, 1624};
-
 // EVs in force of the real-time HDR sets: the short EV and the short held
 // EV of the previous frame.
 int16_t ShortEvInForce() { return InForce(m_psState->m_short.buffers.evRing); }
@@ -53,8 +50,8 @@ int32_t ShortTargetLevel(int32_t heldEv) {
   const SS16Table* t = m_psAlgorithmConfig ? &m_psAlgorithmConfig->tables180[flash ? 3 : 2] : nullptr;
   const int16_t* data = t ? ConfigTable(*t, 2) : nullptr;
   if (data) return Curve::InterpolatePairs(heldEv, data, t->count);
-  return flash ? Curve::InterpolatePairs(heldEv, kRtHdrTargetFlashWide, 10)
-               : Curve::InterpolatePairs(heldEv, kRtHdrTargetWide, 12);
+  const int16_t* builtIn = flash ? Defaults::kRtHdrTargetFlash.data() : Defaults::kRtHdrTarget.data();
+  return Curve::InterpolatePairs(heldEv, builtIn, flash ? 10 : 12);
 }
 
 // 2^(y / 256), truncated, through the power table.
