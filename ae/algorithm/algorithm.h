@@ -14,6 +14,7 @@ struct SInternalStats;
 namespace QvAe {
 
 class CState;
+struct SFlashStatisticsInfo;
 
 // Filter state of a smoothed metering term.
 struct SFilterPair {
@@ -124,9 +125,20 @@ class CAlgorithm {
   int16_t HistogramStretchingPass(const SAeEntry* entry);
   int16_t detectColorChartForAwb();
   bool detectBacklitFaceForAI();
+  // Real-time HDR metering: the average delta EV of the frame, the short
+  // exposure's highlight hold with its face term and the long exposure's
+  // brightening from the dark grid cells.
   int16_t GetDeltaEvRtHdrAverage(const SAeEntry* entry, int16_t target);
+  uint32_t getRtHdrAverageY(const SAeEntry* entry);
+  int16_t calculatePixelHistogramCorrectionForRtHdr(int16_t p95, int16_t p96, int16_t p98);
+  int16_t getDeltaEvByPassForRtHdr();
   int16_t GetDelatEvRtHdrShortHistogram(const SAeEntry* entry, int16_t target, bool flag,
                                         bool fast);
+  void dataPreparationRtHdrShortHisgoram(const SAeEntry* entry, uint16_t bins, bool colour, bool fast);
+  void dataPreparationRtHdrLogHistogram();
+  int16_t findMaxHistogramBin(uint32_t share, uint16_t refBin);
+  int16_t GetDelatEvRtHdrFaceAe(const SAeEntry* entry, int16_t target, int16_t histError);
+  int16_t getRtHdrFaceLuminance(const SAeEntry* entry, const SSubjectInfo* face, int16_t target);
   int16_t GetDelatEvRtHdrPatchLongDeltaEv(const SAeEntry* entry, int16_t target);
   int16_t GetPanoramaDrcStr(int16_t d);
 
@@ -157,6 +169,10 @@ class CAlgorithm {
                            int32_t count, int32_t limit);
   static void makeLut(const uint16_t* x, const uint16_t* y, int32_t n, uint32_t* map, int32_t count,
                       int32_t limit);
+
+  // The cluster runs of the flash statistics: the centre and class-6 colour
+  // and luminance summary, then the window and class-6 extremes.
+  void GetFlashStatisticsInfo(SFlashStatisticsInfo* info) const;
 
   // Patch class and ring from the scene's maps.
   int32_t ClassOf(int i) const;
@@ -251,6 +267,11 @@ class CAlgorithm {
   uint32_t m_histG[kBins];
   uint32_t m_histB[kBins];
 
+  // Real-time HDR short-exposure histogram: bins, Q16 shares, running shares.
+  uint32_t m_rtHdrHist[kBins];
+  uint32_t m_rtHdrShare[kBins];
+  uint32_t m_rtHdrCum[kBins];
+
   // 5. Tone work.
   uint32_t m_postToneHist[kBins];
 
@@ -298,6 +319,10 @@ class CAlgorithm {
       SFilterPair faceOutput, firstFace, secondFace, preGamma;
       SFilterPair histogram, stretching, stretchingNeutral;
     } subject;
+    // Real-time HDR metering.
+    struct SRtHdr {
+      SFilterPair face, pixelHist, backlit, shortDelta, longDelta;
+    } rtHdr;
   } m_temporal;
 
   // 10. Motion strength: the previous frame's patch values, this frame's

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "ae_access.h"
+#include "ae_core/flash_core.h"
 
 namespace QvAe {
 
@@ -48,13 +49,7 @@ void StepToFlickerSafe(const SS16Table* t, int16_t* tv, int16_t* sv, bool flag, 
   if (e && e->manualIsoFlag == 1 && e->manualSv >= 2560 - e->svOffset &&
       (flag || *tv > t->data[n - 2]))
     return;
-  for (uint16_t i = 1; i < n; ++i) {
-    if (t->data[i] >= *tv) {
-      *sv = S16(*sv + t->data[i] - *tv);
-      *tv = t->data[i];
-      return;
-    }
-  }
+  Flash::StepToFlickerSafe(t->data, n, tv, sv);
 }
 
 // A night capture's Tv and Sv from the fold h = Sv - Tv + 768: segments of

@@ -327,11 +327,16 @@ int16_t CMetering::GetDeltaEvPanorama(int16_t lv) {
   return d;
 }
 
-// Pending: flash algorithm (non-flash statistics, pre-flash condition, flash
-// clusters and main-flash exposure).
-void CMetering::SetNonFlashEntry() {}
-SFlashCondition CMetering::GetPreFlashCondition() { return SFlashCondition{}; }
-void CMetering::FindPreFlashMaxCluster(SFlashStatisticsInfo*) {}
+void CMetering::SetNonFlashEntry() {
+  if (Bound()) m_flash.SetNonFlashStatistics(m_psInternalStats->y);
+}
+SFlashCondition CMetering::GetPreFlashCondition() { return m_flash.GetPreFlashCondition(); }
+void CMetering::FindPreFlashMaxCluster(SFlashStatisticsInfo* info) {
+  if (Bound()) m_flash.GetMaxCluster(m_psInternalStats->y, m_psMeteringProperty->meteringMode, info);
+}
+
+// Pending: flash algorithm (main-flash equation, its Tv and Sv from the
+// program and the intensity control); the main flash keeps a zero condition.
 SFlashCondition CMetering::GetMainFlashExposureFactors(const SExposureFactors*, const SExposureFactors*,
                                                        const SFlashStatisticsInfo*) {
   return SFlashCondition{};

@@ -17,9 +17,24 @@ struct SFlashStatisticsInfo;
 // Flash algorithm state, after the metering working state.
 class CFlashAlgorithm {
  public:
+  // Binds the current sensor's scene area and exposure property.
   void UpdateParameter();
 
-  uint8_t m_reserved[8];
+  // Condition of the pre-flash: the pre-flash intensity, all else 0.
+  SFlashCondition GetPreFlashCondition() const;
+  // Keeps the patch Y plane of the no-flash frame.
+  void SetNonFlashStatistics(const uint16_t* y);
+  // Cluster luminances around patch k of a 16 x 16 Y plane.
+  static uint32_t getSpotClusterY(const uint16_t* y, int32_t k);
+  static uint32_t getMultiClusterY(const uint16_t* y, int32_t k);
+  // The cluster the pre-flash brightened most, the flash gains over all
+  // clusters and the largest pre-flash cross value, into info.
+  void GetMaxCluster(const uint16_t* y, int32_t mode, SFlashStatisticsInfo* info) const;
+  // Both pairs of the condition moved to the flicker-safe Tv of the
+  // flicker mode (50 Hz or 60 Hz; other modes leave them).
+  void calcExposureReduceFlicker(SFlashCondition* condition) const;
+
+  uint16_t m_noFlashY[256];
 };
 
 // Words of the sensor's AE state that the metering keeps and the framework

@@ -109,7 +109,7 @@ void CContext::SetZornaFlashState(EFlashState f) {
   if (f == kFlashNoFlashLatched) st->m_values.flashStats.noFlashY = linear;
   if (f == kFlashPreFlashLatched) {
     st->m_values.flashStats.preFlashY = linear;
-    // Pending: flash algorithm (the flash cluster values of the statistics).
+    st->m_metering.m_algorithm.GetFlashStatisticsInfo(&st->m_values.flashStats);
   }
 }
 

@@ -16,11 +16,6 @@ using namespace Access;
 
 namespace {
 
-template <uint16_t N>
-int16_t InForce(const CFrameBuffer<int16_t, N>& r) {
-  return r.m_items[r.m_index < N ? r.m_index : 0];
-}
-
 // base x 2^(d / 256), truncated, from the power table.
 uint32_t ScaledPow2(uint32_t base, int32_t d) {
   const int32_t k = d >> 8;  // floor
@@ -162,7 +157,15 @@ void CContext::FlashExposureFactorsNor(int32_t) {
   const SStateValues& v = st->m_values;
   const int32_t hi = int32_t{v.exposure[CExposure::kPreFlash].m_factors.ev} -
                      v.exposure[CExposure::kNoFlash].m_factors.ev;
-  // Pending: flash algorithm (the normalised luminances of the flash statistics).
+  // The pre-flash luminances at the no-flash exposure.
+  const uint64_t g = Fix::Pow2Ranged(hi);
+  const auto scaled = [g](uint32_t y) {
+    const uint64_t v = (uint64_t{y} * g) >> 8;
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v);
+  };
+  SFlashStatisticsInfo& fs = st->m_values.flashStats;
+  fs.normPreFlashY = scaled(fs.preFlashY);
+  fs.normPreFlashClusterY = scaled(fs.preFlashClusterY);
   auto log2of = [](uint32_t y) { return Fix::Log2(y < 1 ? 1 : y); };
   const int32_t ratio = log2of(v.flashStats.preFlashY) - log2of(v.flashStats.noFlashY) + hi;
   if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) d->flashStatsLogRatio = S16(ratio);

@@ -70,13 +70,6 @@ int32_t process(CState* st) {
 
 namespace {
 
-// The item in force of a ring: the one at its write index, pushed a ring
-// length ago (the exposure the current statistics were taken under).
-template <uint16_t N>
-int16_t InForce(const CFrameBuffer<int16_t, N>& r) {
-  return r.m_items[r.m_index < N ? r.m_index : 0];
-}
-
 int16_t Min(int32_t a, int32_t b) { return S16(a < b ? a : b); }
 int16_t Max(int32_t a, int32_t b) { return S16(a > b ? a : b); }
 
@@ -716,7 +709,13 @@ int32_t process(CState* st) {
     dbg->mfLatchedY[0] = static_cast<int16_t>(v.flashStats.noFlashY);
     dbg->mfLatchedY[1] = static_cast<int16_t>(v.flashStats.preFlashY);
     dbg->mfConditionEvDiff = cond.svExcess;
-    // Pending: flash algorithm (flash-statistics values at +72..+78 and +96).
+    // The best cluster's luminances, its index and cross value, and its
+    // pre-flash luminance at the no-flash exposure.
+    dbg->mfFlashStats[0] = static_cast<int16_t>(v.flashStats.noFlashClusterY);
+    dbg->mfFlashStats[1] = static_cast<int16_t>(v.flashStats.preFlashClusterY);
+    dbg->mfFlashStats[2] = v.flashStats.bestCluster;
+    dbg->mfFlashStats[3] = v.flashStats.bestCrossY;
+    dbg->mfFlashStatsValue = v.flashStats.normPreFlashClusterY;
     dbg->mfFramesWaited = S16(n);
   }
   c->InitialFlashStaticsInfo(kCurrent);

@@ -74,6 +74,13 @@ class CFrameBuffer {
   const SFrameBufferFunc* m_psFunc;
 };
 
+// The item in force of a ring: the one at its write index, pushed a ring
+// length ago (the exposure the current statistics were taken under).
+template <uint16_t N>
+int16_t InForce(const CFrameBuffer<int16_t, N>& r) {
+  return r.m_items[r.m_index < N ? r.m_index : 0];
+}
+
 namespace FrameBuffer {
 
 // Named policy tables with a fixed layout-free meaning.

@@ -23,12 +23,31 @@ namespace QvAe {
 
 // Linear luminances latched around a flash sequence and the flash clusters.
 struct SFlashStatisticsInfo {
-  uint16_t noFlashY;
-  uint16_t preFlashY;
-  uint8_t clusters[63];
+  uint16_t noFlashY;         // linear, latched at flash state 1
+  uint16_t noFlashClusterY;  // best cluster in the no-flash plane
+  uint16_t preFlashY;        // linear, latched at flash state 2
+  uint16_t preFlashClusterY;
+  int32_t normPreFlashY;  // pre-flash values at the no-flash exposure
+  int32_t normPreFlashClusterY;
+  int16_t bestCluster;  // reference patch of the best cluster
   uint8_t mainFlashWait;
+  uint8_t spare19;
+  // Centre-class mean log R/G, B/G; class-6 mean log R/G, B/G; centre-class
+  // and class-6 mean log Y; class-6 deviations of log R/G, B/G and Y.
+  int16_t colourRun[9];
+  int16_t bestCrossY;  // pre-flash cross value at the best cluster
+  int16_t minFlashGain, maxFlashGain;
+  int16_t unwritten44;  // no step writes it
+  int16_t logMaxCrossY;
+  // Dark-window minimum; class-6 min and max log Y and log R/G; filtered min
+  // and max log Y and log R/G.
+  int16_t extremesRun[9];
 };
 static_assert(sizeof(SFlashStatisticsInfo) == 68);
+static_assert(offsetof(SFlashStatisticsInfo, normPreFlashY) == 8);
+static_assert(offsetof(SFlashStatisticsInfo, mainFlashWait) == 18);
+static_assert(offsetof(SFlashStatisticsInfo, bestCrossY) == 38);
+static_assert(offsetof(SFlashStatisticsInfo, extremesRun) == 48);
 
 // Exposure object: one role's target, proper EV, exposure factors and flash
 // condition along an EV program of the current scene.

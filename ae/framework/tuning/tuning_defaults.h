@@ -78,8 +78,8 @@ struct CBuiltInTuning {
   static constexpr std::array<int16_t, 14> kClassWeights = {140, 128, 120, 92, 60, 48, 36, 26, 18, 16, 10, 8, 4, 4};
   static constexpr std::array<int16_t, 14> kClassWeights2 = {48, 44, 40, 36, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14};
   static constexpr std::array<int16_t, 4> kBvBlend = {0, 256, 2304, 256};
-  static constexpr std::array<int16_t, 12> kRtHdrTarget = {896, 1585, 1203, 1610, 1356, 1610, 2124, 1619, 2380, 1575, 2892, 1570};
-  static constexpr std::array<int16_t, 10> kRtHdrTargetFlash = {609, 1582, 916, 1610, 1377, 1610, 2145, 1638, 2401, 1624};
+  static constexpr const std::array<int16_t, 12>& kRtHdrTarget = Algorithm::Defaults::kRtHdrTarget;
+  static constexpr const std::array<int16_t, 10>& kRtHdrTargetFlash = Algorithm::Defaults::kRtHdrTargetFlash;
 
   static constexpr SAeConfigData BuildConfig() {
     SAeConfigData c{};

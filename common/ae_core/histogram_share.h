@@ -1,0 +1,24 @@
+// Share histograms of the AE meterings: each bin's share of the total in Q16
+// (65536 = all), their running sums and the level of a share point.
+// Layout-free; shared by the rear and front AE libraries.
+#pragma once
+
+#include <cstdint>
+
+namespace QvAe::Histogram {
+
+constexpr uint32_t kWhole = 65536;
+
+// share[i] := bins[i] x 65536 / total (truncated), cum[i] := sum of
+// share[0..i]; an empty histogram gives all-zero shares and sums.
+void Shares(const uint32_t* bins, int32_t n, uint32_t* share, uint32_t* cum);
+
+// First bin whose running share reaches the threshold; n when none does.
+int32_t FirstReaching(const uint32_t* cum, int32_t n, uint32_t threshold);
+
+// Q8 log level of the share point of a 128-bin log histogram (14 Q8 units a
+// bin): the bin where the running share reaches `share`, refined in the top
+// bins by the running share against the one at `refBin`.
+int32_t FindMaxHistogramBin(const uint32_t* cum, uint32_t share, uint16_t refBin);
+
+}  // namespace QvAe::Histogram

@@ -1,0 +1,228 @@
+// Flash algorithm on hand-set planes: the cluster values, the cluster the
+// pre-flash brightened most (only the centre crosses in spot metering), the
+// pre-flash condition and the flicker-safe main-flash pair.
+#include <climits>
+#include <cstring>
+
+#include "ae_access.h"
+#include "ae_core/flash_core.h"
+#include "metering_fixture.h"
+
+using namespace QvAe;
+
+namespace {
+
+class Flash : public MeteringTest {
+ public:
+  void SetUp() override {
+    MeteringTest::SetUp();
+    for (uint16_t& v : m_noFlash) v = 400;
+    for (uint16_t& v : m_pre) v = 400;
+    F().SetNonFlashStatistics(m_noFlash);
+  }
+  static CFlashAlgorithm& F() { return M().m_flash; }
+  static SAeSceneArea& Scene() { return *Access::Scene(); }
+
+  uint16_t m_noFlash[256];
+  uint16_t m_pre[256];
+};
+
+}  // namespace
+
+TEST_F(Flash, ClusterValuesOfAPlane) {
+  uint16_t y[256] = {};
+  for (int i = 0; i < 256; ++i) y[i] = static_cast<uint16_t>(i);
+  // Cross at 119: (118 + 4 x 119 + 120 + 103 + 135) / 8.
+  EXPECT_EQ(CFlashAlgorithm::getSpotClusterY(y, 119), (118u + 476 + 120 + 103 + 135) >> 3);
+  // Multi at 51: ((35 + 36 + 50 + 4 x 51 + 4 x 52 + 53 + 67 + 68) >> 1) / 7.
+  EXPECT_EQ(CFlashAlgorithm::getMultiClusterY(y, 51), ((35u + 36 + 50 + 204 + 208 + 53 + 67 + 68) >> 1) / 7);
+  // Saturated planes stay in range.
+  for (uint16_t& v : y) v = 4095;
+  EXPECT_EQ(CFlashAlgorithm::getSpotClusterY(y, 119), 4095u);
+  EXPECT_EQ(CFlashAlgorithm::getMultiClusterY(y, 51), (4095u * 14 >> 1) / 7);
+}
+
+TEST_F(Flash, SpotMeteringComparesOnlyTheCentreCrosses) {
+  // A near subject at patch 68 brightens most; the centre patch 136 a little.
+  m_pre[68] = 3000;
+  m_pre[136] = 700;
+  SFlashStatisticsInfo info{};
+  F().GetMaxCluster(m_pre, kMeteringCentre, &info);
+  EXPECT_EQ(info.bestCluster, 67);  // the 2 x 2 block from 67 weighs 68 four times, as does 68's own
+  const int16_t centreBest = info.bestCluster;
+  info = {};
+  F().GetMaxCluster(m_pre, kMeteringSpot, &info);
+  EXPECT_EQ(info.bestCluster, 136);
+  EXPECT_EQ(info.preFlashClusterY, CFlashAlgorithm::getSpotClusterY(m_pre, 136));
+  EXPECT_EQ(info.noFlashClusterY, 400);
+  EXPECT_EQ(info.bestCrossY, static_cast<int16_t>(info.preFlashClusterY));
+  EXPECT_NE(centreBest, info.bestCluster);
+  EXPECT_EQ(Dbg().flashGainMax, info.maxFlashGain);
+  EXPECT_EQ(Dbg().flashGainMin, info.minFlashGain);
+  EXPECT_EQ(Dbg().flashLogMaxCross, info.logMaxCrossY);
+  EXPECT_GT(info.maxFlashGain, 0);
+  EXPECT_EQ(info.minFlashGain, 0);  // the centre crosses that miss patch 136
+}
+
+TEST_F(Flash, APreFlashThatBrightensNothingKeepsNoCluster) {
+  for (uint16_t& v : m_pre) v = 300;  // darker everywhere
+  SFlashStatisticsInfo info{};
+  info.bestCluster = -1;
+  F().GetMaxCluster(m_pre, kMeteringCentre, &info);
+  EXPECT_EQ(info.bestCluster, -1);
+  EXPECT_EQ(info.preFlashClusterY, 0);
+  EXPECT_EQ(info.noFlashClusterY, 0);
+  EXPECT_LT(info.maxFlashGain, 0);
+  // Equal brightening everywhere: the first cluster wins the tie.
+  for (uint16_t& v : m_pre) v = 800;
+  F().GetMaxCluster(m_pre, kMeteringCentre, &info);
+  EXPECT_EQ(info.bestCluster, 51);
+  EXPECT_EQ(info.maxFlashGain, info.minFlashGain);
+  EXPECT_EQ(info.maxFlashGain, 256);  // one EV brighter at the same exposure
+}
+
+TEST_F(Flash, NullNoFlashPlaneKeepsThePreviousOne) {
+  F().SetNonFlashStatistics(nullptr);
+  EXPECT_EQ(F().m_noFlashY[100], 400);
+}
+
+TEST_F(Flash, PreFlashConditionCarriesOnlyThePreFlashIntensity) {
+  Scene().decision[0] = 1712;
+  Scene().decision[1] = 256;
+  F().UpdateParameter();
+  const SFlashCondition c = F().GetPreFlashCondition();
+  SFlashCondition expected{};
+  expected.intensity = 256;
+  EXPECT_EQ(std::memcmp(&c, &expected, sizeof c), 0);
+}
+
+TEST_F(Flash, MainFlashPairMovesToTheFlickerSafeTime) {
+  static const int16_t k50[] = {1000, 1200, 1400, 1600};
+  static const int16_t k60[] = {1100, 1300};
+  static const int16_t kOne[] = {1000};
+  struct Case {
+    int32_t mode;
+    const int16_t* table;
+    uint16_t count;
+    int16_t tv, sv;
+    int16_t tvOut, svOut;
+  };
+  const Case cases[] = {
+      {1, k50, 4, 1250, 1024, 1400, 1174},  // up to the next safe time, gain makes it up
+      {1, k50, 4, 1200, 1024, 1200, 1024},  // already safe
+      {1, k50, 4, 900, 1024, 900, 1024},    // at or below the first entry
+      {1, k50, 4, 1600, 1024, 1600, 1024},  // at the last entry
+      {1, k50, 4, 1700, 1024, 1700, 1024},  // beyond the table
+      {2, k60, 2, 1150, 1024, 1300, 1174},
+      {1, kOne, 1, 1250, 1024, 1250, 1024},  // a table of one entry
+      {0, k50, 4, 1250, 1024, 1250, 1024},   // flicker reduction off
+      {3, k50, 4, 1250, 1024, 1250, 1024},
+  };
+  for (const Case& c : cases) {
+    Scene().flicker50 = SS16Table{c.count, {}, c.table};
+    Scene().flicker60 = SS16Table{c.count, {}, c.table};
+    Exposure().flickerMode = c.mode;
+    F().UpdateParameter();
+    SFlashCondition cond{};
+    cond.tv = cond.tv2 = c.tv;
+    cond.sv = cond.sv2 = c.sv;
+    F().calcExposureReduceFlicker(&cond);
+    EXPECT_EQ(cond.tv, c.tvOut) << c.mode << " " << c.tv;
+    EXPECT_EQ(cond.sv, c.svOut) << c.mode << " " << c.tv;
+    EXPECT_EQ(cond.tv2, c.tvOut);
+    EXPECT_EQ(cond.sv2, c.svOut);
+  }
+}
+
+TEST_F(Flash, PreFlashLatchTakesTheClusterRunsAndTheNormalisedLuminances) {
+  CAlgorithm& a = A();
+  a.m_centreLogRG = 11;
+  a.m_class6DevY = 19;
+  a.m_darkWindowMin = 2100;
+  a.m_filtMaxLogRG = 77;
+  CContext* c = CContext::GetInstance();
+  c->SetZornaFlashState(kFlashPreFlashLatched);
+  SFlashStatisticsInfo& fs = V().flashStats;
+  EXPECT_EQ(fs.colourRun[0], 11);
+  EXPECT_EQ(fs.colourRun[8], 19);
+  EXPECT_EQ(fs.extremesRun[0], 2100);
+  EXPECT_EQ(fs.extremesRun[8], 77);
+  // The pre-flash frame one EV above the no-flash one: its luminances count
+  // twice at the no-flash exposure; extreme values saturate.
+  V().exposure[CExposure::kNoFlash].m_factors.ev = 1000;
+  V().exposure[CExposure::kPreFlash].m_factors.ev = 1256;
+  fs.preFlashY = 900;
+  fs.preFlashClusterY = 1500;
+  c->FlashExposureFactorsNor(0);
+  EXPECT_EQ(fs.normPreFlashY, 1800);
+  EXPECT_EQ(fs.normPreFlashClusterY, 3000);
+  V().exposure[CExposure::kPreFlash].m_factors.ev = 1000 + 4096;
+  fs.preFlashClusterY = 65535;
+  c->FlashExposureFactorsNor(0);
+  EXPECT_EQ(fs.normPreFlashClusterY, INT32_MAX);  // 65535 x 2^16 does not fit
+}
+
+TEST(FlashEquation, SolvesEachQuantityWithoutOverflowingInDarkScenes) {
+  using namespace QvAe::Flash;
+  constexpr int16_t kBase = 1024, kHighest = 2657;
+  // A dark scene at a long time and a high gain: t0 x g0 x T is about 3e12.
+  // With the target at the luminance the flash gives, each solution is the
+  // exposure in force.
+  const auto dark = [](int32_t target) {
+    SFlashEquation eq{};
+    eq.l0 = 400;
+    eq.tv0 = 1000;
+    eq.sv0 = 2400;
+    eq.j = 200;
+    eq.ir = 256;
+    eq.intensity = 256 * 18;  // Lf = 18 x 200 + 400 = 4000
+    eq.target = target;
+    eq.sv = 2400;
+    eq.tv = 1000;
+    return eq;
+  };
+  SFlashEquation eq = dark(4000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveSv, kBase, kHighest), 0);
+  EXPECT_NEAR(eq.sv, 2400, 2);
+  EXPECT_EQ(eq.svExcess, 0);
+  eq = dark(4000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveTv, kBase, kHighest), 0);
+  EXPECT_NEAR(eq.tv, 1000, 2);
+  eq = dark(4000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveIntensity, kBase, kHighest), 0);
+  EXPECT_NEAR(eq.intensity, 256 * 18, 40);
+  // Three times the target needs log2(3) EV more gain, above the highest Sv.
+  eq = dark(12000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveSv, kBase, kHighest), 0);
+  EXPECT_EQ(eq.sv, kHighest);
+  EXPECT_NEAR(eq.svExcess, 2400 + 406 - kHighest, 3);
+  // The solved gain is held at 128 x unity: 7 EV above the base Sv.
+  eq = dark(40000);
+  ASSERT_EQ(SolveFlashEquation(&eq, kSolveSv, kBase, kHighest), 0);
+  EXPECT_NEAR(eq.svExcess, kBase + 7 * 256 - kHighest, 1);
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveNothing, kBase, kHighest), 0);
+}
+
+TEST(FlashEquation, UnsolvableEquationsFail) {
+  using namespace QvAe::Flash;
+  SFlashEquation eq{};
+  eq.tv0 = eq.tv = 1000;
+  eq.sv0 = eq.sv = 1024;
+  eq.target = 1000;
+  eq.intensity = 256;
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveSv, 1024, 2657), -1);  // no pre-flash intensity
+  eq.ir = 256;
+  // No luminance expected: time and gain fail, the gain still holds its limit.
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveTv, 1024, 2657), -1);
+  eq.sv = 3000;
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveSv, 1024, 2657), -1);
+  EXPECT_EQ(eq.sv, 2657);
+  EXPECT_EQ(eq.svExcess, 343);
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveIntensity, 1024, 2657), -1);  // no flash contribution
+  // A solved gain more than 8 EV below unity is 0: nothing divides by it.
+  eq.l0 = 400;
+  eq.j = 100;
+  eq.sv = 1024 - 9 * 256;
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveTv, 1024, 2657), -1);
+  EXPECT_EQ(SolveFlashEquation(&eq, kSolveIntensity, 1024, 2657), -1);
+}

@@ -1,0 +1,76 @@
+// Real-time HDR frames through the loaded library on the fake host: the
+// dispatcher's real-time HDR path and its average metering, and the short
+// metering's slots with and without the short-exposure histograms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ae/ae_loop_host.h"
+#include "ae_framework.h"
+
+namespace {
+
+using fakehost::AeScene;
+
+#define AE_FN(name) lib.Get<decltype(name)>(#name)
+
+class AeRtHdr : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(lib.Loaded()) << dlerror();
+    std::memset(work.Bytes(), 0, aehost::kWorkSize);
+    ASSERT_EQ(AE_FN(QvAeResource_Init)(work.Address(), aehost::kWorkSize), 0);
+    AE_FN(QvAeResource_GetAeProperty)()->control.initialProperEv = 2304;
+    ASSERT_EQ(AE_FN(QvAeState_Init)(), 0);
+    AE_FN(QvAE_MeteringMode_set)(0, 0);
+    AE_FN(QvAeResource_GetAeProperty)()->metering.rtHdrMode = 1;
+    // A short exposure whose highlights sit well below the top.
+    for (int i = 0; i < 128; ++i) shortHist[i] = i < 90 ? 500u : 0u;
+  }
+  void TearDown() override { AE_FN(QvAeResource_Destory)(); }
+
+  void Histograms(bool present) {
+    SAeEntry* e = AE_FN(QvAeResource_GetAeEntry)();
+    const uint32_t* h = present ? shortHist : nullptr;
+    e->rtHdrShortLumaHist = e->rtHdrShortFastLumaHist = h;
+    e->rtHdrShortRedHist = e->rtHdrShortGreenHist = e->rtHdrShortBlueHist = e->rtHdrLongLumaHist = h;
+  }
+  template <typename T>
+  T Slot(int offset) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(AE_FN(QvAe_Get_DebugInfo)()) + offset, sizeof v);
+    return v;
+  }
+  void Run(AeScene& s, int n) {
+    aehost::AeLoop loop(lib);
+    for (int f = 0; f < n; ++f) loop.Frame(s);
+  }
+
+  aehost::Library lib;
+  aehost::GuardedBuffer work{aehost::kWorkSize};
+  uint32_t shortHist[128];
+};
+
+}  // namespace
+
+TEST_F(AeRtHdr, FramesTakeTheRealTimeHdrPathAndItsAverage) {
+  AeScene scene(AeScene::kBacklit, 2304 + 256);
+  Histograms(true);
+  Run(scene, 20);
+  EXPECT_EQ(Slot<int16_t>(40), 32);
+  EXPECT_EQ(Slot<int16_t>(4), 31);
+  EXPECT_EQ(Slot<uint32_t>(0), 0xBCA60812u);
+  // The short metering ran: the ten-percent bin of the short histogram.
+  EXPECT_EQ(Slot<int32_t>(192), 9);
+  EXPECT_NE(Slot<int16_t>(180), 0);
+}
+
+TEST_F(AeRtHdr, WithoutTheShortHistogramsTheShortSlotsStayUnwritten) {
+  AeScene scene(AeScene::kBacklit, 2304 + 256);
+  Histograms(false);
+  Run(scene, 20);
+  EXPECT_EQ(Slot<int16_t>(40), 32);
+  EXPECT_EQ(Slot<int32_t>(192), 0);
+  EXPECT_EQ(Slot<int16_t>(176), 0);
+  EXPECT_EQ(Slot<int16_t>(180), 0);
+}
