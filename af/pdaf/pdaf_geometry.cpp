@@ -30,6 +30,8 @@ pdafcore::BoxGrid BoxGeometry(int cam) {
   return {{48, 352, ratio ? 492 : 4, 488}, 9, 5, 3264, 3264};
 }
 
+uint8_t promode_ui_result[kAfCameraCount][kMultiCells];
+
 int16_t Signed16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
 }  // namespace
@@ -77,4 +79,23 @@ int GetPhaseRoiRegion(int, int window) {
   if (in(2, 6, 4, 8)) return 2;
   if (in(1, 7, 2, 10)) return 3;
   return 4;
+}
+
+const uint8_t* FocusMap(int cam) { return promode_ui_result[cam == 0 ? 0 : 1]; }
+
+int DetermineUiOut(int cam, int focused, int start_col, int start_row, int end_col, int end_row, int32_t threshold,
+                   int near_steps, int far_steps) {
+  if (!ValidCam(cam) || get_g_af_method(cam) != 3 || focused < 0 || get_g_flag_multi_window_mode(cam) == 0) return 0;
+  const _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(cam);
+  const int cols = g_max_multi_col[cam];
+  const int lens = GetEflIndex(cam, get_g_lens_position(cam, 2), 3);
+  const auto plane = [cols](int i) { return i / cols * kMultiCols + i % cols; };
+  return pdafcore::BuildFocusMap(
+      promode_ui_result[cam], cols, g_max_multi_row[cam], focused, {start_col, start_row, end_col, end_row},
+      {threshold, near_steps, far_steps, GetSensorRatio(cam) == 1}, [&](int i) { return m.Reli[plane(i)]; },
+      [&](int i) { return m.Goal[plane(i)]; },
+      [&](int32_t goal) {
+        const int g = GetEflIndex(cam, goal, 3);
+        return lens > g ? lens - g <= near_steps : g - lens <= far_steps;
+      });
 }

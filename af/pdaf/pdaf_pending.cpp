@@ -3,8 +3,6 @@
 #include "af_internal.h"
 #include "pdaf_intake.h"
 
-// Pending: multi-window processing; no phase data.
-void GetPdafMultiRoiResult(int) {}
 // Pending: phase-change and refocus decisions; without phase data the goal never changes.
 bool CheckPhaseChange(int, int32_t, int32_t, int32_t, int32_t) { return false; }
 // Pending: phase-change and refocus decisions; no refocus without phase data.

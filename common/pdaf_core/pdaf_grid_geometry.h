@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace pdafcore {
 
@@ -88,6 +89,76 @@ inline WindowMatch WindowOfBox(const BoxGrid& g, bool skip_row, int32_t cells, i
   const uint32_t oh = overlap(wy, wy + g.pitch.py - 1, cy - h / 2, cy + h / 2);
   const uint32_t cov = (ow * 100u / static_cast<uint32_t>(g.pitch.px)) * (oh * 100u / static_cast<uint32_t>(g.pitch.py)) / 100u;
   return {1, index, static_cast<int32_t>(cov)};
+}
+
+// ---- focus map ---------------------------------------------------------------
+
+// Relabels the four-connected in-focus region (non-zero map values below
+// `label`) around (col, row). Each window is visited at most once.
+inline void ComFindFocusedRoi(uint8_t* map, int cols, int rows, int col, int row, uint8_t label) {
+  while (col >= 0 && row >= 0 && col < cols && row < rows) {
+    uint8_t& v = map[row * cols + col];
+    if (v == 0 || v >= label) return;
+    v = label;
+    ComFindFocusedRoi(map, cols, rows, col + 1, row, label);
+    ComFindFocusedRoi(map, cols, rows, col - 1, row, label);
+    ComFindFocusedRoi(map, cols, rows, col, row + 1, label);
+    --row;
+  }
+}
+
+struct FocusArea {
+  int col0, row0, col1, row1;
+};
+
+struct FocusRule {
+  int32_t reliability;  // a window must be strictly above it
+  int near_steps, far_steps;
+  bool clear_edge_rows;  // the first and last grid rows lie outside the crop
+};
+
+// Focus map of the windows that share the focus of window `focused`: the
+// in-focus windows of the area connected to it, or it and the neighbour of
+// nearest goal. `reli(i)`, `goal(i)` read window i of the grid (row-major,
+// `cols` wide); `close(goal)` says whether a goal lies near the lens.
+// Answers 1 when the map was built.
+template <class Reli, class Goal, class Close>
+int BuildFocusMap(uint8_t* map, int cols, int rows, int focused, FocusArea a, const FocusRule& rule, Reli reli,
+                  Goal goal, Close close) {
+  if (focused < 0 || focused >= cols * rows) return 0;
+  a.col0 = std::clamp(a.col0, 0, cols - 1), a.col1 = std::clamp(a.col1, 0, cols - 1);
+  a.row0 = std::clamp(a.row0, 0, rows - 1), a.row1 = std::clamp(a.row1, 0, rows - 1);
+  if (a.col0 >= a.col1 || a.row0 >= a.row1) return 0;
+  const int fc = focused % cols, fr = focused / cols;
+  std::fill(map, map + cols * rows, uint8_t{0});
+  for (int r = a.row0; r <= a.row1; ++r)
+    for (int c = a.col0; c <= a.col1; ++c) {
+      const int i = r * cols + c;
+      map[i] = reli(i) > rule.reliability && close(goal(i)) ? 1 : 0;
+    }
+  if (rule.clear_edge_rows)
+    for (int c = 0; c < cols; ++c) map[c] = map[(rows - 1) * cols + c] = 0;
+  ComFindFocusedRoi(map, cols, rows, fc, fr, 2);
+  int count = 0;
+  for (int r = a.row0; r <= a.row1; ++r)
+    for (int c = a.col0; c <= a.col1; ++c) {
+      uint8_t& v = map[r * cols + c];
+      v = static_cast<uint8_t>(v / 2);
+      count += v != 0;
+    }
+  map[focused] = 1;
+  if (count > 1) return 1;
+  const int dc[4] = {0, -1, 0, 1}, dr[4] = {-1, 0, 1, 0};
+  int64_t best = 10000000;
+  int pick = -1;
+  for (int k = 0; k < 4; ++k) {
+    const int c = fc + dc[k], r = fr + dr[k];
+    if (c < a.col0 || c > a.col1 || r < a.row0 || r > a.row1) continue;
+    const int64_t d = std::llabs(static_cast<int64_t>(goal(r * cols + c)) - goal(focused));
+    if (d < best) best = d, pick = r * cols + c;
+  }
+  if (pick >= 0) map[pick] = 1;
+  return 1;
 }
 
 }  // namespace pdafcore
