@@ -14,8 +14,15 @@ using namespace rear_host;
 
 namespace {
 
-// Module state shared by both cameras and kept across boots.
-_sAfDataMultiWin g_prev_multi_win;
+// Module state shared by both cameras and kept across boots. Of the
+// previous frame only the band-0 curves feed the two-frame band.
+struct PrevBand0 {
+  struct {
+    uint32_t Corr[pdafcore::kCorrPoints];
+    int32_t MinIndex;
+  } Band[1];
+};
+PrevBand0 g_prev_multi_win[kMultiCells];
 int32_t g_prev_mode_wrn[kMultiCells], g_prev_mode_qc[kMultiCells];
 pdafcore::MultiKalmanState<kMultiCells> g_multi_kalman;
 pdafcore::MultiStabilityState g_multi_stability;
@@ -29,8 +36,11 @@ void ProcessAfMultiWindow(const uint8_t* stats, const _sLensInfo& lens, _sAfData
   if (gain_index != 0 && ext) pdafcore::ExtensionAreaMulti<kMultiCols>(m, gain_index, *ext);
   if (m.TuneRoi->word[pdafcore::kMultiFrameEnable] != 0) {
     pdafcore::ForEachWindow<kMultiCols>(
-        m, [&](int, int, int i) { pdafcore::GenerateMultiFrameData(g_prev_multi_win.Win[i], m.Win[i]); });
-    g_prev_multi_win = m;
+        m, [&](int, int, int i) { pdafcore::GenerateMultiFrameData(g_prev_multi_win[i], m.Win[i]); });
+    for (int i = 0; i < kMultiCells; ++i) {
+      std::memcpy(g_prev_multi_win[i].Band[0].Corr, m.Win[i].Band[0].Corr, sizeof m.Win[i].Band[0].Corr);
+      g_prev_multi_win[i].Band[0].MinIndex = m.Win[i].Band[0].MinIndex;
+    }
   }
   pdafcore::GetDispMulti<kMultiCols>(m);
   pdafcore::GetGoalMulti<kMultiCols>(lens, g_prev_mode_wrn, m);

@@ -103,6 +103,8 @@ inline uint32_t ExtensionGainIndex(double gain) {
 // index, divided by the square root of their count. `ext` is scratch.
 template <int Cols, class Multi>
 void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
+  static const double kSqrt[10] = {1, 1, std::sqrt(2.0), std::sqrt(3.0), 2, std::sqrt(5.0),
+                                   std::sqrt(6.0), std::sqrt(7.0), std::sqrt(8.0), 3};
   constexpr int rows = CellsOf<Multi> / Cols;
   const int ny = static_cast<int>(std::min<uint32_t>(m.OriROI_NoY, rows));
   const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
@@ -119,12 +121,15 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
           const int j = rr * Cols + cc;
           if (ext.Win[j].Band[b].MinIndex != own) continue;
           ++n;
-          for (int s = 0; s < kCorrPoints; ++s)
-            sum[s] = std::min<uint64_t>(sum[s] + m.Win[j].Band[b].Corr[s], 0xffffffffu);
+          for (int s = 0; s < kCorrPoints; ++s) sum[s] += m.Win[j].Band[b].Corr[s];
         }
-      const double root = std::sqrt(static_cast<double>(n));
-      for (int s = 0; s < kCorrPoints; ++s)
-        ext.Win[i].Band[b].Corr[s] = static_cast<uint32_t>(std::llround(static_cast<double>(sum[s]) / root));
+      // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
+      // equals saturating every addition.
+      const double root = kSqrt[n];
+      for (int s = 0; s < kCorrPoints; ++s) {
+        const double v = static_cast<double>(std::min<uint64_t>(sum[s], 0xffffffffu));
+        ext.Win[i].Band[b].Corr[s] = static_cast<uint32_t>(std::llround(v / root));
+      }
     });
   ForEachWindow<Cols>(m, [&](int, int, int i) {
     for (int b = 0; b < 3; ++b)
