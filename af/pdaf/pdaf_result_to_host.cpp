@@ -69,8 +69,8 @@ void ChooseWideWindow() {
     ChooseTouchWindow(g, p, threshold);
     return;
   }
-  // Pending: multi-window result and phase-ROI choice (nearest and alternative
-  // grid-window searches, the focus map); the main window is kept.
+  // Pending: grid-window choice (nearest and alternative searches, tracking,
+  // and the focus map around the chosen window); the main window is kept.
   KeepCentre(p);
 }
 
