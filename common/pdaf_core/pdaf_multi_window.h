@@ -108,29 +108,37 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
   constexpr int rows = CellsOf<Multi> / Cols;
   const int ny = static_cast<int>(std::min<uint32_t>(m.OriROI_NoY, rows));
   const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
-  ForEachWindow<Cols>(m, [&](int, int, int i) {
-    for (int b = 0; b < 3; ++b) ext.Win[i].Band[b].MinIndex = m.Win[i].Band[b].MinIndex;
-  });
-  for (int b = 0; b < 3; ++b)
+  // The curves and minimum indices of one band are gathered first: the
+  // neighbourhood sums then run on a compact copy instead of the records.
+  constexpr int cells = CellsOf<Multi>;
+  uint32_t curve[cells][kCorrPoints];
+  int32_t index[cells];
+  for (int b = 0; b < 3; ++b) {
+    ForEachWindow<Cols>(m, [&](int, int, int i) {
+      const auto& band = m.Win[i].Band[b];
+      ext.Win[i].Band[b].MinIndex = index[i] = band.MinIndex;
+      std::memcpy(curve[i], band.Corr, sizeof curve[i]);
+    });
     ForEachWindow<Cols>(m, [&](int r, int c, int i) {
       uint64_t sum[kCorrPoints] = {};
       int n = 0;
-      const int32_t own = ext.Win[i].Band[b].MinIndex;
       for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, ny - 1); ++rr)
         for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, nx - 1); ++cc) {
           const int j = rr * Cols + cc;
-          if (ext.Win[j].Band[b].MinIndex != own) continue;
+          if (index[j] != index[i]) continue;
           ++n;
-          for (int s = 0; s < kCorrPoints; ++s) sum[s] += m.Win[j].Band[b].Corr[s];
+          for (int s = 0; s < kCorrPoints; ++s) sum[s] += curve[j][s];
         }
       // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
-      // equals saturating every addition.
+      // equals saturating every addition. The quotients are not negative, so
+      // adding one half and truncating rounds half away from zero.
       const double root = kSqrt[n];
       for (int s = 0; s < kCorrPoints; ++s) {
         const double v = static_cast<double>(std::min<uint64_t>(sum[s], 0xffffffffu));
-        ext.Win[i].Band[b].Corr[s] = static_cast<uint32_t>(std::llround(v / root));
+        ext.Win[i].Band[b].Corr[s] = static_cast<uint32_t>(v / root + 0.5);
       }
     });
+  }
   ForEachWindow<Cols>(m, [&](int, int, int i) {
     for (int b = 0; b < 3; ++b)
       for (int s = 0; s < kCorrPoints; ++s) {
