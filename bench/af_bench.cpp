@@ -54,20 +54,27 @@ BENCHMARK(BM_PdafMainWindowFrame)->Arg(0)->Arg(1)->ArgName("cam");
 // One wide frame of continuous AF with phase statistics: the companion
 // registers, the single-window intake with its gates, the phase window and
 // the results to the host, then the engine.
-void BM_AfExecuteMainPd(benchmark::State& state) {
-  const uint32_t chip = static_cast<uint32_t>(state.range(0));
-  fakehost::AfHost host(0, chip);
+// A wide camera booted for continuous AF with phase statistics of
+// disparity 0.25 at gain 2^(sv / 256 - 4).
+void BootPdHost(fakehost::AfHost& host, uint32_t chip, int16_t sv) {
   const uint32_t k = chip == 0 ? 2 : 1;
   host.SetCalibration(100 * k, 400 * k, 400 * k);
   fakehost::WritePdConversionTables(host.paf_blob);
   host.v.wide_pd_validity = 1;
   host.v.af_mode = 1;
-  host.v.apex[2] = 1024;
+  host.v.apex[2] = sv;
   const std::vector<uint8_t> stats = fakehost::MainPdStats(0.25, 0);
   std::copy(stats.begin(), stats.end(), host.v.pd_stats);
   AfLib_AfTableLink(host.func(), host.ref(), 0);
   AfLib_BootingInit(0);
   AfLib_AlgorithmInit(0);
+}
+
+void BM_AfExecuteMainPd(benchmark::State& state) {
+  const uint32_t chip = static_cast<uint32_t>(state.range(0));
+  fakehost::AfHost host(0, chip);
+  BootPdHost(host, chip, 1024);
+  const uint32_t k = chip == 0 ? 2 : 1;
   for (auto _ : state) {
     host.v.lens_position = static_cast<uint16_t>(300 * k);
     AfLib_ExecuteMain(0);
@@ -75,6 +82,28 @@ void BM_AfExecuteMainPd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AfExecuteMainPd)->Arg(0)->Arg(1)->ArgName("chip");
+
+// One PD frame with the whole multi-window grid: AfLib_ExecuteMainMipi (all
+// 117 windows; at gain 30 on Wrn with the low-light extension) and then
+// AfLib_ExecuteMain with the grid result to the host.
+void BM_AfExecuteMainMipiPd(benchmark::State& state) {
+  const uint32_t chip = static_cast<uint32_t>(state.range(0));
+  fakehost::AfHost host(0, chip);
+  BootPdHost(host, chip, static_cast<int16_t>(state.range(1)));
+  for (int i = 0; i < 117; ++i) {
+    const fakehost::GridPd w{0.25 + 0.125 * (i % 3), 400, 0};
+    if (chip == 0) fakehost::WriteMipiWindow(host.v.mipi_stats, i, w);
+    else fakehost::WriteQcWindow(host.v.hwpd_wide, host.v.qc_sat, i, w);
+  }
+  const uint32_t k = chip == 0 ? 2 : 1;
+  for (auto _ : state) {
+    host.v.lens_position = static_cast<uint16_t>(300 * k);
+    AfLib_ExecuteMainMipi(0);
+    AfLib_ExecuteMain(0);
+    host.calls.clear();
+  }
+}
+BENCHMARK(BM_AfExecuteMainMipiPd)->ArgsProduct({{0, 1}, {1024, 2280}})->ArgNames({"chip", "sv"});
 
 // One frame of a single contrast AF while it scans: a V-shaped focus curve
 // peaking near the macro end keeps the scan long; when a scan ends the AF is

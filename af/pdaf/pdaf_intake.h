@@ -42,6 +42,11 @@ struct _PdafMultiWindowMatch {
 _PdafMultiWindowMatch GetPdafMultiWindowIndex(int cam, int32_t centre_x, int32_t centre_y, int32_t width,
                                               int32_t height);
 int GetMultiRoiNumberOfPoint(int cam, int32_t x, int32_t y);
+// Focus map of the camera (rows of the grid's column count; 1 = focused
+// region) and its builder around a chosen window.
+const uint8_t* FocusMap(int cam);
+int DetermineUiOut(int cam, int focused, int start_col, int start_row, int end_col, int end_row, int32_t threshold,
+                   int near_steps, int far_steps);
 
 // Companion-chip window sets in use.
 void SetRoiWrnK8(int cam, _CompanionRoiData* k8_roi);

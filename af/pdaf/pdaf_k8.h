@@ -60,6 +60,24 @@ static_assert(offsetof(_PafSingleResultToHal, goal) == 2);
 static_assert(offsetof(_PafSingleResultToHal, reliability) == 4);
 static_assert(offsetof(_PafSingleResultToHal, max_code) == 8);
 
+// Phase grid result of the wide camera (host record behind entry 64): the
+// grid size, one entry per window of the 13 x 9 grid and the plane-object flag.
+struct _PafGridWindowToHal {
+  uint16_t paf_mode;
+  uint16_t goal;  // Wrn: 10-bit actuator code
+  uint16_t reliability;
+  uint16_t focused;  // 1: the window belongs to the focused region
+};
+struct _PafGridResultToHal {
+  uint16_t cols, rows;
+  _PafGridWindowToHal window[9][13];
+  uint32_t plane_object;
+};
+static_assert(sizeof(_PafGridWindowToHal) == 8);
+static_assert(offsetof(_PafGridResultToHal, window) == 4);
+static_assert(offsetof(_PafGridResultToHal, plane_object) == 940);
+static_assert(sizeof(_PafGridResultToHal) == 944);
+
 // Main window of the companion chip's PAF set in use, per camera: cell size,
 // then the corners in pixels.
 struct _MultiMainRoiPixels {

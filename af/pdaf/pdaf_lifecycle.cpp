@@ -75,6 +75,7 @@ const PdafBlocks* PdafCameraBlocks(int cam) {
 
 bool MultiExtensionMemoryAllocation() { return Allocate(g_multi_extension); }
 void MultiExtensionMemoryFree() { Free(g_multi_extension); }
+_sAfDataMultiWin* PdafMultiExtension() { return g_multi_extension; }
 
 uint32_t InitializePdafModuleMain(const void* blob, const void* blob_small, uint32_t far_code, uint32_t near_code,
                                   const _sPafTuneModule* tune_common, const _sPafTuneRoi* tune_main,

@@ -56,6 +56,8 @@ struct PdafBlocks {
 // The camera's blocks when all exist (the module is initialised), else null.
 const PdafBlocks* PdafCameraBlocks(int cam);
 bool MultiExtensionMemoryAllocation();
+// Scratch block of the low-light extension of the wide grid (null before boot).
+_sAfDataMultiWin* PdafMultiExtension();
 void MultiExtensionMemoryFree();
 void ProcessPafEnd(int cam);
 void UpdateLensInfo(uint32_t sensor_model, uint32_t far_code, uint32_t near_code, _sLensInfo* lens,
@@ -76,3 +78,10 @@ void GetPafGoalRoiMainModuleSub(const void* stats, int32_t lens_pos, const _sPaf
                                 int32_t af_mode);
 uint16_t GetUShort(int flag, const uint8_t* bytes);
 int16_t GetShort(int flag, const uint8_t* bytes);
+
+// ---- multi-window processing ---------------------------------------------------
+void GetPafGoalMulti(const void* stats, int32_t lens_pos, _AfPdafMultiResultFromPdaf* result, int kalman_reset,
+                     uint32_t gain_index, int32_t extra, int32_t af_mode);
+void GetPafGoalMulti_QCHW(int cam, const void* stats, const void* sat, int32_t lens_pos,
+                          _AfPdafMultiResultFromPdaf* result, int32_t a, int32_t b, int32_t extra);
+void GetMultiResultFromPafLib(int cam);

@@ -7,6 +7,7 @@
 #include "af_internal.h"
 #include "af_log.h"
 #include "pdaf_intake.h"
+#include "pdaf_k8.h"
 #include "pdaf_module.h"
 
 using namespace rear_host;
@@ -68,12 +69,23 @@ void ChooseWideWindow() {
     ChooseTouchWindow(g, p, threshold);
     return;
   }
-  // Pending: multi-window result and phase-ROI choice (nearest and alternative
-  // grid-window searches, the focus map); the main window is kept.
+  // Pending: grid-window choice (nearest and alternative searches, tracking,
+  // and the focus map around the chosen window); the main window is kept.
   KeepCentre(p);
 }
 
 uint16_t Low16(int32_t v) { return static_cast<uint16_t>(v); }
+
+// Zoom of the host's crop: crop width over the zoomed crop width.
+double PhaseZoomFactor(int cam) {
+  const uint16_t zw = ZoomCropWidth(cam), zh = ZoomCropHeight(cam);
+  if (zw == 0 || zh == 0) {
+    EmptyPrintf("[cam_id_%d] %s : no zoomed crop\n", cam, "UpdatePhaseResultToHal");
+    return 1.0;
+  }
+  const uint32_t w = CropWidth(cam);
+  return w == zw ? 1.0 : static_cast<double>(w) / zw;
+}
 
 }  // namespace
 
@@ -94,6 +106,7 @@ void RecontstructPdafData(int cam) {
 }
 
 void UpdatePhaseResultToHal(int cam) {
+  const double zoom = PhaseZoomFactor(cam);
   if (cam != 0) return;
   if (_PafSingleResultToHal* h = PhaseSingleResult(0)) {
     const _AfPdafSingleResultFromPdaf& r = *get_g_pdaf_single_win_result(0);
@@ -111,6 +124,27 @@ void UpdatePhaseResultToHal(int cam) {
       default: break;
     }
   }
-  // Pending: multi-window result to the host (the grid record behind entry
-  // 64: window entries, PafMode simplification and focus-map flags).
+  _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
+  _PafGridResultToHal* h = static_cast<_PafGridResultToHal*>(PhaseGridResult(0));
+  if (!h) return;
+  h->cols = static_cast<uint16_t>(g_max_multi_col[0]);
+  h->rows = static_cast<uint16_t>(g_max_multi_row[0]);
+  h->plane_object = static_cast<uint32_t>(m.PlaneObject);
+  for (int32_t& mode : m.PafMode)
+    if (mode == 2 || mode == 3 || mode == 6 || mode == 9) mode = 2;
+  const uint16_t status = GetAfStatus(0);
+  const bool no_map = zoom >= 3.0999999046325684 || PdafTwoPdParam(0).selected_window_num_pdaf == kMainWindowIndex ||
+                      status == 4 || status == 64;
+  const uint8_t* map = FocusMap(0);
+  const uint32_t chip = GetChipType(0);
+  for (int r = 0; r < kMultiRows; ++r)
+    for (int c = 0; c < kMultiCols; ++c) {
+      const int i = r * kMultiCols + c;
+      _PafGridWindowToHal& w = h->window[r][c];
+      w.paf_mode = Low16(m.PafMode[i]);
+      if (chip == CHIP_WRN) w.goal = static_cast<uint16_t>(2 * Low16(m.Goal[i]));
+      else if (chip == CHIP_QC) w.goal = Low16(m.Goal[i]);
+      w.reliability = Low16(std::min(m.Reli[i], 999));
+      w.focused = no_map ? 0 : map[i];
+    }
 }

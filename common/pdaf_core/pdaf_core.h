@@ -303,8 +303,8 @@ void CalculateDispUnitRoi_QCHW(uint32_t module_id, Band& b, uint32_t roi_size, d
 // Band 3 from the previous frame's band 0 and the current band 0. A band-3
 // index of -1 marks an inconsistent two-frame minimum: it is kept only while
 // the new minimum stays within one shift of both frames' own minima.
-template <class Unit>
-void GenerateMultiFrameData(const Unit& prev, Unit& unit) {
+template <class Prev, class Unit>
+void GenerateMultiFrameData(const Prev& prev, Unit& unit) {
   auto& b3 = unit.Band[3];
   const auto& b0 = unit.Band[0];
   for (int j = 0; j < kCorrPoints; ++j) b3.Corr[j] = prev.Band[0].Corr[j] + b0.Corr[j];

@@ -1,8 +1,16 @@
-// Multi-window grid of the PDAF module: window centres and the calibration
-// of every grid window. Templates over the multi-window record (`Win`,
-// `WinX`, `WinY`, the grid words by name).
+// Multi-window grid of the PDAF module: window centres and calibration, and
+// the per-frame processing of the grid (statistics, low-light extension,
+// disparity, goals, saturation spreading, Kalman smoothing, plane object and
+// five-frame stability). Templates over the multi-window record (`Win`,
+// `Goal`, `Reli`, the grid words by name) and its row length `Cols`, so the
+// front library runs the same steps on its own grid.
 #pragma once
 
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "pdaf_core/pdaf_main_window.h"
 #include "pdaf_core/pdaf_core.h"
 
 namespace pdafcore {
@@ -24,6 +32,286 @@ void UpdateCoordMulti(uint32_t offset_x, uint32_t offset_y, uint32_t rows, uint3
       set_coef(m.Win[i], m.WinX[i] + offset_x, m.WinY[i] + offset_y);
       m.Win[i].Band[0].Blend = 1.0;
     }
+}
+
+
+template <class Multi>
+inline constexpr int CellsOf = static_cast<int>(std::extent_v<decltype(Multi::Win)>);
+
+// Every grid window (row, column, cell index) of the record's first
+// `OriROI_NoY` rows and `OriROI_NoX` columns.
+template <int Cols, class Multi, class F>
+void ForEachWindow(const Multi& m, F f) {
+  constexpr int rows = CellsOf<Multi> / Cols;
+  const int ny = static_cast<int>(std::min<uint32_t>(m.OriROI_NoY, rows));
+  const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
+  for (int r = 0; r < ny; ++r)
+    for (int c = 0; c < nx; ++c) f(r, c, r * Cols + c);
+}
+
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// MIPI statistics: a 4-byte header, then one 192-byte record per window
+// (row-major over the grid's own width) with bands 0, 1 and 2 at bytes 0, 28
+// and 56 and the saturation counters at 168.
+inline constexpr uint32_t kMipiHeaderBytes = 4;
+inline constexpr uint32_t kMipiRecordBytes = 192;
+template <int Cols, class Multi>
+void ReadPafStatMIPI(const uint8_t* stats, Multi& m) {
+  const uint32_t nx = std::min<uint32_t>(m.OriROI_NoX, Cols);
+  ForEachWindow<Cols>(m, [&](int r, int c, int i) {
+    const uint8_t* rec = stats + kMipiHeaderBytes + kMipiRecordBytes * (r * nx + c);
+    auto& u = m.Win[i];
+    GetCorrDataMainRoi(rec, u.Band[0]);
+    GetCorrDataMainRoi(rec + 28, u.Band[1]);
+    GetCorrDataMainRoi(rec + 56, u.Band[2]);
+    GetPafSatCounter(rec + 168, u.SatAf1, u.SatAf2);
+  });
+}
+
+// Hardware PD statistics: 40 bytes per window (nine u32 correlation values,
+// the status bytes, the minimum index at byte 38) kept whole in band 1, and
+// the optional 12-byte saturation counters per window.
+inline constexpr uint32_t kQcRecordBytes = 40;
+inline constexpr uint32_t kQcSatBytes = 12;
+template <int Cols, class Multi>
+void ReadPafStatMIPI_QCHW(const uint8_t* stats, const uint8_t* sat, Multi& m) {
+  const uint32_t nx = std::min<uint32_t>(m.OriROI_NoX, Cols);
+  ForEachWindow<Cols>(m, [&](int r, int c, int i) {
+    const uint32_t k = r * nx + c;
+    const uint8_t* rec = stats + kQcRecordBytes * k;
+    auto& b = m.Win[i].Band[1];
+    for (int j = 0; j < kCorrPoints; ++j) b.QcRecord[j] = Le32(rec + 4 * j);
+    std::memcpy(&b.QcRecord[9], rec + 36, 4);
+    b.MinIndex = rec[38];
+    if (sat) GetPafSatCounter(sat + kQcSatBytes * k, m.Win[i].SatAf1, m.Win[i].SatAf2);
+  });
+}
+
+// Gain index of the low-light extension: 0 up to gain 10, 1024 from 30.
+inline uint32_t ExtensionGainIndex(double gain) {
+  if (gain <= 10.0) return 0;
+  if (gain >= 30.0) return 1024;
+  return static_cast<uint32_t>((gain - 10.0) * 1024.0 / 20.0);
+}
+
+// Low-light extension: each band's curve blends (weight k / 1024) with the
+// sum of the curves of its 3 x 3 neighbourhood that share its minimum
+// index, divided by the square root of their count. `ext` is scratch.
+template <int Cols, class Multi>
+void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
+  static const double kSqrt[10] = {1, 1, std::sqrt(2.0), std::sqrt(3.0), 2, std::sqrt(5.0),
+                                   std::sqrt(6.0), std::sqrt(7.0), std::sqrt(8.0), 3};
+  constexpr int rows = CellsOf<Multi> / Cols;
+  const int ny = static_cast<int>(std::min<uint32_t>(m.OriROI_NoY, rows));
+  const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
+  // The curves and minimum indices of one band are gathered first: the
+  // neighbourhood sums then run on a compact copy instead of the records.
+  constexpr int cells = CellsOf<Multi>;
+  uint32_t curve[cells][kCorrPoints];
+  int32_t index[cells];
+  for (int b = 0; b < 3; ++b) {
+    ForEachWindow<Cols>(m, [&](int, int, int i) {
+      const auto& band = m.Win[i].Band[b];
+      ext.Win[i].Band[b].MinIndex = index[i] = band.MinIndex;
+      std::memcpy(curve[i], band.Corr, sizeof curve[i]);
+    });
+    ForEachWindow<Cols>(m, [&](int r, int c, int i) {
+      uint64_t sum[kCorrPoints] = {};
+      int n = 0;
+      for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, ny - 1); ++rr)
+        for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, nx - 1); ++cc) {
+          const int j = rr * Cols + cc;
+          if (index[j] != index[i]) continue;
+          ++n;
+          for (int s = 0; s < kCorrPoints; ++s) sum[s] += curve[j][s];
+        }
+      // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
+      // equals saturating every addition. The quotients are not negative, so
+      // adding one half and truncating rounds half away from zero.
+      const double root = kSqrt[n];
+      for (int s = 0; s < kCorrPoints; ++s) {
+        const double v = static_cast<double>(std::min<uint64_t>(sum[s], 0xffffffffu));
+        ext.Win[i].Band[b].Corr[s] = static_cast<uint32_t>(v / root + 0.5);
+      }
+    });
+  }
+  ForEachWindow<Cols>(m, [&](int, int, int i) {
+    for (int b = 0; b < 3; ++b)
+      for (int s = 0; s < kCorrPoints; ++s) {
+        uint32_t& v = m.Win[i].Band[b].Corr[s];
+        v = static_cast<uint32_t>((static_cast<uint64_t>(v) * (1024u - k) +
+                                   static_cast<uint64_t>(ext.Win[i].Band[b].Corr[s]) * k) >> 10);
+      }
+  });
+}
+
+template <int Cols, class Multi>
+void GetDispMulti(Multi& m) {
+  const bool multi_frame = m.TuneRoi->word[kMultiFrameEnable] == 1;
+  ForEachWindow<Cols>(m, [&](int, int, int i) {
+    auto& u = m.Win[i];
+    for (int b = 0; b < 3; ++b) CalculateDispUnitRoi(0, u.Band[b], m.RoiArea, m.Gain);
+    if (multi_frame) CalculateDispUnitRoi(0, u.Band[3], m.RoiArea, m.Gain);
+    u.Band[1].DispPeak *= 2;
+    u.Band[1].Disp *= 2;
+    u.Band[1].Coef[0] = u.Band[0].Coef[0];
+    u.Band[1].Coef[1] = u.Band[0].Coef[1];
+  });
+}
+
+// A window next to a saturated one (4-neighbourhood, modes before this step)
+// counts as saturated too.
+template <int Cols, class Multi>
+void SpreadSaturation(Multi& m) {
+  constexpr int cells = CellsOf<Multi>, rows = cells / Cols;
+  const int ny = static_cast<int>(std::min<uint32_t>(m.OriROI_NoY, rows));
+  const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
+  bool sat[cells] = {};
+  ForEachWindow<Cols>(m, [&](int, int, int i) { sat[i] = m.Win[i].PafMode == kPafModeSaturated; });
+  ForEachWindow<Cols>(m, [&](int r, int c, int i) {
+    const bool near = (r > 0 && sat[i - Cols]) || (c > 0 && sat[i - 1]) || (c + 1 < nx && sat[i + 1]) ||
+                      (r + 1 < ny && sat[i + Cols]);
+    if (!near) return;
+    m.Win[i].PafMode = kPafModeSaturated;
+    m.Reli[i] = -kPafModeSaturated;
+  });
+}
+
+template <int Cols, class LensInfo, class Multi>
+void GetGoalMulti(const LensInfo& lens, int32_t* prev_mode, Multi& m) {
+  ForEachWindow<Cols>(m, [&](int r, int, int i) {
+    uint32_t goal = 0;
+    CalculateGoal(lens, m.MovingLensPos[r], prev_mode[i], m.Gain, m.RoiArea, 0, m.TuneRoi->word, m.Win[i], &goal,
+                  &m.Reli[i], m.HdrMode);
+    m.Goal[i] = static_cast<int32_t>(goal);
+    prev_mode[i] = m.Win[i].PafMode;
+  });
+  SpreadSaturation<Cols>(m);
+}
+
+// Kalman histories of every grid cell.
+template <int Cells>
+struct MultiKalmanState {
+  int32_t pos;
+  int32_t started;
+  int32_t goal[Cells][kKalmanRing], mode[Cells][kKalmanRing], reli[Cells][kKalmanRing];
+  double x[Cells], P[Cells];
+};
+
+template <int Cols, class Multi, class State>
+void ApplyKalmanMulti(Multi& m, int kalman_reset, State& k) {
+  for (int i = 0; i < CellsOf<Multi>; ++i) {
+    m.GoalPrev[i] = m.Goal[i];
+    m.Win[i].PafModePrev = m.Win[i].PafMode;
+    m.ReliPrev[i] = m.Reli[i];
+  }
+  const uint32_t* tune = m.TuneRoi->word;
+  if (tune[kKalmanEnable] == 0) return;
+  if (m.OriROI_NoY == 0) {
+    k.pos = (k.pos + 1) % kKalmanRing;
+    return;
+  }
+  const uint32_t span = tune[kKalmanSpan];
+  const bool restart = kalman_reset != 0 || k.started == 0;
+  if (restart) {
+    k.pos = 0;
+    k.started = 1;
+  }
+  const int p = k.pos;
+  ForEachWindow<Cols>(m, [&](int, int, int i) {
+    if (restart && span >= 1 && span <= kKalmanRing)
+      for (uint32_t e = kKalmanRing - span; e < kKalmanRing; ++e) k.goal[i][e] = m.Goal[i];
+    k.goal[i][p] = m.Goal[i];
+    k.mode[i][p] = m.Win[i].PafMode;
+    k.reli[i][p] = m.Reli[i];
+    CalculateKalman(p, k.goal[i], tune, restart ? 1 : 0, &k.x[i], &k.P[i]);
+    double best = 9999.0;
+    int pick = p;
+    const uint32_t looks = std::min<uint32_t>(span, kKalmanRing - 1) + 1;
+    for (uint32_t e = 0; e < looks; ++e) {
+      const int j = RingIndex(p, e);
+      const double d = std::fabs(k.goal[i][j] - k.x[i]);
+      if (d < best) best = d, pick = j;
+    }
+    m.Goal[i] = RoundHalfAway(k.x[i]);
+    m.Win[i].PafMode = k.mode[i][pick];
+    m.Reli[i] = k.reli[i][pick];
+  });
+  k.pos = (k.pos + 1) % kKalmanRing;
+}
+
+// Central cells of the plane-object test (rows and columns of the record).
+struct PlaneArea {
+  int row0, row1, col0, col1;
+};
+
+// The reliable central windows lie at nearly one depth: more than five of
+// them, and the second-largest goal above the second-smallest by less than
+// the lens range (x 141 / 128 while the flag is already set).
+template <int Cols, class LensInfo, class Multi>
+void CheckPlaneObject(const LensInfo& lens, const PlaneArea& a, Multi& m) {
+  int count = 0;
+  int32_t max1 = 0, max2 = 0, min1 = 512, min2 = 512;
+  for (int r = a.row0; r <= a.row1; ++r)
+    for (int c = a.col0; c <= a.col1; ++c) {
+      const int i = r * Cols + c;
+      if (m.Reli[i] < 50) continue;
+      ++count;
+      const int32_t g = m.Goal[i];
+      if (g > max1) max2 = max1, max1 = g;
+      else if (g > max2) max2 = g;
+      if (g < min1) min2 = min1, min1 = g;
+      else if (g < min2) min2 = g;
+    }
+  int64_t range = static_cast<int64_t>(lens.Far) - lens.Inf;
+  if (m.PlaneObject == 1) range = range * 141 / 128;
+  m.PlaneObject = count > 5 && max2 > min2 && max2 < min2 + range ? 1 : 0;
+}
+
+// Five-frame stability state of the grid.
+struct MultiStabilityState {
+  int32_t slot;
+  int32_t lens_pos;
+};
+
+// Truncated standard deviation of five ring values of one cell.
+template <class Ring>
+int32_t RingDeviation(const Ring& ring, int i) {
+  int32_t sum = 0;
+  for (int s = 0; s < 5; ++s) sum += ring[s][i];
+  const int32_t mean = sum / 5;
+  int64_t var = 0;
+  for (int s = 0; s < 5; ++s) var += static_cast<int64_t>(ring[s][i] - mean) * (ring[s][i] - mean);
+  return static_cast<int32_t>(std::sqrt(static_cast<double>(var / 5)));
+}
+
+// Stability level of every window over the last five frames at one lens
+// position: 1 when band-0 and band-2 defocus and goal all vary by less than
+// 8, else 2; 0 right after a lens move.
+template <int Cols, class Multi>
+void ProcessAfMWMF(int32_t lens_pos_main, Multi& m, MultiStabilityState& s) {
+  if (m.OriROI_NoY != 0) {
+    ForEachWindow<Cols>(m, [&](int, int, int i) {
+      m.DfcRing0[s.slot][i] = static_cast<int16_t>(m.Win[i].Band[0].Dfc);
+      m.DfcRing2[s.slot][i] = static_cast<int16_t>(m.Win[i].Band[2].Dfc);
+      m.GoalRing[s.slot][i] = static_cast<int16_t>(m.Goal[i]);
+    });
+    ForEachWindow<Cols>(m, [&](int, int, int i) {
+      if (lens_pos_main != s.lens_pos) {
+        m.MfLevel[i] = 0;
+        return;
+      }
+      const bool steady = RingDeviation(m.DfcRing0, i) < 8 && RingDeviation(m.DfcRing2, i) < 8 &&
+                          RingDeviation(m.GoalRing, i) < 8;
+      m.MfLevel[i] = steady ? 1 : 2;
+    });
+  }
+  s.slot = (s.slot + 1) % 5;
+  s.lens_pos = lens_pos_main;
 }
 
 }  // namespace pdafcore

@@ -134,6 +134,12 @@ TEST_P(AfAllocations, PdFramesAllocateNothing) {
     if (h->cam() == 0) h->v.wide_pd_validity = 1;
     else h->v.tele_pd.tele_paf_enable = 1;
     std::memcpy(h->v.pd_stats, stats.data(), stats.size());
+    // Every grid window holds a curve, so the multi-window chains run fully.
+    for (int i = 0; i < 117; ++i) {
+      const fakehost::GridPd w{0.5, 400, 0};
+      fakehost::WriteMipiWindow(h->v.mipi_stats, i, w);
+      fakehost::WriteQcWindow(h->cam() == 0 ? h->v.hwpd_wide : h->v.hwpd_tele, h->v.qc_sat, i, w);
+    }
     h->v.apex[2] = 1024;
     InstallQuietCallbacks(*h, GetParam());
     ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
@@ -150,6 +156,9 @@ TEST_P(AfAllocations, PdFramesAllocateNothing) {
   }
   EXPECT_EQ(allocs::Stop(), 0u);
   EXPECT_EQ(wide.v.phase_a[1], 275 * (GetParam() == 0 ? 2 : 1));  // the frames ran the main window
+  uint16_t grid_reliability;
+  std::memcpy(&grid_reliability, wide.v.phase_b + 4 + 104 * 4 + 8 * 6 + 4, 2);
+  EXPECT_GT(grid_reliability, 0);  // and the grid
 }
 
 // Factory AF on both cameras (no valid far code): the parked start, the

@@ -105,7 +105,8 @@ TEST_P(Companion, WdrFollowsTheExposureRatio) {
 
 // The PAF main window of the wide camera keeps an even number of cell pairs
 // past the cell size; the hand-over marks the window changed and takes the
-// window index of its box (the grid centre while the geometry is pending).
+// window index of its box: centre ((200 + 303) x 4, (100 + 200) x 4) =
+// (2012, 1200) lies in column 6, row 3 of the 4:3 grid, window 45.
 TEST_P(Companion, WideWindowAlignmentAndHandOver) {
   struct Case {
     uint16_t end_x, end_y;
@@ -122,8 +123,8 @@ TEST_P(Companion, WideWindowAlignmentAndHandOver) {
     EXPECT_THAT(Last(Wrn() ? 11 : 12), ElementsAre(52, 40, 200, 100, c.sent_x, c.sent_y));
     const _AfPdaf2PdParam p = get_g_common_pdaf_2pd_param(0);
     EXPECT_EQ(p.flag_spi_window_changed_pdaf, 1);
-    EXPECT_EQ(p.selected_window_num_pdaf, 58);
-    EXPECT_EQ(get_g_pdaf_main_goal_info(0).selected_window_num, 58);
+    EXPECT_EQ(p.selected_window_num_pdaf, 45);
+    EXPECT_EQ(get_g_pdaf_main_goal_info(0).selected_window_num, 45);
     const _MultiMainRoiPixels m = get_g_multi_main_roi(0);
     EXPECT_THAT((std::vector<int>{m.start_x, m.start_y, m.end_x, m.end_y}),
                 ElementsAre(1600, 800, c.sent_x * 8, c.sent_y * 8));

@@ -105,10 +105,12 @@ const ApCase kApCases[] = {
      {848, 596, 1168, 916}, {795, 543, 1221, 969}},
     {"normal_8k", 0, 7680, 4320, 0, ROI_TYPE_NORMAL, {}, {}, {}, 0,
      {3480, 1800, 4200, 2520}, {3360, 1680, 4320, 2640}},
+    // The tele windows centre on the phase window followed (the grid centre,
+    // window 22: 1456..1808 x 980..1468 on this crop).
     {"normal_tele_bv_neg499", 1, 4032, 3024, -499, ROI_TYPE_NORMAL, {}, {}, {}, 0,
-     {1716, 1212, 2316, 1812}, {1616, 1112, 2416, 1912}},
+     {1332, 924, 1932, 1524}, {1232, 824, 2032, 1624}},
     {"normal_tele_bv_neg500", 1, 4032, 3024, -500, ROI_TYPE_NORMAL, {}, {}, {}, 0,
-     {1616, 1112, 2416, 1912}, {1483, 979, 2549, 2045}},
+     {1232, 824, 2032, 1624}, {1099, 691, 2165, 1757}},
     {"touch_bright", 0, 4032, 3024, 500, ROI_TYPE_TOUCH, {}, {1000, 800}, {}, 0,
      {800, 560, 1200, 1040}, {794, 560, 1206, 1040}},
     {"touch_dark", 0, 4032, 3024, -100, ROI_TYPE_TOUCH, {}, {1000, 800}, {}, 0,
@@ -148,6 +150,7 @@ TEST_P(ApWindows, WindowsFollowTypeSizeAndBrightness) {
   r.Face(c.face[0], c.face[1], c.face[2], c.face[3], c.orientation);
   if (chip == 1 && c.type == ROI_TYPE_FACE && c.orientation == 0) r.host.v.face_orientation = 1;  // QC upright
   r.Type(c.type);
+  if (c.cam == 1) set_g_common_pdaf_2pd_param_selected_window_num_pdaf(1, 22);
   ASSERT_TRUE(CalculateApRoi(&r.E()));
   // QC moves the bottom limits lower and shrinks a wide-camera face by 0.1.
   if (chip == 1 && (std::string(c.name) == "touch_bottom_right" || std::string(c.name) == "face_below_limit" ||

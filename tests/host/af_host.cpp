@@ -178,6 +178,9 @@ AfHost::AfHost(int cam, uint32_t chip) : cam_(cam) {
   r[44] = &v.tele_pd;
   r[45] = v.exif;
   r[46] = v.pd_stats;
+  r[49] = v.mipi_stats;
+  r[50] = v.hwpd_wide;
+  r[51] = v.hwpd_tele;
   r[62] = &v.scene_change;
   r[63] = v.phase_a;
   r[64] = v.phase_b;
@@ -200,6 +203,7 @@ AfHost::AfHost(int cam, uint32_t chip) : cam_(cam) {
   r[90] = &v.qc_capture_intent;
   r[92] = &v.wrn_flash;
   r[93] = &v.ae_done;
+  r[94] = v.qc_sat;
   r[96] = &v.mf_to_af;
   r[97] = &v.qc_af_complete;
   r[98] = &v.moon_level;

@@ -77,6 +77,9 @@ struct AfHostValues {
   TelePdStream tele_pd;     // 44
   alignas(8) uint8_t exif[1024];       // 45
   alignas(8) uint8_t pd_stats[9 * 132];  // 46: main-ROI phase statistics
+  alignas(8) uint8_t mipi_stats[4 + 117 * 192];  // 49: Wrn multi-window statistics
+  alignas(8) uint8_t hwpd_wide[117 * 40];        // 50: QC wide hardware-PD records
+  alignas(8) uint8_t hwpd_tele[117 * 40];        // 51: QC tele hardware-PD records
   int16_t scene_change;     // 62
   uint16_t phase_a[64];     // 63: phase single result (5 u16 used)
   alignas(4) uint8_t phase_b[944];  // 64: phase grid result
@@ -98,6 +101,7 @@ struct AfHostValues {
   uint32_t touch_area[3];   // 86-88
   uint32_t qc_capture_intent;  // 90
   uint32_t wrn_flash;       // 92
+  alignas(8) uint8_t qc_sat[117 * 12];  // 94: QC saturation counters
   uint32_t ae_done;         // 93
   uint8_t mf_to_af;         // 96
   uint32_t qc_af_complete;  // 97

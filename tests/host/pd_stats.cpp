@@ -35,4 +35,44 @@ std::vector<uint8_t> MainPdStats(double d, uint8_t scale_code) {
   return s;
 }
 
+namespace {
+
+void PutU16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xff);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+uint32_t Parabola(const GridPd& w, int j) { return static_cast<uint32_t>(std::lround(w.a * (j - 4 - w.d) * (j - 4 - w.d))); }
+
+uint8_t NearestShift(double d) { return static_cast<uint8_t>(std::lround(4 + d)); }
+
+}  // namespace
+
+void WriteMipiWindow(uint8_t* buffer, int index, const GridPd& w) {
+  uint8_t* rec = buffer + 4 + 192 * index;
+  std::memset(rec, 0, 192);
+  for (int j = 0; j < 9; ++j) PutU16(rec + 2 * j, Parabola(w, j));
+  rec[18] = w.scale_code;
+  rec[19] = NearestShift(w.d);
+  rec[28 + 19] = 4;
+  rec[56 + 19] = 4;
+  PutU16(rec + 176, w.saturation);
+  PutU16(rec + 178, w.saturation);
+}
+
+void WriteQcWindow(uint8_t* records, uint8_t* saturation, int index, const GridPd& w) {
+  uint8_t* rec = records + 40 * index;
+  std::memset(rec, 0, 40);
+  for (int j = 0; j < 9; ++j) {
+    const uint32_t v = Parabola(w, j);
+    std::memcpy(rec + 4 * j, &v, 4);
+  }
+  rec[36] = 1;  // big-endian status value 0x0100: usable
+  rec[38] = NearestShift(w.d);
+  uint8_t* sat = saturation + 12 * index;
+  std::memset(sat, 0, 12);
+  PutU16(sat + 8, w.saturation);
+  PutU16(sat + 10, w.saturation);
+}
+
 }  // namespace fakehost

@@ -21,4 +21,19 @@ void WritePdConversionTables(int32_t* blob);
 // d exactly and neighbour differences summing to 800 per ROI.
 std::vector<uint8_t> MainPdStats(double d, uint8_t scale_code);
 
+// One grid window of the multi-window statistics: band 0 (Wrn) or the
+// hardware correlation (QC) is the parabola a (j - 4 - d)^2, band 2 flat
+// zero; `saturation` is the band-2 saturation count of the window.
+struct GridPd {
+  double d;
+  uint32_t a;
+  uint16_t saturation;
+  uint8_t scale_code = 0;  // Wrn band 0 only
+};
+// Wrn MIPI buffer (4-byte header, 192 bytes per window): window `index`.
+void WriteMipiWindow(uint8_t* buffer, int index, const GridPd& w);
+// QC hardware-PD record (40 bytes per window, usable status) and the
+// window's 12-byte saturation counters.
+void WriteQcWindow(uint8_t* records, uint8_t* saturation, int index, const GridPd& w);
+
 }  // namespace fakehost

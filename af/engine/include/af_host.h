@@ -133,6 +133,12 @@ inline void* ExifBlock(int cam) { return Entry(cam, 45); }
 inline _AfExifInfo* ExifInfo(int cam) { return static_cast<_AfExifInfo*>(Entry(cam, 45)); }
 // Main-ROI phase statistics (host contract: nine 132-byte records).
 inline const void* PdafStats(int cam) { return Entry(cam, 46); }
+// Multi-window phase statistics: the Wrn MIPI buffer (a 4-byte header, then
+// 192 bytes per window), the Qualcomm hardware PD records (40 bytes per
+// window; wide and tele) and their saturation counters (12 bytes per window).
+inline const void* MipiPdStats(int cam) { return Entry(cam, 49); }
+inline const void* QcHwPdStats(int cam) { return Entry(cam, cam == 0 ? 50 : 51); }
+inline const void* QcPdSaturation(int cam) { return Entry(cam, 94); }
 inline const void* TeleRawPdStream(int cam) { return Entry(cam, 52); }
 inline _PafSingleResultToHal* PhaseSingleResult(int cam) { return static_cast<_PafSingleResultToHal*>(Entry(cam, 63)); }
 inline void* PhaseGridResult(int cam) { return Entry(cam, 64); }

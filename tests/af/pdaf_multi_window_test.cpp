@@ -1,0 +1,127 @@
+// Steps of the multi-window processing on the rear grid record: the low-light
+// extension, the Kalman pass-through, the stability levels and the focus map.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "pdaf_core/pdaf_grid_geometry.h"
+#include "pdaf_core/pdaf_multi_window.h"
+#include "pdaf_types.h"
+
+namespace {
+
+struct Grid {
+  Grid(uint32_t cols, uint32_t rows) : m(std::make_unique<_sAfDataMultiWin>()), ext(std::make_unique<_sAfDataMultiWin>()) {
+    m->OriROI_NoX = cols;
+    m->OriROI_NoY = rows;
+    m->TuneRoi = &tune;
+  }
+  std::unique_ptr<_sAfDataMultiWin> m, ext;
+  _sPafTuneRoi tune{};
+};
+
+TEST(MultiExtension, GainIndexBands) {
+  const double gains[][2] = {{1, 0}, {10, 0}, {15, 256}, {20, 512}, {29.99, 1023}, {30, 1024}, {64, 1024}};
+  for (const auto& g : gains) EXPECT_EQ(pdafcore::ExtensionGainIndex(g[0]), g[1]) << g[0];
+}
+
+// A 3 x 3 grid of equal curves with one window of another minimum index: the
+// centre band 2 sums its eight neighbours and itself (n = 9, / 3), its band 0
+// leaves the odd window out (n = 8), and a corner
+// three and itself (n = 4, / 2); the odd window keeps its own curve (n = 1).
+// Gain index 1024 takes the extended curve, 512 the mean of both.
+TEST(MultiExtension, NeighboursOfTheSameMinimum) {
+  for (const uint32_t k : {1024u, 512u}) {
+    Grid g(3, 3);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        for (int b = 0; b < 3; ++b) {
+          auto& band = g.m->Win[r * 13 + c].Band[b];
+          for (uint32_t& v : band.Corr) v = 100;
+          band.MinIndex = 4;
+        }
+    auto& odd = g.m->Win[2 * 13 + 2].Band[0];
+    odd.MinIndex = 2;
+    for (uint32_t& v : odd.Corr) v = 70;
+    pdafcore::ExtensionAreaMulti<13>(*g.m, k, *g.ext);
+    const auto blend = [k](uint32_t own, uint32_t ext) { return (own * (1024 - k) + ext * k) >> 10; };
+    EXPECT_EQ(g.m->Win[1 * 13 + 1].Band[0].Corr[0], blend(100, 283));  // 800 / sqrt(8), odd left out
+    EXPECT_EQ(g.m->Win[1 * 13 + 1].Band[2].Corr[5], blend(100, 300));  // 900 / 3
+    EXPECT_EQ(g.m->Win[0].Band[0].Corr[8], blend(100, 200));           // 400 / 2
+    EXPECT_EQ(g.m->Win[2 * 13 + 2].Band[0].Corr[3], 70u);
+  }
+}
+
+// With the reset on every frame the Kalman step passes goal, mode and
+// reliability through, and keeps the previous planes.
+TEST(MultiKalman, ResetPassesThrough) {
+  Grid g(2, 1);
+  g.tune.word[pdafcore::kKalmanEnable] = 1;
+  g.tune.word[pdafcore::kKalmanSpan] = 3;
+  auto state = std::make_unique<pdafcore::MultiKalmanState<kMultiCells>>();
+  for (int frame = 0; frame < 3; ++frame) {
+    g.m->Goal[0] = 200 + frame;
+    g.m->Reli[0] = 300;
+    g.m->Win[0].PafMode = 2;
+    g.m->Goal[1] = 100;
+    g.m->Reli[1] = -8;
+    g.m->Win[1].PafMode = 8;
+    pdafcore::ApplyKalmanMulti<13>(*g.m, 1, *state);
+    EXPECT_EQ(g.m->Goal[0], 200 + frame);
+    EXPECT_EQ(g.m->GoalPrev[0], 200 + frame);
+    EXPECT_EQ(g.m->Reli[1], -8);
+    EXPECT_EQ(g.m->Win[1].PafMode, 8);
+  }
+  EXPECT_EQ(state->pos, 1);
+}
+
+// Stability: 0 after a lens move, 1 while five frames vary by less than 8,
+// 2 once one of the three values spreads.
+TEST(MultiStability, FiveFrameDeviation) {
+  Grid g(1, 1);
+  pdafcore::MultiStabilityState s{0, 0};
+  pdafcore::ProcessAfMWMF<13>(100, *g.m, s);
+  EXPECT_EQ(g.m->MfLevel[0], 0);
+  for (int f = 0; f < 5; ++f) {
+    g.m->Goal[0] = 200 + (f % 2) * 10;  // 200, 210, 200, 210, 200: deviation 4
+    pdafcore::ProcessAfMWMF<13>(100, *g.m, s);
+  }
+  EXPECT_EQ(g.m->MfLevel[0], 1);
+  g.m->Goal[0] = 250;  // 210, 200, 210, 200, 250: deviation 18
+  pdafcore::ProcessAfMWMF<13>(100, *g.m, s);
+  EXPECT_EQ(g.m->MfLevel[0], 2);
+  pdafcore::ProcessAfMWMF<13>(101, *g.m, s);
+  EXPECT_EQ(g.m->MfLevel[0], 0);
+}
+
+// Focus map on a 13 x 9 grid, area columns 3-9 and rows 2-6: a connected
+// in-focus region stays; an isolated in-focus window is cleared; a focused
+// window that is out of focus gets the neighbour of nearest goal.
+TEST(FocusMap, ConnectedRegionOrNearestNeighbour) {
+  int32_t reli[117] = {}, goal[117] = {};
+  for (const int i : {58, 59, 60, 71, 30}) reli[i] = 100, goal[i] = 200;
+  const pdafcore::FocusRule rule{30, 2, 2, false};
+  const auto close = [](int32_t g) { return g == 200; };
+  uint8_t map[117];
+  ASSERT_EQ(pdafcore::BuildFocusMap(map, 13, 9, 58, {3, 2, 9, 6}, rule, [&](int i) { return reli[i]; },
+                                    [&](int i) { return goal[i]; }, close),
+            1);
+  for (int i = 0; i < 117; ++i) EXPECT_EQ(map[i], i == 58 || i == 59 || i == 60 || i == 71 ? 1 : 0) << i;
+  // Window 45 (row 3, column 6) is out of focus: its neighbours above (32),
+  // left (44), below (58) and right (46) differ in goal by 150, 120, 0 and 5.
+  goal[32] = 50, goal[44] = 80, goal[45] = 200, goal[46] = 195;
+  reli[45] = 0;
+  ASSERT_EQ(pdafcore::BuildFocusMap(map, 13, 9, 45, {3, 2, 9, 6}, rule, [&](int i) { return reli[i]; },
+                                    [&](int i) { return goal[i]; }, close),
+            1);
+  for (int i = 0; i < 117; ++i) EXPECT_EQ(map[i], i == 45 || i == 58 ? 1 : 0) << i;
+  // An empty area or a focused index outside the grid builds nothing.
+  EXPECT_EQ(pdafcore::BuildFocusMap(map, 13, 9, 58, {5, 2, 5, 6}, rule, [&](int i) { return reli[i]; },
+                                    [&](int i) { return goal[i]; }, close),
+            0);
+  EXPECT_EQ(pdafcore::BuildFocusMap(map, 13, 9, 118, {3, 2, 9, 6}, rule, [&](int i) { return reli[i]; },
+                                    [&](int i) { return goal[i]; }, close),
+            0);
+}
+
+}  // namespace
