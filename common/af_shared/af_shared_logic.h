@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "af_types.h"
+#include "af_shared_types.h"
 
 namespace afshared {
 
