@@ -27,48 +27,6 @@ enum _AfState : uint16_t {
 
 enum _FDDebugIndex : int32_t { FD_DEBUG_AF_START = 0, FD_DEBUG_AF_END = 1 };
 
-// ---- host calibration record (reference entry 0) -------------------------
-
-struct _AfVrlCal {
-  uint32_t add_80;        // lens code for 80 cm
-  uint32_t far_code;      // infinity
-  uint32_t middle;        // 50 cm
-  uint32_t middle2;       // superseded by `middle`
-  uint32_t near_code;     // macro (wide); 50 cm for the QC tele camera
-  uint8_t reserved20[2];
-  uint16_t plus_offset;
-  uint16_t minus_offset;
-  uint8_t reserved26[6];
-  const void* paf_cal;        // main PDAF calibration blob, must not be null
-  const void* paf_cal_small;  // small-aperture blob, may be null
-  uint8_t reserved48[32];
-  uint8_t module_info[11];    // last byte: module version character
-  uint8_t reserved91[13];
-  const float* zoom_rate;     // Wrn only
-  const float* shift_cal0;    // Wrn only
-  const float* shift_cal1;    // Wrn only
-  uint8_t tele_dual_flag;
-  uint8_t tele_dual_number;
-  uint8_t reserved130[6];
-};
-static_assert(sizeof(_AfVrlCal) == 136);
-static_assert(offsetof(_AfVrlCal, far_code) == 4);
-static_assert(offsetof(_AfVrlCal, near_code) == 16);
-static_assert(offsetof(_AfVrlCal, plus_offset) == 22);
-static_assert(offsetof(_AfVrlCal, minus_offset) == 24);
-static_assert(offsetof(_AfVrlCal, paf_cal) == 32);
-static_assert(offsetof(_AfVrlCal, paf_cal_small) == 40);
-static_assert(offsetof(_AfVrlCal, module_info) == 80);
-static_assert(offsetof(_AfVrlCal, zoom_rate) == 104);
-static_assert(offsetof(_AfVrlCal, shift_cal1) == 120);
-static_assert(offsetof(_AfVrlCal, tele_dual_flag) == 128);
-static_assert(offsetof(_AfVrlCal, tele_dual_number) == 129);
-
-// Words of a PDAF calibration blob read at boot.
-inline constexpr int kPafBlobDateWord = 0;
-inline constexpr int kPafBlobSensorTypeWord = 2;
-inline constexpr int kPafBlobErrCheckWord = 5;
-
 // ---- cooked calibration --------------------------------------------------
 
 struct _CalData {
@@ -416,24 +374,8 @@ struct _AfLibVariable {
   uint32_t g_first_pcaf_after_booting;
 };
 
-// Debug entry: 20 bytes, little-endian, also the layout of the host block's
-// debug entries (which hold Tv and Sv in the last word).
-#pragma pack(push, 1)
-struct _AfDebugInfo {
-  uint16_t lens_and_faces;  // bits 0-11 lens position, 12-15 face count
-  int16_t gyro[3];          // x, y, z x 1000
-  uint64_t packed;          // FV (or window) + (reliability + 4096 x stage) << 32 + goal << 48
-  uint16_t tv;
-  uint16_t sv;
-};
-static_assert(sizeof(_AfDebugInfo) == 20);
-static_assert(offsetof(_AfDebugInfo, packed) == 8);
-static_assert(offsetof(_AfDebugInfo, tv) == 16);
-
-inline constexpr uint16_t kExifMagic = 0x4146;
-inline constexpr int kExifDebugEntries = 40;
-
 // Host AF block behind reference entry 45 (900 bytes).
+#pragma pack(push, 1)
 struct _AfExifInfo {
   uint16_t magic0[2];
   uint16_t af_mode;
