@@ -190,14 +190,8 @@ void UpdateApexData(int cam) {
 }
 
 uint32_t IsFactoryBinary(int cam) {
-  switch (GetChipType(cam)) {
-    case CHIP_QC: return QcFactoryBinaryFlag(cam);
-    case CHIP_WRN: {
-      const uint32_t* p = WrnFactoryBinaryFlag(cam);
-      return p ? *p : 0;
-    }
-    default: return 0;
-  }
+  const uint32_t* wrn = WrnFactoryBinaryFlag(cam);
+  return afshared::FactoryBinaryFor(GetChipType(cam), wrn ? *wrn : 0, QcFactoryBinaryFlag(cam));
 }
 
 namespace {
@@ -215,8 +209,7 @@ uint16_t RawPafStatsValidity(int cam) {
 
 uint16_t GetPafStatsValidity(int cam) {
   const _CalData& cal = C(cam).cal_data;
-  if (cal.factory_af_flag == 1 || cal.paf_cal_valid == 0) return 0;
-  return RawPafStatsValidity(cam);
+  return afshared::PafStatsValidity(cal.factory_af_flag, cal.paf_cal_valid, RawPafStatsValidity(cam));
 }
 
 void UpdateAfMode(int cam) {
@@ -397,14 +390,7 @@ int GetFaceEstimatedDistanceFromSize(int cam) {
   return GetLensPosFromEflIndex(cam, GetEflIndexOfRealDistance(cam, kCm[row], 2), 2);
 }
 
-int CheckLumoraMode(int cam) {
-  uint32_t mode = ShootingMode(cam);
-  switch (GetChipType(cam)) {
-    case CHIP_QC: return mode == 21 ? 1 : 0;
-    case CHIP_WRN: return mode == 124 ? 1 : 0;
-    default: return 0;
-  }
-}
+int CheckLumoraMode(int cam) { return afshared::LumoraModeFor(GetChipType(cam), ShootingMode(cam)); }
 
 void UpdateGyroData(int cam) {
   if (!ValidCam(cam)) return;
@@ -517,18 +503,11 @@ int CheckInitialCafSkip(int cam) {
 void SetFvNormalizeValue(int cam) {
   if (!ValidCam(cam)) return;
   _AfCommonVariable& c = g_common_variable[cam];
-  uint32_t chip = GetChipType(cam);
-  float gain = static_cast<float>(std::exp2(c.apex_data.sv / 256.0 - 4.0));
-  float exposure_ms = chip == CHIP_WRN ? 1.0f : c.apex_data.exposure_time_us / 1000.0f;
-  c.fv_normalize_value = afshared::StepFvNormaliser(g_fv_norm_hist[cam], gain, exposure_ms, chip == CHIP_QC ? 0 : 2);
+  c.fv_normalize_value = afshared::FvNormaliserFor(g_fv_norm_hist[cam], GetChipType(cam), c.apex_data);
 }
 
 int GetFlashStatus(int cam) {
-  switch (GetChipType(cam)) {
-    case CHIP_QC: return QcFlashStatus(cam) ? 1 : 0;
-    case CHIP_WRN: return WrnFlashStatus(cam) ? 1 : 0;
-    default: return 0;
-  }
+  return afshared::FlashStatusFor(GetChipType(cam), QcFlashStatus(cam), WrnFlashStatus(cam));
 }
 
 int32_t get_g_paf_cal_sensor_type(int cam) {

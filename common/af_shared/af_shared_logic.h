@@ -62,6 +62,39 @@ inline float StepFvNormaliser(FvNormaliserHistory& h, float gain, float exposure
   return v == 0.0f ? 1.0f : v;
 }
 
+// ---- host services: the rules, with the host's values passed in ------------
+
+// PD statistics validity: none while the cooked calibration marks factory AF
+// or has no usable PAF calibration, else the host's word.
+inline uint16_t PafStatsValidity(uint8_t factory_flag, uint8_t paf_cal_valid, uint16_t host_validity) {
+  return factory_flag == 1 || paf_cal_valid == 0 ? 0 : host_validity;
+}
+
+// Factory-build flag of the platform (0 Wrn, 1 QC); other chip types have none.
+inline uint32_t FactoryBinaryFor(uint32_t chip, uint32_t wrn_flag, uint32_t qc_flag) {
+  return chip == 1 ? qc_flag : chip == 0 ? wrn_flag : 0;
+}
+
+// Lumora depth mode: shooting mode 21 on QC, 124 on Wrn.
+inline int LumoraModeFor(uint32_t chip, uint32_t shooting_mode) {
+  return (chip == 1 && shooting_mode == 21) || (chip == 0 && shooting_mode == 124) ? 1 : 0;
+}
+
+// Flash in use for AF, from the platform's flash word.
+inline int FlashStatusFor(uint32_t chip, uint32_t qc_flash, uint32_t wrn_flash) {
+  if (chip == 1) return qc_flash ? 1 : 0;
+  if (chip == 0) return wrn_flash ? 1 : 0;
+  return 0;
+}
+
+// FV normalisation divisor of a frame: gain x exposure (ms on QC, 1 on other
+// chips), three frames back on QC, one frame back otherwise.
+inline float FvNormaliserFor(FvNormaliserHistory& h, uint32_t chip, const _ApexData& apex) {
+  const float gain = static_cast<float>(std::exp2(apex.sv / 256.0 - 4.0));
+  const float exposure_ms = chip == 0 ? 1.0f : apex.exposure_time_us / 1000.0f;
+  return StepFvNormaliser(h, gain, exposure_ms, chip == 1 ? 0 : 2);
+}
+
 // 1 (moved) when any of the newest n+1 gyro states (at most 10) is 1, else 2.
 inline int GyroStable(const uint32_t (&buffer)[10], int n) {
   int count = n == -1 ? 0 : (n < -1 ? 1 : (n + 1 > 10 ? 10 : n + 1));
