@@ -1,0 +1,221 @@
+// Front AF objects on the fake front host: lens model, intake, helpers,
+// locus tables and the shared host services on the front layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "front_af.h"
+#include "host/front_af_host.h"
+
+extern "C" int FrontAfLib_AfTableLink(_FrontAfFuncTable*, _FrontAfRefTable*);
+
+namespace {
+
+using fakehost::FrontAfHost;
+
+struct Front : ::testing::Test {
+  explicit Front(uint32_t chip = 0) : host(chip) {
+    FrontAfLib_AfTableLink(host.func(), host.ref());
+    front_g_common_variable = _FrontAfCommonVariable{};
+    Front_ResetIntakeState();
+  }
+  void Calibrate(uint32_t far_code, uint32_t near_code, uint8_t factory = 0, uint8_t pdaf = 0) {
+    _FrontCalData cal{};
+    cal.far_code = far_code;
+    cal.near_code = near_code;
+    cal.factory_af_flag = factory;
+    cal.paf_cal_valid = pdaf;
+    set_g_cal_data(&cal);
+  }
+  FrontAfHost host;
+};
+
+TEST_F(Front, LensCodesAreClampedAndDoubledOnWrn) {
+  Calibrate(120, 320);
+  front_set_g_lens_position(-5);
+  front_set_g_lens_position(600);
+  const auto moves = host.CallsTo(0);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].args[0], 2);
+  EXPECT_EQ(moves[1].args[0], 1022);
+  EXPECT_EQ(host.v.lens_position, 1022);
+}
+
+TEST_F(Front, LensModelDistances) {
+  struct Case {
+    uint32_t far_code, near_code;
+    int code;
+    float cm;
+  } cases[] = {
+      {120, 320, 120, 100.0f}, {120, 320, 320, 20.0f},
+      {120, 320, -400, 1000.0f},  // far below the far code: 10 m
+      {200, 200, 300, 100.0f},    // equal codes span nothing: the far distance
+  };
+  for (const Case& c : cases) {
+    Calibrate(c.far_code, c.near_code);
+    front_set_g_lens_position(c.code < 0 ? 0 : c.code);
+    if (c.code < 0) host.v.object_distance = Front_LensObjectDistance(c.code, front_get_g_cal_data()) * 100.0f;
+    EXPECT_NEAR(host.v.object_distance, c.cm, 0.01f) << c.far_code << " " << c.near_code << " " << c.code;
+  }
+  Calibrate(0, 320, 1);
+  front_set_g_lens_position(200);
+  EXPECT_EQ(host.v.object_distance, 100.0f);  // factory AF: fixed 1 m
+}
+
+TEST_F(Front, FaceValidityNeedsWidthAbove260InsideTheCropBand) {
+  struct Case {
+    uint16_t left, top, right, bottom;
+    uint8_t valid;
+  } cases[] = {{1000, 1000, 1250, 1300, 0}, {1000, 1000, 1261, 1300, 1}, {1000, 0, 1261, 200, 0}};
+  host.v.crop_height = 3000;
+  for (const Case& c : cases) {
+    host.v.face_count = 1;
+    host.v.face_flag = 1;
+    host.v.face[0] = c.left;
+    host.v.face[1] = c.top;
+    host.v.face[2] = c.right;
+    host.v.face[3] = c.bottom;
+    Front_UpdateFaceData();
+    EXPECT_EQ(front_get_g_face_data().flag, c.valid) << c.right - c.left;
+  }
+}
+
+TEST_F(Front, GyroThresholdFollowsPdValidity) {
+  struct Case {
+    uint16_t validity;
+    int32_t result;
+  } cases[] = {{1, 1}, {0, 2}};
+  for (const Case& c : cases) {
+    Front_ResetIntakeState();
+    Calibrate(120, 320, 0, 1);
+    host.v.paf_stats_valid = c.validity;
+    host.v.gyro = {0.11f, 0.0f, 0.0f, 0};
+    Front_UpdateGyroData();
+    EXPECT_EQ(front_g_gyroBuffer[0], c.result) << c.validity;
+  }
+  host.v.gyro = {1234.0f, 5.0f, 5.0f, 0};  // ignored sample
+  Front_UpdateGyroData();
+  EXPECT_EQ(front_g_gyroBuffer[1], 0);
+}
+
+TEST_F(Front, TripodCountsNegativeRatesAsStill) {
+  host.v.gyro = {-0.5f, 0.0f, 0.0f, 0};
+  EXPECT_EQ(Front_CheckTripodFlag(), 1);  // the first test drops the 100.0 seed
+  host.v.gyro = {0.006f, 0.0f, 0.0f, 0};
+  EXPECT_EQ(Front_CheckTripodFlag(), 0);
+  host.v.gyro = {0.0f, 0.0f, 0.0f, 0};
+  for (int i = 0; i < 19; ++i) EXPECT_EQ(Front_CheckTripodFlag(), 0) << i;
+  EXPECT_EQ(Front_CheckTripodFlag(), 1);
+}
+
+TEST_F(Front, MinimumFrameCountsFromFps) {
+  struct Case {
+    uint32_t frame_time_us, a, b;
+  } cases[] = {{33333, 30, 60}, {100000, 15, 20}, {0, 30, 80}};
+  for (const Case& c : cases) {
+    host.v.frame_time_us = c.frame_time_us;
+    Front_UpdateReferenceData();
+    EXPECT_EQ(front_g_common_variable.min_frame_count[0], c.a) << c.frame_time_us;
+    EXPECT_EQ(front_g_common_variable.min_frame_count[1], c.b) << c.frame_time_us;
+  }
+}
+
+TEST_F(Front, FvChangeCheck) {
+  EXPECT_EQ(Front_Change_FV_Check(98, 100), 1);
+  EXPECT_EQ(Front_Change_FV_Check(99, 100), 0);
+  EXPECT_EQ(Front_Change_FV_Check(102, 100), 1);
+}
+
+TEST_F(Front, LocusTablesFromFarAndNear) {
+  Calibrate(100, 300);
+  Front_MakeLocusTable();
+  const std::vector<int32_t> cdaf = {15,  20,  25,  29,  33,  37,  40,  43,  46,  49,  52,  86,
+                                     100, 143, 171, 214, 248, 300, 367, 443, 511, 511, 511, 511};
+  const std::vector<int32_t> rich = {15,  20,  25,  29,  33,  37,  40,  43,  46,  49,  52,  67,  76,
+                                     86,  100, 114, 129, 143, 157, 171, 190, 214, 233, 257, 276, 300,
+                                     314, 329, 348, 367, 386, 414, 443, 476, 511, 511, 511, 511, 511};
+  EXPECT_EQ(std::vector<int32_t>(front_g_cdaf_locus_table, front_g_cdaf_locus_table + 24), cdaf);
+  EXPECT_EQ(std::vector<int32_t>(front_g_rich_locus_table, front_g_rich_locus_table + 39), rich);
+  struct Case {
+    int code, kind, index;
+  } index_cases[] = {
+      {93, 1, 12},  // halfway between 86 and 100: the higher index
+      {92, 1, 11}, {300, 1, 0},  // above entry 16 (248) of the 17 searched entries
+      {0, 1, 0},   {100, 2, 0}, {100, 0, -1}, {100, 4, -1}, {100, 3, 14},
+  };
+  for (const Case& c : index_cases) EXPECT_EQ(Front_GetEflIndex(c.code, c.kind), c.index) << c.code << " " << c.kind;
+  EXPECT_EQ(Front_GetLensPosFromEflIndex(20, 1), 248);
+  EXPECT_EQ(Front_GetLensPosFromEflIndex(50, 3), 511);
+  EXPECT_EQ(Front_GetLensPosFromEflIndex(3, 0), 0);
+  EXPECT_EQ(Front_GetLensPosFromEflIndex(3, 4), 0);
+  EXPECT_EQ(Front_GetLensPosFromEflIndex(-1, 1), 0);
+  host.v.crop_width = 1988;  // this crop searches all 24 CDAF entries
+  host.v.crop_height = 1120;
+  EXPECT_EQ(Front_GetEflIndex(300, 1), 17);
+  EXPECT_EQ(Front_GetLensPosFromEflIndex(17, 1), 248);
+}
+
+TEST_F(Front, FactoryFlagAnchorsTheTables) {
+  Calibrate(200, 400, 1);
+  Front_MakeLocusTable();
+  EXPECT_EQ(front_g_cdaf_locus_table[12], 120);
+  EXPECT_EQ(front_g_cdaf_locus_table[17], 300);
+  EXPECT_EQ(front_g_rich_locus_table[14], 120);
+  EXPECT_EQ(front_g_rich_locus_table[25], 300);
+}
+
+// The shared host services on the front layout, by platform.
+TEST(FrontServices, SharedServicesReadTheFrontEntries) {
+  struct Case {
+    uint32_t chip;
+    uint32_t shooting_mode;
+    int lumora;
+    uint32_t qc_flash, wrn_flash;
+    int flash;
+    uint32_t wrn_factory, qc_factory, factory;
+  } cases[] = {
+      {0, 124, 1, 1, 0, 0, 1, 0, 1},
+      {0, 21, 0, 0, 1, 1, 0, 1, 0},
+      {1, 21, 1, 1, 0, 1, 0, 1, 1},
+      {1, 124, 0, 0, 1, 0, 0, 1, 1},
+      {2, 21, 0, 1, 1, 0, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    FrontAfHost host(c.chip);
+    FrontAfLib_AfTableLink(host.func(), host.ref());
+    host.v.shooting_mode = c.shooting_mode;
+    host.v.qc_flash = c.qc_flash;
+    host.v.wrn_flash = c.wrn_flash;
+    std::memcpy(host.v.block73, &c.wrn_factory, 4);
+    host.v.qc_factory_flag = c.qc_factory;
+    EXPECT_EQ(CheckLumoraMode(), c.lumora) << c.chip;
+    EXPECT_EQ(GetFlashStatus(), c.flash) << c.chip;
+    EXPECT_EQ(IsFactoryBinary(), c.factory) << c.chip;
+  }
+}
+
+TEST(FrontServices, PafStatsValidityAndApex) {
+  FrontAfHost host(1);
+  FrontAfLib_AfTableLink(host.func(), host.ref());
+  host.v.paf_stats_valid = 2;
+  _FrontCalData cal{};
+  set_g_cal_data(&cal);
+  EXPECT_EQ(GetPafStatsValidity(), 0);  // PDAF not initialised
+  cal.paf_cal_valid = 1;
+  set_g_cal_data(&cal);
+  EXPECT_EQ(GetPafStatsValidity(), 2);
+  cal.factory_af_flag = 1;
+  set_g_cal_data(&cal);
+  EXPECT_EQ(GetPafStatsValidity(), 0);
+  host.v.apex[3] = 1000;
+  host.v.frame_time_us = 33333;
+  UpdateApexData();
+  EXPECT_LT(front_get_g_apex_data().bv_level, 2);
+  EXPECT_EQ(front_get_g_apex_data().fps, 30);
+  front_g_debug_queue_tail = 4;
+  ResetDebugQueue();
+  EXPECT_EQ(front_g_debug_queue_tail, 0);
+}
+
+}  // namespace
