@@ -252,23 +252,18 @@ FRONT_AF_API uint32_t FrontAfLib_GetAfVersion() { return front_g_af_version; }
 
 FRONT_AF_API void FrontAfLib_MoveDefaultPosition() {
   if (!AcceptLinked("FrontAfLib_MoveDefaultPosition")) return;
-  const uint32_t far_code = front_get_g_cal_data().far_code;
-  if (far_code < 82 || far_code > 250) {
-    Front_EmptyPrintf("[VRL_AF_META] %s (line %d) : SetDefaultPosition Far Cal. Error = %d\n",
-                      "FrontAfLib_MoveDefaultPosition", __LINE__, far_code);
-    return;
-  }
-  switch (Front_GetChipType()) {
-    case FRONT_CHIP_WRN:
-      WrnMoveLens(static_cast<int>(far_code * 2));
-      SetLensPosition(static_cast<uint16_t>(far_code * 2));
-      break;
-    case FRONT_CHIP_QC:
-      QcMoveLens(static_cast<int>(far_code));
-      SetLensPosition(static_cast<uint16_t>(far_code));
-      break;
-    default: break;
-  }
+  struct Layout {
+    uint32_t FarCode() const { return front_get_g_cal_data().far_code; }
+    uint32_t Chip() const { return Front_GetChipType(); }
+    void WrnMove(int code) const { WrnMoveLens(code); }
+    void QcMove(int code) const { QcMoveLens(code); }
+    void SetLensPosition(uint16_t code) const { front_host::SetLensPosition(code); }
+    void FarError(uint32_t far_code) const {
+      Front_EmptyPrintf("[VRL_AF_META] %s (line %d) : SetDefaultPosition Far Cal. Error = %d\n",
+                        "FrontAfLib_MoveDefaultPosition", __LINE__, far_code);
+    }
+  };
+  afshared::MoveToDefaultPosition(Layout{});
 }
 
 // The code goes to the host as given on both platforms (no doubling on Wrn).

@@ -95,6 +95,30 @@ inline float FvNormaliserFor(FvNormaliserHistory& h, uint32_t chip, const _ApexD
   return StepFvNormaliser(h, gain, exposure_ms, chip == 1 ? 0 : 2);
 }
 
+// Lens to the calibration's far code, used only within 82..250: doubled on
+// Wrn (chip 0), as is on QC (chip 1), nothing on other chips. `L` supplies
+// FarCode(), Chip(), WrnMove(code), QcMove(code), SetLensPosition(code) and
+// FarError(far) for one library's tables.
+template <class L>
+void MoveToDefaultPosition(const L& l) {
+  const uint32_t far_code = l.FarCode();
+  if (far_code < 82 || far_code > 250) {
+    l.FarError(far_code);
+    return;
+  }
+  switch (l.Chip()) {
+    case 0:
+      l.WrnMove(static_cast<int>(far_code * 2));
+      l.SetLensPosition(static_cast<uint16_t>(far_code * 2));
+      break;
+    case 1:
+      l.QcMove(static_cast<int>(far_code));
+      l.SetLensPosition(static_cast<uint16_t>(far_code));
+      break;
+    default: break;
+  }
+}
+
 // 1 (moved) when any of the newest n+1 gyro states (at most 10) is 1, else 2.
 inline int GyroStable(const uint32_t (&buffer)[10], int n) {
   int count = n == -1 ? 0 : (n < -1 ? 1 : (n + 1 > 10 ? 10 : n + 1));
