@@ -1,6 +1,9 @@
 // Per-frame cost of the rear AF entries over the fake host.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "af_internal.h"
 #include "aflib/aflib.h"
 #include "host/af_host.h"
@@ -47,6 +50,31 @@ void BM_PdafMainWindowFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PdafMainWindowFrame)->Arg(0)->Arg(1)->ArgName("cam");
+
+// One wide frame of continuous AF with phase statistics: the companion
+// registers, the single-window intake with its gates, the phase window and
+// the results to the host, then the engine.
+void BM_AfExecuteMainPd(benchmark::State& state) {
+  const uint32_t chip = static_cast<uint32_t>(state.range(0));
+  fakehost::AfHost host(0, chip);
+  const uint32_t k = chip == 0 ? 2 : 1;
+  host.SetCalibration(100 * k, 400 * k, 400 * k);
+  fakehost::WritePdConversionTables(host.paf_blob);
+  host.v.wide_pd_validity = 1;
+  host.v.af_mode = 1;
+  host.v.apex[2] = 1024;
+  const std::vector<uint8_t> stats = fakehost::MainPdStats(0.25, 0);
+  std::copy(stats.begin(), stats.end(), host.v.pd_stats);
+  AfLib_AfTableLink(host.func(), host.ref(), 0);
+  AfLib_BootingInit(0);
+  AfLib_AlgorithmInit(0);
+  for (auto _ : state) {
+    host.v.lens_position = static_cast<uint16_t>(300 * k);
+    AfLib_ExecuteMain(0);
+    host.calls.clear();
+  }
+}
+BENCHMARK(BM_AfExecuteMainPd)->Arg(0)->Arg(1)->ArgName("chip");
 
 // One frame of a single contrast AF while it scans: a V-shaped focus curve
 // peaking near the macro end keeps the scan long; when a scan ends the AF is

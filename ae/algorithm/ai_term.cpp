@@ -37,6 +37,22 @@ constexpr std::array<std::array<int8_t, 32>, 32> BuildAiColourMap() {
 }
 constexpr auto kAiColourMap = BuildAiColourMap();
 
+// Sky cells: the log R/G cells (up to 0) of each log B/G cell from 1 on.
+struct SSkyRow {
+  int8_t cB, from, to;
+};
+constexpr SSkyRow kSkyRows[] = {{1, -4, -1}, {2, -5, -1}, {3, -6, 0},  {4, -6, 0},  {5, -7, 0},  {6, -8, 0},
+                                {7, -8, 0},  {8, -8, 0},  {9, -7, -1}, {10, -6, -2}, {11, -5, -3}};
+constexpr std::array<std::array<bool, 16>, 16> BuildSkyMap() {
+  std::array<std::array<bool, 16>, 16> m{};
+  for (const SSkyRow& r : kSkyRows)
+    for (int c = r.from; c <= r.to; ++c) m[r.cB - 1][c + 15] = true;
+  return m;
+}
+constexpr auto kSkyMap = BuildSkyMap();
+
+bool SkyPatch(int32_t cR, int32_t cB) { return cR <= 0 && cB >= 1 && kSkyMap[cB - 1][cR + 15]; }
+
 }  // namespace
 
 int16_t CAlgorithm::patchAiGreenCorrection() {
@@ -80,6 +96,25 @@ int16_t CAlgorithm::GetDeltaEvAI(int32_t type) {
     m_psDebugInfo->aiSceneType = S16(type);
   }
   return S16(result);
+}
+
+int16_t CAlgorithm::patchAiSkyCorrection(int16_t reference) {
+  if (!Bound()) return 0;
+  static constexpr SPoint kWeight[] = {{-256, 0}, {256, 256}, {512, 256}, {640, 0}};
+  int32_t count = 0;
+  for (int i = 0; i < kPatches; ++i) {
+    const int32_t x = m_logY[i] - reference;
+    if (x < -256 || x > 640 || Interpolate(x, kWeight) <= 0) continue;
+    if (SkyPatch(ColourCell(m_logRG[i]), ColourCell(m_logBG[i]))) ++count;
+  }
+  const int32_t p = count * 100 / 256;
+  m_psDebugInfo->skyShare = S16(p);
+  const int32_t ev = CurrentEv();
+  if (ev <= 2816) return 0;
+  const int32_t k = ev <= 3072 ? ev - 2816 : 256;
+  static constexpr SPoint kShare[] = {{30, 0}, {50, -38}, {75, -102}, {90, -128}};
+  const int32_t v = Q8(Interpolate(p, kShare), k);
+  return S16(v != 0 ? Q8(FaceFade(), v) : 0);
 }
 
 }  // namespace QvAe

@@ -83,6 +83,8 @@ class CAlgorithm {
   // AI term.
   int16_t GetDeltaEvAI(int32_t type);
   int16_t patchAiGreenCorrection();
+  // Sky term against a reference log Y; nothing in the metering calls it.
+  int16_t patchAiSkyCorrection(int16_t reference);
 
   // Corrections and subject terms built elsewhere; each returns its term.
   int16_t patchBrightnessCorrection(int16_t sceneBv, int16_t target);
@@ -113,15 +115,30 @@ class CAlgorithm {
   int16_t backlitCompensationForRtHdr(const int16_t* s, const uint32_t* d);
   int16_t getDeltaEvBacklit();
   int16_t GetDeltaEvFace(const SAeEntry* entry, int16_t target, int16_t d);
+  int16_t dataPreparationFace(const SAeEntry* entry, const SSubjectInfo* face, int16_t target,
+                              int16_t d, bool primary);
+  void setFdPreGammaFactor();
   int16_t GetDeltaEvRgbHistHdrAuto(const SAeEntry* entry, int16_t target, int16_t d);
   int16_t GetDeltaEvTouchAe(const SAeEntry* entry, int16_t target, int16_t d);
   int16_t GetDeltaEvHistogram(const SAeEntry* entry, int16_t target, int16_t d);
   int16_t HistogramStretchingPass(const SAeEntry* entry);
+  int16_t detectColorChartForAwb();
+  bool detectBacklitFaceForAI();
   int16_t GetDeltaEvRtHdrAverage(const SAeEntry* entry, int16_t target);
   int16_t GetDelatEvRtHdrShortHistogram(const SAeEntry* entry, int16_t target, bool flag,
                                         bool fast);
   int16_t GetDelatEvRtHdrPatchLongDeltaEv(const SAeEntry* entry, int16_t target);
   int16_t GetPanoramaDrcStr(int16_t d);
+
+  // Tone curves: 128-entry bin mappings of the max(R,G,B) histogram.
+  static void makeGTMcurve(float bv, float gain, uint32_t* map);
+  static void makeGTMcurveVideo(float bv, float gain, uint32_t* map);
+  static void makeGammacurve(uint32_t* map);
+  static void makeGammacurveVideo(uint32_t* map);
+  static void makeLutS32Q8(const uint16_t* x, const uint16_t* y, int32_t n, uint32_t* map,
+                           int32_t count, int32_t limit);
+  static void makeLut(const uint16_t* x, const uint16_t* y, int32_t n, uint32_t* map, int32_t count,
+                      int32_t limit);
 
   // Patch class and ring from the scene's maps.
   int32_t ClassOf(int i) const;
@@ -183,6 +200,15 @@ class CAlgorithm {
   SFilterPair m_pixelHistSaved;
   uint8_t m_pixelHistHold;
 
+  // Subject terms: the blended face term before its curve, the touch
+  // window's log Y (0 without a touch region).
+  int16_t m_blendedFaceTerm;
+  int16_t m_touchLogY;
+  // Histogram stretching: the pair saved while the flash is idle and the
+  // flag that restores it when a flash sequence ends.
+  SFilterPair m_stretchingSaved;
+  uint8_t m_stretchingHold;
+
   // 4. Pixel histograms.
   int16_t m_topComplementRGB;
   int16_t m_topComplementRG;
@@ -238,6 +264,11 @@ class CAlgorithm {
       SFilterPair backlitStill, backlitVideo;
     } corrections;
     SFilterPair brightObject;
+    // Face, touch and histogram terms.
+    struct SSubject {
+      SFilterPair faceOutput, firstFace, secondFace, preGamma;
+      SFilterPair histogram, stretching, stretchingNeutral;
+    } subject;
   } m_temporal;
 
   // 10. Motion strength: the previous frame's patch values, this frame's

@@ -73,6 +73,11 @@ inline const int16_t* ClassWeights2() {
 // Weight of a class from a 14-entry list; classes outside 0..13 weigh 0.
 inline int32_t ClassWeight(const int16_t* list, int32_t k) { return k >= 0 && k < 14 ? list[k] : 0; }
 
+// Touch-window luminance around grid cell (column i, row r), both inside
+// the grid: the 7 x 10 touch kernel, its inner 5 x 6 part near the edges, the
+// single cell at them.
+uint32_t TouchWindowY(const uint16_t* grid, int32_t i, int32_t r);
+
 // Log Y of a linear value with the saturation rule: 4095 or more gives log
 // 4095, below 2 gives 0.
 inline int32_t SatLog(uint32_t v) { return v >= 4095 ? LogY(4095) : (v < 2 ? 0 : LogY(v)); }

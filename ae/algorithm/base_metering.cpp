@@ -397,26 +397,29 @@ void CAlgorithm::GetTouchAvgLuminanceStopState(const SAeEntry* entry) {
   const int32_t r = static_cast<int32_t>(t.y0 * 48.0 / t.frameHeight + 0.5);
   // A touch at or past the grid is no touch.
   if (i >= kGridW || r >= kGridH) return;
-  const uint16_t* grid = entry->lumaGrid;
-  uint32_t v;
-  if (i >= 4 && i <= 58 && r >= 3 && r <= 44) {
-    uint32_t sum = 0;
-    for (int32_t a = 0; a < 7; ++a)
-      for (int32_t b = 0; b < 10; ++b) sum += kTouchKernel[a][b] * uint32_t{grid[(r - 3 + a) * kGridW + i - 4 + b]};
-    v = sum / 142;
-  } else if (i >= 2 && i <= 60 && r >= 2 && r <= 45) {
-    uint32_t sum = 0;
-    for (int32_t a = 0; a < 5; ++a)
-      for (int32_t b = 0; b < 6; ++b)
-        sum += kTouchKernel[a + 1][b + 2] * uint32_t{grid[(r - 2 + a) * kGridW + i - 2 + b]};
-    v = sum / 102;
-  } else {
-    v = grid[r * kGridW + i];
-  }
+  const uint32_t v = TouchWindowY(entry->lumaGrid, i, r);
   m_touchStopLogY = S16(v < 2 ? 0 : LogY(v));
 }
 
 namespace Algorithm {
+
+uint32_t TouchWindowY(const uint16_t* grid, int32_t i, int32_t r) {
+  if (i >= 4 && i <= 58 && r >= 3 && r <= 44) {
+    uint32_t sum = 0;
+    for (int32_t a = 0; a < 7; ++a)
+      for (int32_t b = 0; b < 10; ++b)
+        sum += kTouchKernel[a][b] * uint32_t{grid[(r - 3 + a) * CAlgorithm::kGridW + i - 4 + b]};
+    return sum / 142;
+  }
+  if (i >= 2 && i <= 60 && r >= 2 && r <= 45) {
+    uint32_t sum = 0;
+    for (int32_t a = 0; a < 5; ++a)
+      for (int32_t b = 0; b < 6; ++b)
+        sum += kTouchKernel[a + 1][b + 2] * uint32_t{grid[(r - 2 + a) * CAlgorithm::kGridW + i - 2 + b]};
+    return sum / 102;
+  }
+  return grid[r * CAlgorithm::kGridW + i];
+}
 
 void SyncWideTele(CAlgorithm* to, const CAlgorithm& from) {
   if (to == nullptr || to == &from) return;

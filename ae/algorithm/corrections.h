@@ -38,9 +38,36 @@ inline int32_t EvCompFade() {
   return f < 0 ? 0 : f;
 }
 
-// Pending: subject terms for face and touch (the filtered first-face term of
-// the context state); until they are built it reads 0.
-inline int32_t FilteredFirstFaceTerm() { return 0; }
+// Filtered first-face term of the context state, as the face term left it.
+inline int32_t FilteredFirstFaceTerm() { return Words().filteredFirstFace; }
+
+// Zoom fade of the subject terms: a subject loses its weight from zoom 30x
+// to 40x.
+inline int32_t SubjectZoomFade() {
+  const int32_t z = Zoom();
+  if (z <= 2999) return 256;
+  if (z <= 4000) return 256 - 256 * (z - 3000) / 1000;
+  return 0;
+}
+
+// Share of a subject's extent in its frame extent, x 256; 8 for a frame
+// extent of 0.
+inline int32_t SubjectShare(int32_t lo, int32_t hi, int32_t frame) {
+  return frame == 0 ? 8 : 256 * (hi - lo) / frame;
+}
+
+// Factor of the colour term: strongly coloured scenes keep little of a
+// brightening.
+inline int32_t ColourTermFactor(int32_t colourTerm) {
+  static constexpr SPoint k[] = {{-64, 25}, {-33, 76}, {-20, 256}};
+  return Interpolate(colourTerm, k);
+}
+
+// Weight of the max-min spread of the patch histogram: 256 - share x w / 256
+// for weights 0..256.
+inline int32_t MaxMinFactor(int32_t w, int32_t share, int32_t floor) {
+  return w < 0 ? 256 : (w <= 256 ? 256 - share * w / 256 : floor);
+}
 
 // The current sensor's entry, as the host filled it for this frame.
 inline const SAeEntry* CurrentEntry() {

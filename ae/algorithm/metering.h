@@ -40,6 +40,17 @@ struct SMeteringStateWords {
   int16_t lastBacklitCompensation;
   CFrameBuffer<bool, 5> smartAutoRing;
   uint8_t smartAutoBacklit;
+  // Face and histogram terms: filtered first- and second-face terms, the
+  // blended face term, the last face term and the copy a capture holds, the
+  // primary face's log Y, the filtered histogram term, the backlit-face flag.
+  int16_t filteredFirstFace;
+  int16_t filteredSecondFace;
+  int16_t blendedFace;
+  int16_t lastFace;
+  int16_t heldFace;
+  int16_t faceLogY;
+  int16_t filteredHistogram;
+  uint8_t backlitFace;
 };
 
 class CMetering {

@@ -35,11 +35,6 @@ int32_t SpreadFar(int32_t a, int32_t c) {
   return x < 20480 ? 256 : (x <= 25600 ? 256 - 256 * (x - 20480) / 5120 : 0);
 }
 
-int32_t ColourTermFactor(int32_t colourTerm) {
-  static constexpr SPoint k[] = {{-64, 25}, {-33, 76}, {-20, 256}};
-  return Interpolate(colourTerm, k);
-}
-
 // The pixel-histogram word is on and the frame has its histograms.
 bool PixelHistogramOn() { return m_psMeteringProperty->switches[3] != 0 && PixelHistogramsPresent(); }
 
@@ -54,12 +49,6 @@ int32_t WarmColourChain(int32_t v, const CAlgorithm& a, int32_t wrgFactor, int32
   const int32_t fb = wbg < 130 ? 256 : (wbg <= 192 ? 256 - 256 * (wbg - 130) / 62 : 0);
   const int32_t fmb = mbg < 102 ? 256 : (mbg <= 130 ? 256 - 256 * (mbg - 102) / 28 : 0);
   return Q8(Q8(Q8(Q8(Q8(v, fb), wrgFactor), meanRgFactor), fmb), ColourTermFactor(a.m_colourTerm));
-}
-
-// Weight of the max-min spread of the patch histogram: 256 - share x w / 256
-// for weights 0..256.
-int32_t MaxMinFactor(int32_t w, int32_t share, int32_t floor) {
-  return w < 0 ? 256 : (w <= 256 ? 256 - share * w / 256 : floor);
 }
 
 }  // namespace

@@ -521,11 +521,20 @@ const SPixelPercentiles& CAlgorithm::dataPreparationPixelHisto(const SAeEntry* e
 
 namespace {
 
-// Pending: tone curves (the GTM and gamma maps of the frame from the live
-// debug factors' EV gain and white-balance Bv); until they are built both
-// maps are the identity.
-void MakeToneMaps(const SExposureFactors*, uint32_t* gtm, uint32_t* gamma) {
-  for (uint32_t i = 0; i < CAlgorithm::kBins; ++i) gtm[i] = gamma[i] = i;
+// GTM and gamma maps of the frame: the scene Bv from the factors'
+// white-balance Bv, the sensor gain 2^(a / 256) from their gain word (the
+// s16 at byte 48).
+void MakeToneMaps(const SExposureFactors* f, uint32_t* gtm, uint32_t* gamma) {
+  if (f == nullptr) f = &LiveViewFactors();
+  const float gain = static_cast<float>(Fix::Pow2Signed(f->rtHdrEvGap)) / 256.0f;
+  const float bv = static_cast<float>(f->wbBv) / 256.0f;
+  if (m_psExposureProperty->video == 1) {
+    CAlgorithm::makeGTMcurveVideo(bv, gain, gtm);
+    CAlgorithm::makeGammacurveVideo(gamma);
+  } else {
+    CAlgorithm::makeGTMcurve(bv, gain, gtm);
+    CAlgorithm::makeGammacurve(gamma);
+  }
 }
 
 void MapFilled(const uint32_t* in, const uint32_t* map, uint32_t* out) {

@@ -7,48 +7,13 @@
 #include "ae_framework.h"
 #include "build_info.h"
 #include "qvae_api.h"
+#include "shared/api_access.h"
 #include "tuning/tuning.h"
 
 using namespace QvAe;
+using namespace QvAe::Api;
 
 namespace {
-
-// Every entry goes through these: before init, after a failed init (no
-// sensor blocks) and after destroy they give null, and the entry answers
-// neutrally.
-CContext* Ctx() {
-  CContext* c = CContext::GetInstance();
-  return c && c->Current() ? c : nullptr;
-}
-
-CState* StateOf(eDualSensor s) {
-  CContext* c = Ctx();
-  return c ? c->m_pcState[s] : nullptr;
-}
-
-SStateValues* Values(eDualSensor s = kCurrent) {
-  CState* st = StateOf(s);
-  return st ? &st->m_values : nullptr;
-}
-
-SAeDebugInfo* Debug() {
-  CContext* c = Ctx();
-  return c ? c->CurrentDebugInfo() : nullptr;
-}
-
-SAeProperty* Property(eDualSensor s = kCurrent) {
-  CParamKeeper* pk = CParamKeeper::GetInstance();
-  return pk ? pk->GetAeProperty(s) : nullptr;
-}
-
-CSceneKeeper* Scenes() { return CSceneKeeper::GetInstance(); }
-
-void DeleteSingletons() {
-  CResourceManager::DeleteInstance();
-  CSceneKeeper::DeleteInstance();
-  CParamKeeper::DeleteInstance();
-  CContext::DeleteInstance();
-}
 
 // Binds the built-in configuration and property of a camera to its sensor.
 int32_t BindBuiltIn(EDualCamID id) {
@@ -102,11 +67,6 @@ int32_t QvAeResource_Init(uint64_t bufferAddress, uint64_t bufferSize) {
   return status;
 }
 
-int32_t QvAeResource_Destory() {
-  DeleteSingletons();
-  return 0;
-}
-
 int32_t QvAeResourceSetTuningData(int32_t id) {
   if (!Ctx()) return CSceneKeeper::kStatusNoScene;
   return BindBuiltIn(id == kCamTele || id == kCamSuperWide ? static_cast<EDualCamID>(id) : kCamWide);
@@ -151,55 +111,11 @@ uint32_t QvAeResource_GetConfigDataVersion() { return Ctx() ? Scenes()->GetDataV
 
 uint32_t QvAeLibGetVersion() { return kLibVersion; }
 
-uint32_t QvAeResouce_GetCurrentSceneNumber() { return Ctx() ? Scenes()->GetSceneNumber() : 0; }
-
-int32_t QvAeResource_GetSceneQty() { return Ctx() ? Scenes()->GetSceneQty() : 0; }
-
-SAeEntry* QvAeResource_GetAeEntry() {
-  return Ctx() ? CParamKeeper::GetInstance()->GetAeEntry() : nullptr;
-}
-
-SAeProperty* QvAeResource_GetAeProperty() { return Ctx() ? Property() : nullptr; }
-
 SAeProperty* QvAeResource_GetAeProperty_SpecificCamID(EDualCamID id) {
   return Ctx() ? Property(ToSensor(id)) : nullptr;
 }
 
-SAeDebugInfo* QvAe_Get_DebugInfo() { return Debug(); }
-
 // ---- State machine and flash ----
-
-int32_t QvAeState_Init() {
-  if (QvAeResource_GetSceneQty() <= 0) return 3;
-  Ctx()->Initialize();
-  return 0;
-}
-
-int32_t QvAeState_ReInit() {
-  if (QvAeResource_GetSceneQty() <= 0) return 3;
-  Ctx()->ReInitialize();
-  return 0;
-}
-
-int32_t QvAeState_Main() { return Ctx() ? Ctx()->Process() : 0; }
-
-void QvAE_start() {
-  if (CContext* c = Ctx()) c->Start();
-}
-
-void QvAE_stop() {
-  if (CContext* c = Ctx()) c->Stop();
-}
-
-void QvAeFlashState_Change(EFlashSeq seq) {
-  if (CContext* c = Ctx()) c->ChangeFlashState(seq);
-}
-
-EFlashState QvAeFlash_GetState() { return Ctx() ? Ctx()->GetZornaFlashState() : kFlashIdle; }
-
-void QvAeFlash_SetState(EFlashState state) {
-  if (CContext* c = Ctx()) c->SetZornaFlashState(state);
-}
 
 int32_t QvAeGet_AeState() { return Ctx() ? Ctx()->GetCurrentState() : CState::kNone; }
 
@@ -237,34 +153,9 @@ SExposureFactors* QvAeResource_FlashGetValue(int32_t type) {
   return c ? c->FlashExposureFactors(type) : nullptr;
 }
 
-SFlashCondition QvAeResource_GetFlashCon_MainFlash() {
-  CContext* c = Ctx();
-  return c ? c->GetFlashCondition() : SFlashCondition{};
-}
-
-// The current-sensor entry always gives the nominal (clipped) ISO, the one
-// the EXIF reports, whatever the host passes; the sensor-addressed entry
-// passes the host's clip flag on.
-uint32_t QvAeResource_Sv2stdISO(int32_t sv, int32_t /*clip*/) {
-  CContext* c = Ctx();
-  return c ? c->Sv2StdIso(static_cast<int16_t>(sv), true, kCurrent) : 0;
-}
-
 uint32_t QvAeResource_Sv2stdISO_SpecificCamID(int16_t sv, uint32_t clip, EDualCamID id) {
   CContext* c = Ctx();
   return c ? c->Sv2StdIso(sv, clip != 0, ToSensor(id)) : 0;
-}
-
-uint32_t QvAeResource_Tv2microSec(int16_t tv) { return Fix::TvToXsec(tv, Fix::kMicroSec); }
-
-EExpDiagram QvAeResource_GetExposureDiagram() {
-  SStateValues* v = Values();
-  return static_cast<EExpDiagram>(v ? v->expDiagram : 0);
-}
-
-int16_t QvAeGet_MinEv() {
-  CContext* c = Ctx();
-  return c ? c->GetCurrentScene_MinEv(kCurrent) : 0;
 }
 
 // ---- Camera, buffers and services ----
@@ -297,15 +188,6 @@ void QvAeMetadataModeChangeReset() {
   if (CContext* c = Ctx()) c->ResetMetadataModeChange(kCurrent);
 }
 
-void QvAE_UpdateCaptureInfo() {
-  if (CContext* c = Ctx()) c->UpdateCaptureInfo();
-}
-
-int32_t QvAeFlickerDetectionUpdate(uint16_t type, uint32_t kind, int16_t hz) {
-  CContext* c = Ctx();
-  return c ? c->UpdateFlickerDetection(type, kind, hz) : 0;
-}
-
 void QvAeSet_previousFlickerData_SpecificCamID(uint16_t type, EDualCamID id) {
   if (CContext* c = Ctx()) c->SetPreviousFlickerData(type, ToSensor(id));
 }
@@ -319,18 +201,6 @@ SExposureFactors* QvAeSet_FlashInfo(int16_t a, int32_t value) {
   return c ? c->SetFlashInfo(a, value) : nullptr;
 }
 
-void QvAeSet_Ext_FlickerComp(int16_t* tv, int16_t* sv) {
-  if (Ctx()) CExposure::ExternalReduceFlicker(tv, sv, false);
-}
-
-void QvAeSet_Ext_SuperNightExpDiagram(int16_t* tv, int16_t* sv) {
-  if (Ctx()) CExposure::ExternalSuperNightExpDiagram(tv, sv);
-}
-
-void QvAeSet_Ext_SuperNightExpDiagram_Tripod(int16_t* tv, int16_t* sv) {
-  if (Ctx()) CExposure::ExternalSuperNightExpDiagram_Tripod(tv, sv);
-}
-
 void QVAESet_SetBinChangerIndex(int32_t) {}
 
 void QvAeTouchAeResult(int32_t flag) {
@@ -338,22 +208,6 @@ void QvAeTouchAeResult(int32_t flag) {
 }
 
 // ---- Host hints ----
-
-void QvAe_SetHdrModeUI(int32_t mode) {
-  if (SStateValues* v = Values()) v->hdrModeUi = mode;
-}
-
-void QvAe_SetCaptureIntentValue(int16_t intent) {
-  if (SStateValues* v = Values()) v->captureIntent = intent;
-}
-
-void QvAe_SetSuperNightEnable(int32_t enable) {
-  if (SStateValues* v = Values()) v->superNightEnable = enable;
-}
-
-void QvAe_SetSdkAppInfo(int32_t info) {
-  if (SStateValues* v = Values()) v->sdkAppInfo = info;
-}
 
 void QvAe_SetCameraClientAppInfo(int32_t id, int32_t value) {
   SStateValues* v = Values();
@@ -367,16 +221,8 @@ void QvAe_SetVideoOpimizerEnable(int32_t enable) {
   if (SStateValues* v = Values()) v->videoOptimizerEnable = enable;
 }
 
-void QvAe_SetHighResCaptureMode(int32_t mode) {
-  if (SStateValues* v = Values()) v->highResCaptureMode = mode;
-}
-
 void QvAe_SetHighResCaptureMode_SpecificCamID(int32_t mode, EDualCamID id) {
   if (SStateValues* v = Values(ToSensor(id))) v->highResCaptureMode = mode;
-}
-
-void QvAe_SetBelvaneCaptureHint(int32_t hint) {
-  if (SStateValues* v = Values()) v->captureHint = hint;
 }
 
 void QvAe_SetMoonInfo(uint64_t first, uint64_t second) {
@@ -388,11 +234,6 @@ void QvAe_SetMoonInfo(uint64_t first, uint64_t second) {
 
 // ---- Queries ----
 
-int32_t QvAeGet_BvChanged() {
-  CContext* c = Ctx();
-  return c ? (c->CalcBvChanged() & 1) : 0;
-}
-
 int32_t* QvAeGet_ExposureMode() {
   SAeProperty* p = Ctx() ? Property() : nullptr;
   return p ? &p->exposure.exposureMode : nullptr;
@@ -401,11 +242,6 @@ int32_t* QvAeGet_ExposureMode() {
 int32_t* QvAeGet_FlickerCompensationMode() {
   SAeProperty* p = Ctx() ? Property() : nullptr;
   return p ? &p->exposure.flickerMode : nullptr;
-}
-
-int32_t* QvAeGet_ColorChartData() {
-  SStateValues* v = Values();
-  return v ? &v->colorChartData : nullptr;
 }
 
 int32_t* QvAeGet_IsDynamicRangeChart() {
@@ -456,16 +292,6 @@ QVAE_VALUE_QUERY(QvAeGet_DarkSceneWeight, uint16_t, darkSceneWeight)
 QVAE_VALUE_QUERY(QvAeGet_BrightObjCaptureWeight, uint16_t, brightObjCaptureWeight)
 QVAE_VALUE_QUERY(QvAe_GetVideoOpimizerEnable, int32_t, videoOptimizerEnable)
 QVAE_VALUE_QUERY(QvAe_GetVideoOptimizerDeltaEv, int16_t, videoOptimizerDeltaEv)
-
-float QvAeGet_fdPreGammaFactor() {
-  SStateValues* v = Values();
-  return v ? static_cast<float>(v->fdPreGamma) / 256.0f : 0.0f;
-}
-
-float QvAeGet_fdPreGainFactor() {
-  SStateValues* v = Values();
-  return v ? static_cast<float>(v->fdPreGain) / 256.0f : 0.0f;
-}
 
 uint32_t QvAeGet_faceLuminanceInfo() { return Ctx() ? Ctx()->GetFaceDetectionInfo() : 0; }
 

@@ -4,10 +4,11 @@
 
 #include "ae_framework.h"
 #include "build_info.h"
+#include "shared/state_drive.h"
 
 namespace QvAe {
 
-const State::SConfig* CState::m_psState = nullptr;
+using namespace StateDrive;
 
 namespace {
 
@@ -36,18 +37,6 @@ void ConstructState(CState* st, int32_t sensorNumber) {
   if (CState::m_psState == nullptr) CState::m_psState = State::InitFuncTable();
 }
 
-bool ValidId(int32_t id) { return id >= CState::kInitial && id <= CState::kStop; }
-
-// The handler set of a state block's current state; null outside 0..4.
-const State::SConfig* HandlersOf(const CState* st) {
-  return st && CState::m_psState && ValidId(st->m_eId) ? &CState::m_psState[st->m_eId] : nullptr;
-}
-
-void StoreProcessResult(CState* st, int32_t result) {
-  st->m_values.returnedEv = static_cast<int16_t>(result & 0xFFFF);
-  st->m_values.previousRawEv = st->m_values.rawEv;
-}
-
 }  // namespace
 
 void CContext::Constructor() {
@@ -74,15 +63,6 @@ void CContext::ChangeCurrent() {
   }
   const int32_t n = st->m_values.sensorNumber;
   m_psDebugInfo[kCurrent] = &m_sDebugInfo[(n >= 0 && n <= 2) ? n : 0];
-}
-
-void CContext::UpdateParameter() {
-  const CParamKeeper* pk = CParamKeeper::GetInstance();
-  m_psMeteringProperty = pk ? pk->GetMeteringProperty(kCurrent) : nullptr;
-  m_psExposureProperty = pk ? pk->GetExposureProperty(kCurrent) : nullptr;
-  m_psControlProperty = pk ? pk->GetControlProperty(kCurrent) : nullptr;
-  m_psCurrentDebugInfo = m_psDebugInfo[kCurrent];
-  if (CState* st = m_pcState[kCurrent]) st->m_metering.UpdateParameter();
 }
 
 void CContext::Initialize() {
@@ -114,58 +94,6 @@ void CContext::InitialFlashStaticsInfo(eDualSensor s) {
   if (CState* st = m_pcState[s]) std::memset(&st->m_values.flashStats, 0, sizeof(SFlashStatisticsInfo));
 }
 
-CState::EId CContext::GetCurrentState() const {
-  return m_pcState[kCurrent] ? m_pcState[kCurrent]->m_eId : CState::kNone;
-}
-
-void CContext::ChangeState(CState::EId id) {
-  CState* st = m_pcState[kCurrent];
-  if (st == nullptr || !ValidId(id) || id == st->m_eId || CState::m_psState == nullptr) return;
-  // Leaving the construction state (-1) has no handler.
-  if (const State::SConfig* old = HandlersOf(st)) old->leave(st, id);
-  st->m_eId = id;
-  CState::m_psState[id].enter(st);
-}
-
-int32_t CContext::Process() {
-  CState* st = m_pcState[kCurrent];
-  const State::SConfig* h = HandlersOf(st);
-  if (h == nullptr) return st ? st->m_values.returnedEv : 0;
-  const int32_t result = h->process(st);
-  StoreProcessResult(st, result);
-  return result;
-}
-
-void CContext::Start() {
-  CState* st = m_pcState[kCurrent];
-  const State::SConfig* h = HandlersOf(st);
-  if (h == nullptr) return;
-  st->m_values.exposure[CExposure::kLiveview].SetExposureType(CExposure::kLiveview);
-  h->start(st);
-  if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) d->stopWord = 0;
-}
-
-void CContext::Stop() {
-  CState* st = m_pcState[kCurrent];
-  const State::SConfig* h = HandlersOf(st);
-  if (h == nullptr) return;
-  h->stop(st);
-  if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) d->stopWord = 1;
-}
-
-void CContext::Flash(EFlashSeq seq) {
-  CState* st = m_pcState[kCurrent];
-  if (const State::SConfig* h = HandlersOf(st)) h->flash(st, seq);
-}
-
-void CContext::ChangeFlashState(EFlashSeq seq) {
-  CState* st = m_pcState[kCurrent];
-  if (HandlersOf(st) == nullptr) return;
-  Flash(seq);
-  if (const State::SConfig* h = HandlersOf(st)) StoreProcessResult(st, h->process(st));
-  Flash(kFlashSeqEnd);
-}
-
 EFlashState CContext::GetZornaFlashState() const {
   return m_pcState[kCurrent] ? static_cast<EFlashState>(m_pcState[kCurrent]->m_values.flashState)
                              : kFlashIdle;
@@ -183,15 +111,6 @@ void CContext::SetZornaFlashState(EFlashState f) {
     st->m_values.flashStats.preFlashY = linear;
     // Pending: flash algorithm (the flash cluster values of the statistics).
   }
-}
-
-void CContext::SetExposureDiagram(EExpDiagram d, eDualSensor s) {
-  if (CState* st = m_pcState[s]) st->m_values.expDiagram = d;
-}
-
-EExpDiagram CContext::GetExposureDiagram(eDualSensor s) const {
-  const CState* st = m_pcState[s];
-  return static_cast<EExpDiagram>(st ? st->m_values.expDiagram : 0);
 }
 
 void CContext::SetShootingMode(int32_t m, eDualSensor s) {

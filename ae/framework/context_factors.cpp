@@ -7,6 +7,8 @@
 
 #include "ae_access.h"
 #include "ae_core/apex.h"
+#include "ae_core/curve.h"
+#include "shared/state_drive.h"
 
 namespace QvAe {
 
@@ -111,39 +113,15 @@ SExposureFactors* CContext::CalcStillExposureFactors(int32_t evpType) {
   return CalcStillExposureFactors_SpecificCamID(evpType, kCurrent);
 }
 
-SExposureFactors* CContext::CalcPreFlashExposureFactors() {
-  CState* st = m_pcState[kCurrent];
-  if (st == nullptr) return nullptr;
-  SStateValues& v = st->m_values;
-  CExposure& main = v.exposure[CExposure::kPreFlash];
-  CExposure& sh = st->m_short.exposure[0];
-  CExposure& lg = st->m_long.exposure[0];
-  sh.SetTargetEv(v.evInForceShort);
-  sh.SetProperEv(st->m_short.heldRawEv);
-  lg.SetTargetEv(v.evInForceLong);
-  lg.SetProperEv(st->m_long.heldRawEv);
-  main.SetTargetEv(v.evInForce);
-  main.SetProperEv(v.rawEv);
-  return main.CalcRtHdrLiveviewExposureFactors(&sh, &lg, 0, kCurrent);
-}
-
 SExposureFactors* CContext::CalcNoFlashExposureFactors() {
   CState* st = m_pcState[kCurrent];
   if (st == nullptr) return nullptr;
   SStateValues& v = st->m_values;
   CExposure& main = v.exposure[CExposure::kNoFlash];
   if (v.flashState != kFlashNoFlashLatched) return &main.m_factors;
-  CExposure& sh = st->m_short.exposure[0];
-  CExposure& lg = st->m_long.exposure[0];
-  sh.SetTargetEv(v.evInForceShort);
-  sh.SetProperEv(st->m_short.heldRawEv);
-  lg.SetTargetEv(v.evInForceLong);
-  lg.SetProperEv(st->m_long.heldRawEv);
-  main.SetTargetEv(v.evInForce);
-  main.SetProperEv(v.rawEv);
   main.m_factors.rtHdrEvGap = v.exposure[CExposure::kLiveview].m_factors.rtHdrEvGap;
   st->m_live.noFlashCompSnapshot = Comp();
-  return main.CalcRtHdrLiveviewExposureFactors(&sh, &lg, 0, kCurrent);
+  return StateDrive::CalcHeldRtHdrFactors(st, main);
 }
 
 void CContext::getEvChangeNoFlashExposureFactors(int16_t delta) {
@@ -260,23 +238,6 @@ SFlashCondition CContext::GetFlashCondition() {
 }
 
 // ---- EXIF and units ----
-
-uint32_t CContext::ClipIso(uint32_t iso) {
-  struct Step {
-    uint32_t below, nominal;
-  };
-  static constexpr Step kSteps[] = {
-      {12, 10},      {15, 12},      {18, 16},      {23, 20},      {29, 25},     {36, 32},
-      {45, 40},      {57, 50},      {72, 64},      {90, 80},      {113, 100},   {142, 125},
-      {179, 160},    {225, 200},    {283, 250},    {357, 320},    {449, 400},   {566, 500},
-      {713, 640},    {891, 800},    {1122, 1000},  {1414, 1250},  {1782, 1600}, {2245, 2000},
-      {2828, 2500},  {3564, 3200},  {4490, 4000},  {5657, 5000},  {7127, 6400}, {8909, 8000},
-      {11220, 10000}, {14140, 12500}, {17820, 16000}};
-  if (iso < 9) return iso;
-  for (const Step& s : kSteps)
-    if (iso < s.below) return s.nominal;
-  return iso;
-}
 
 uint32_t CContext::Sv2StdIso(int16_t sv, bool clip, eDualSensor s) {
   const SExposureProperty* e = Exposure(s);
@@ -444,6 +405,7 @@ void CContext::UpdateCaptureInfo() {
       case 106:
         SetCaptureSlots(lv, 0, 5001, 5001, 8001, 10001);
         code = v.captureIntent == 3 ? 1 : 2;
+        st->m_metering.m_words.heldFace = st->m_metering.m_words.lastFace;
         break;
       case 108:
         SetCaptureSlots(lv, 5001, 5001, 5001, 8001, 10001);
@@ -626,8 +588,40 @@ int32_t CContext::CalcBvChanged() {
   const SAeEntry* entry = Entry();
   const bool touch = entry && entry->touch.valid != 0 && entry->touch.x1 > entry->touch.x0 &&
                      entry->touch.y1 > entry->touch.y0;
-  // Pending: subject terms for face and touch (touch luminances and the touch-subject limits).
-  (void)touch;
+  const CAlgorithm& metering = st->m_metering.m_algorithm;
+  if (v.touchAeResult) {
+    lv.touchLatchLuminance = metering.m_touchLogY;
+    lv.touchLatchEv = S16(metering.m_touchLogY + v.evInForce);
+  }
+  if (touch) {
+    // A touched subject: the frame changed when its luminance steps or
+    // drifts, or moved away from the luminance latched at the touch result.
+    const bool live = st->m_eId == CState::kLiveview;
+    const int32_t L = metering.m_touchLogY;
+    const int32_t level = live ? L : metering.m_touchStopLogY;
+    const int32_t d = level <= 2815 ? 204 : (level <= 3060 ? 204 - 51 * (level - 2815) / 245 : 153);
+    const int32_t e = level <= 2560 ? 153 : (level <= 2892 ? 153 - 25 * (level - 2560) / 332 : 128);
+    bool moved = false;
+    int32_t value = v.rawEv;
+    if (live) {
+      static constexpr Curve::SPoint kLatch[] = {{256, 512}, {2560, 307}, {4096, 307}, {5632, 768}};
+      const int32_t g = Curve::Interpolate(lv.touchLatchLuminance, kLatch);
+      const int32_t off = int32_t{lv.touchLatchEv} - L - v.evInForce;
+      moved = off > g || off < -g;
+    } else {
+      value = v.rawEv + metering.m_touchStopLogY - L;
+    }
+    const int32_t step = value - lv.bvPrevious;
+    lv.bvChangeRing.Push(S16(step));
+    int32_t ringSum = 0;
+    for (int16_t x : lv.bvChangeRing.m_items) ringSum += x;
+    const bool changed = step >= d || step <= -d || moved || ringSum > e || ringSum < -e;
+    lv.bvChangeFlags.Push(changed);
+    lv.bvPrevious = S16(value);
+    for (bool b : lv.bvChangeFlags.m_items)
+      if (b) return 1;
+    return 0;
+  }
   const CParamKeeper* pk = CParamKeeper::GetInstance();
   const SInternalStats* stats = pk ? pk->GetInternalStats() : nullptr;
   if (ExposureMode() == kExposureManual && stats) {

@@ -57,25 +57,6 @@ void CEvProgram::GetExposureFactors(SExposureFactors* f, int16_t ev, eDualSensor
   f->ev = static_cast<int16_t>(f->av + f->tv - offset - f->sv + 1280);
 }
 
-void CEvProgram::ApplyHysterisys(int16_t previousAv, eDualSensor) {
-  const uint16_t n = std::min<uint16_t>(m_tableHeader.count, kMaxPoints);
-  const int16_t width = static_cast<int16_t>(m_sceneHeader.avHysteresis);
-  for (uint16_t i = 1; i < n; ++i) {
-    if (m_points[i].av == previousAv && m_points[i].av != m_points[i - 1].av) {
-      m_points[i - 1].tv = static_cast<int16_t>(m_points[i - 1].tv - width);
-      m_points[i].tv = static_cast<int16_t>(m_points[i].tv - width);
-    }
-  }
-}
-
-void CEvProgram::SetManualAv(int16_t av, eDualSensor) {
-  for (SEvpPoint& p : m_points) p.av = av;
-}
-
-void CEvProgram::SetManualTv(int16_t tv, eDualSensor) {
-  for (SEvpPoint& p : m_points) p.tv = tv;
-}
-
 void CEvProgram::SetManualSv(int16_t sv, eDualSensor s) {
   const uint16_t n = std::min<uint16_t>(m_tableHeader.count, kMaxPoints);
   for (SEvpPoint& p : m_points) p.sv = sv;

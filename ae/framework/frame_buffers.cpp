@@ -48,17 +48,6 @@ void ResetVideoBuffer(SFrameBuffers* set, int16_t x, int16_t y) {
   Seed(&set->lvRing, y);
 }
 
-void ResetRthdr(SFrameBuffers* set, int16_t a, int16_t b) {
-  Seed(&set->rtHdr[0], a);
-  Seed(&set->rtHdr[1], b);
-  Seed(&set->rtHdr[2], static_cast<int16_t>(a - b > 0 ? a - b : 0));
-}
-
-void SelfConstructorForEvLvBuffer(CFrameBuffer<int16_t, 3>* ev, CFrameBuffer<int16_t, 3>* lv) {
-  Attach(ev, &sEvLvBufferFunc);
-  Attach(lv, &sEvLvBufferFunc);
-}
-
 void SelfConstructorForDelayEvBuffer(CFrameBuffer<int16_t, 4>* delay) {
   Attach(delay, &sDelayEvBufferFunc);
 }

@@ -29,10 +29,6 @@ void CResourceManager::Select(uint32_t id) {
   if (CContext* c = CContext::GetInstance()) c->UpdateParameter();
 }
 
-CState* CResourceManager::GetContextInstance(eDualSensor s) const {
-  return m_psBlock[s] ? &m_psBlock[s]->state : nullptr;
-}
-
 SAeParamArea* CResourceManager::GetParamKeeperInstance(eDualSensor s) const {
   return m_psBlock[s] ? &m_psBlock[s]->param : nullptr;
 }
@@ -45,35 +41,6 @@ void CParamKeeper::Initialize() {
   const CResourceManager* rm = CResourceManager::GetInstance();
   for (int s = kCurrent; s <= kSuperWide; ++s)
     m_psArea[s] = rm ? rm->GetParamKeeperInstance(static_cast<eDualSensor>(s)) : nullptr;
-}
-
-SAeProperty* CParamKeeper::GetAeProperty(eDualSensor s) const {
-  return m_psArea[s] ? &m_psArea[s]->property : nullptr;
-}
-
-SExposureProperty* CParamKeeper::GetExposureProperty(eDualSensor s) const {
-  return m_psArea[s] ? &m_psArea[s]->property.exposure : nullptr;
-}
-
-SControlProperty* CParamKeeper::GetControlProperty(eDualSensor s) const {
-  return m_psArea[s] ? &m_psArea[s]->property.control : nullptr;
-}
-
-SMeteringProperty* CParamKeeper::GetMeteringProperty(eDualSensor s) const {
-  return m_psArea[s] ? &m_psArea[s]->property.metering : nullptr;
-}
-
-SAeEntry* CParamKeeper::GetAeEntry() const {
-  return m_psArea[kCurrent] ? &m_psArea[kCurrent]->entry : nullptr;
-}
-
-SInternalStats* CParamKeeper::GetInternalStats() const {
-  return m_psArea[kCurrent] ? &m_psArea[kCurrent]->stats : nullptr;
-}
-
-void CParamKeeper::GetAeEntryRtHdrInternal(int32_t bitDepth, int32_t width, int32_t height) {
-  if (m_psArea[kCurrent] == nullptr) return;
-  if (bitDepth == 10 || bitDepth == 12 || bitDepth == 14) makeMergedStats(bitDepth, width, height);
 }
 
 namespace {

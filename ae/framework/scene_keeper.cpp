@@ -151,16 +151,6 @@ const SAeConfigData* CSceneKeeper::GetConfigfunc(eDualSensor s) const {
   return m_psArea[s] ? m_psArea[s]->config : nullptr;
 }
 
-const uint16_t* CSceneKeeper::GetRgbCoeff(eDualSensor s) const {
-  const SAeConfigData* c = GetConfigfunc(s);
-  return c ? c->rgbCoeff : nullptr;
-}
-
-const int16_t* CSceneKeeper::GetWBnormalizedTargetDiff_Y(eDualSensor s) const {
-  const SAeConfigData* c = GetConfigfunc(s);
-  return c ? &c->wbNormalizedTargetDiffY : nullptr;
-}
-
 CalcExpTimeFunc CSceneKeeper::GetcalcExpTimefunc(eDualSensor s) const {
   if (m_psArea[s] == nullptr) return nullptr;
   const CContext* ctx = CContext::GetInstance();

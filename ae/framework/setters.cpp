@@ -5,10 +5,13 @@
 #include "ae_access.h"
 #include "ae_core/apex.h"
 #include "qvae_api.h"
+#include "shared/api_access.h"
 
 namespace QvAe {
 
 using namespace Access;
+using Api::MicrosOf;
+using Api::Ready;
 
 namespace {
 
@@ -30,11 +33,6 @@ uint32_t SceneOf(int32_t d, int video) {
   return 0;
 }
 
-bool Ready() {
-  CContext* c = Ctx();
-  return c && c->Current();
-}
-
 SExposureProperty* ExposureOf(EDualCamID id) { return Ready() ? Exposure(ToSensor(id)) : nullptr; }
 
 int16_t ClampSv(int32_t sv) { return S16(Clamp<int32_t>(sv, 1024, 2815)); }
@@ -48,13 +46,6 @@ int16_t convertIsoToSv(uint32_t iso, const SExposureProperty* e) {
     count += 256;
   }
   return ClampSv(count + Fix::kLog2Table[i] - (e ? e->svOffset : 0) - 421);
-}
-
-// Exposure time in microseconds of a host time in nanoseconds.
-uint32_t MicrosOf(uint64_t ns) {
-  if (ns <= 1000) return 1;
-  if (ns >= 10000000000ull) return 10000000;
-  return static_cast<uint32_t>(ns / 1000);
 }
 
 void SetFrameRate(int32_t min, int32_t max, int32_t enable, eDualSensor s) {
@@ -131,12 +122,6 @@ void SetExpDiagram(EExpDiagram d, int video, eDualSensor s) {
 using namespace QvAe;
 using namespace QvAe::Access;
 
-void QvAE_ExposureMode_set(EExposureMode mode) {
-  if (!Ready()) return;
-  Exposure()->exposureMode = mode;
-  if (SAeDebugInfo* d = Debug()) d->exposureMode = mode;
-}
-
 void QvAE_ExposureMode_set_SpecificCamID(EExposureMode mode, EDualCamID id) {
   SExposureProperty* e = ExposureOf(id);
   if (e == nullptr) return;
@@ -146,10 +131,6 @@ void QvAE_ExposureMode_set_SpecificCamID(EExposureMode mode, EDualCamID id) {
 
 void QvAE_ManualAv_set(int16_t av) {
   if (Ready()) Exposure()->manualAv = av;
-}
-
-void QvAE_ManualTv_set(int16_t tv) {
-  if (Ready()) Exposure()->manualTv = tv;
 }
 
 void QvAE_ManualTv_set_SpecificCamID(int16_t tv, EDualCamID id) {
@@ -231,10 +212,6 @@ void QvAE_MeteringMode_set(int32_t mode, uint32_t video) {
   m->targetLevel = S16(m->baseTargetLevel + (mode == kMeteringAverage ? 12 : mode == kMeteringVideo ? 25 : 0));
 }
 
-void QvAE_FlickerCompensationMode_set(int32_t mode) {
-  if (Ready()) Exposure()->flickerMode = mode;
-}
-
 void QvAE_ExpDiagram_set(EExpDiagram diagram, uint8_t video, int32_t shootingMode) {
   if (!Ready()) return;
   SetExpDiagram(diagram, video, kCurrent);
@@ -245,31 +222,10 @@ void QvAE_ExpDiagram_set_SpecificCamID(EExpDiagram diagram, uint8_t video, EDual
   if (Ready()) SetExpDiagram(diagram, video, ToSensor(id));
 }
 
-void QvAE_FaceDetectionMode_set(int32_t mode) {
-  if (Ready()) Metering()->faceDetectionMode = mode;
-}
-
-void QvAE_TouchAeMode_set(int32_t mode) {
-  if (Ready()) Metering()->switches[6] = mode;
-}
-
-void QvAE_FlashMode_set(int32_t mode) {
-  if (!Ready()) return;
-  Exposure()->flashMode = mode;
-  if (mode == 0 || mode == 1)
-    StateOf()->m_values.exposure[CExposure::kLiveview].m_factors.needFlash = mode == 1;
-}
-
 void QvAE_ConvergenceSpeed_set(int32_t, int16_t speed) {
   if (!Ready()) return;
   SControlProperty* c = Control();
   c->convergenceSpeed = c->rtHdrShortSpeed = c->longSpeed = c->hdrAutoSpeed = speed;
-}
-
-void QvAE_AntiShake_set(int32_t on) {
-  if (!Ready()) return;
-  Exposure()->antiShake = on == 1;
-  if (SAeDebugInfo* d = Debug()) d->antiShake = S16(on);
 }
 
 void QvAE_Manual_Aperture_set(int32_t) {
@@ -278,15 +234,6 @@ void QvAE_Manual_Aperture_set(int32_t) {
 
 void QvAE_Manual_Aperture_set_SpecificCamID(int32_t, EDualCamID id) {
   if (SExposureProperty* e = ExposureOf(id)) e->manualAv = 434;
-}
-
-void QvAE_AWBMode_set(int32_t mode) {
-  if (!Ready()) return;
-  if (SAeDebugInfo* d = Debug()) d->awbMode = mode;
-}
-
-void QvAE_Manual_Time_set(uint64_t ns) {
-  if (Ready()) Exposure()->manualTv = Fix::UsecToTv(MicrosOf(ns));
 }
 
 void QvAE_Manual_Time_set_SpecificCamID(uint64_t ns, EDualCamID id) {

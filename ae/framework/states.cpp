@@ -1,4 +1,5 @@
-// Handler table of the AE states and the initial state.
+// The rear handlers of the AE states: initial state, live view, flash
+// preparation, main flash and stop.
 #include <cstring>
 #include <initializer_list>
 
@@ -7,23 +8,11 @@
 #include "ae_core/apex.h"
 #include "build_info.h"
 #include "qvae_api.h"
+#include "shared/state_handlers.h"
 
 namespace QvAe::State {
 
 using namespace QvAe::Access;
-
-namespace {
-
-int32_t DefaultProcess(CState*) { return 0; }
-void DefaultNothing(CState*) {}
-void DefaultFlash(CState*, EFlashSeq) {}
-void DefaultLeave(CState*, CState::EId) {}
-
-SConfig g_table[5];
-bool g_built = false;
-
-
-}  // namespace
 
 namespace CInitial {
 
@@ -631,13 +620,6 @@ int32_t process(CState* st) {
   return out;
 }
 
-void stop(CState*) { Ctx()->ChangeState(CState::kStop); }
-
-void flash(CState*, EFlashSeq seq) {
-  if (seq == kFlashSeqPreFlashStart) Ctx()->ChangeState(CState::kFlashPrep);
-  else if (seq == kFlashSeqMainFlash) Ctx()->ChangeState(CState::kFlashMain);
-}
-
 void leave(CState* st, CState::EId) {
   SStateValues& v = st->m_values;
   const SExposureProperty* exp = Exposure();
@@ -741,10 +723,6 @@ int32_t process(CState* st) {
   return v.returnedEv;
 }
 
-void flash(CState*, EFlashSeq seq) {
-  if (seq == kFlashSeqEnd) Ctx()->ChangeState(CState::kLiveview);
-}
-
 }  // namespace CFlashMain
 
 namespace CStop {
@@ -793,13 +771,6 @@ int32_t process(CState* st) {
   return v.stopEv[0];
 }
 
-void start(CState*) { Ctx()->ChangeState(CState::kLiveview); }
-
-void flash(CState*, EFlashSeq seq) {
-  if (seq == kFlashSeqPreFlashStart) Ctx()->ChangeState(CState::kFlashPrep);
-  else if (seq == kFlashSeqMainFlash) Ctx()->ChangeState(CState::kFlashMain);
-}
-
 void leave(CState* st, CState::EId) {
   SStateValues& v = st->m_values;
   const bool video = Video();
@@ -820,28 +791,5 @@ void leave(CState* st, CState::EId) {
 }
 
 }  // namespace CStop
-
-const SConfig* InitFuncTable() {
-  if (g_built) return g_table;
-  for (SConfig& c : g_table)
-    c = SConfig{&DefaultProcess, &DefaultNothing, &DefaultNothing, &DefaultFlash, &DefaultNothing,
-                &DefaultLeave};
-  g_table[CState::kInitial].process = &CInitial::process;
-  g_table[CState::kInitial].enter = &CInitial::enter;
-  g_table[CState::kLiveview].process = &CLiveview::process;
-  g_table[CState::kLiveview].stop = &CLiveview::stop;
-  g_table[CState::kLiveview].flash = &CLiveview::flash;
-  g_table[CState::kLiveview].leave = &CLiveview::leave;
-  g_table[CState::kFlashPrep].process = &CFlashPrep::process;
-  g_table[CState::kFlashPrep].flash = &CFlashPrep::flash;
-  g_table[CState::kFlashMain].process = &CFlashMain::process;
-  g_table[CState::kFlashMain].flash = &CFlashMain::flash;
-  g_table[CState::kStop].process = &CStop::process;
-  g_table[CState::kStop].start = &CStop::start;
-  g_table[CState::kStop].flash = &CStop::flash;
-  g_table[CState::kStop].leave = &CStop::leave;
-  g_built = true;
-  return g_table;
-}
 
 }  // namespace QvAe::State

@@ -2,6 +2,7 @@
 // the 2PD parameter record, the manual-focus return flag and the Kalman
 // reset request.
 #include "af_internal.h"
+#include "pdaf_intake.h"
 
 using rear_host::ValidCam;
 
@@ -36,3 +37,6 @@ int SetFinalPhaseGoalInfoInFocusedLensPosition(int cam, _AfPdafMainGoalInfoInAf 
 _AfPdafMainGoalInfoInAf GetFinalPhaseGoalInfoInFocusedLensPosition(int cam) {
   return ValidCam(cam) ? g_final_goal_info_in_focused_lens_pos[cam] : _AfPdafMainGoalInfoInAf{};
 }
+
+_AfPdafMainGoalInfoInAf& PdafMainGoalInfo(int cam) { return g_pdaf_main_goal_info[cam == 0 ? 0 : 1]; }
+_AfPdaf2PdParam& PdafTwoPdParam(int cam) { return g_common_pdaf_2pd_param[cam == 0 ? 0 : 1]; }

@@ -1,5 +1,6 @@
 // One frame of the correlation pipeline: windows, processing area, raw PD
-// extraction, then the correction, filter and correlation stages.
+// extraction, then the correction, filter and correlation stages. The frame
+// runs the vector forms of the stages; the scalar forms are their reference.
 #include <sys/time.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <iterator>
 
 #include "xcorr_internal.h"
+#include "xcorr_lanes.h"
 
 namespace {
 timeval tv_start, tv_end, tv_all_start, tv_all_end;
@@ -22,6 +24,49 @@ bool WindowFits(const sPAFWindow& w, int num, int width, int height) {
   const int c0 = w.sx >> num;
   const int n = (w.ex - w.sx + 1) >> num;
   return n <= 0 || c0 + n <= width;
+}
+
+// One image line of the raw extraction, eight columns per step from x0 while
+// below x1: max(v, ob) - ob.
+void DafLine(const uint16_t* s, uint16_t* d, int x0, int x1, uint16_t ob) {
+  for (int x = x0; x < x1; x += 8)
+    for (int j = x; j < x + 8; ++j) d[j] = static_cast<uint16_t>(std::max(s[j], ob) - ob);
+}
+void DafLineVec(const uint16_t* s, uint16_t* d, int x0, int x1, uint16_t ob) {
+  const xcl::U16x8 level = xcl::splat_u16(ob);
+  for (int x = x0; x < x1; x += 8) xcl::store(d + x, xcl::sub_sat(xcl::load(s + x), level));
+}
+
+using DafLineFn = void (*)(const uint16_t*, uint16_t*, int, int, uint16_t);
+
+void RawExtraction(sPAFParam* p, const uint16_t* stream, DafLineFn line) {
+  if (p->i_af_layout == 2 && stream) {
+    const uint16_t ob = static_cast<uint16_t>(p->i_ob_value);
+    const size_t pitch = static_cast<size_t>(p->i_col);
+    int g0, g1, x0, x1;
+    if (p->proc_area[0] == 1) {
+      g0 = p->proc_area[2] / 4;
+      g1 = p->proc_area[4] / 4;
+      x0 = p->proc_area[1];
+      x1 = p->proc_area[3];
+    } else {
+      g0 = 0;
+      g1 = p->i_row / 4;
+      x0 = 0;
+      x1 = p->i_col;
+    }
+    // image line 4g + i: af1 from stream line 8g + kAf1[i], af2 from 8g + kAf2[i]
+    static constexpr int kAf1[4] = {0, 3, 5, 6};
+    static constexpr int kAf2[4] = {1, 2, 4, 7};
+    for (int g = g0; g < g1; ++g) {
+      for (int i = 0; i < 4; ++i) {
+        line(stream + (size_t{8} * g + kAf1[i]) * pitch, p->pd_img[0][4 * g + i], x0, x1, ob);
+        line(stream + (size_t{8} * g + kAf2[i]) * pitch, p->pd_img[1][4 * g + i], x0, x1, ob);
+      }
+    }
+  }
+  p->roi_size_x = p->i_roi_ex - p->i_roi_sx;
+  p->roi_size_y = p->i_roi_ey - p->i_roi_sy;
 }
 }  // namespace
 
@@ -65,68 +110,93 @@ void paf_check_roi(sPAFParam* p) {
                 p->i_mwm_sy, p->i_mwm_ey);
 }
 
-void paf_daf(sPAFParam* p, const uint16_t* stream) {
-  if (p->i_af_layout == 2 && stream) {
-    const uint16_t ob = static_cast<uint16_t>(p->i_ob_value);
-    const size_t pitch = static_cast<size_t>(p->i_col);
-    int g0, g1, x0, x1;
-    if (p->proc_area[0] == 1) {
-      g0 = p->proc_area[2] / 4;
-      g1 = p->proc_area[4] / 4;
-      x0 = p->proc_area[1];
-      x1 = p->proc_area[3];
-    } else {
-      g0 = 0;
-      g1 = p->i_row / 4;
-      x0 = 0;
-      x1 = p->i_col;
-    }
-    // image line 4g + i: af1 from stream line 8g + kAf1[i], af2 from 8g + kAf2[i]
-    static constexpr int kAf1[4] = {0, 3, 5, 6};
-    static constexpr int kAf2[4] = {1, 2, 4, 7};
-    for (int g = g0; g < g1; ++g) {
-      for (int i = 0; i < 4; ++i) {
-        const uint16_t* s1 = stream + (size_t{8} * g + kAf1[i]) * pitch;
-        const uint16_t* s2 = stream + (size_t{8} * g + kAf2[i]) * pitch;
-        uint16_t* d1 = p->pd_img[0][4 * g + i];
-        uint16_t* d2 = p->pd_img[1][4 * g + i];
-        for (int x = x0; x < x1; x += 8) {
-          for (int j = x; j < x + 8; ++j) {
-            d1[j] = static_cast<uint16_t>(std::max(s1[j], ob) - ob);
-            d2[j] = static_cast<uint16_t>(std::max(s2[j], ob) - ob);
-          }
-        }
-      }
-    }
+void paf_daf(sPAFParam* p, const uint16_t* stream) { RawExtraction(p, stream, DafLine); }
+void paf_daf_vec(sPAFParam* p, const uint16_t* stream) { RawExtraction(p, stream, DafLineVec); }
+
+namespace {
+// MIPI decode: one stream line of groups s0..s3 into sample q of both planes,
+// groups q0..qn-1.
+struct WdrMerge {
+  int on;
+  int32_t cl, cs;
+  int sl, ss;
+  // (min((cl s_long) >> sl, 1023) + min((cs s_short) >> ss, 1023)) >> 1, the
+  // products and the sum wrapping in 32 bits
+  int32_t operator()(int32_t lng, int32_t sht) const {
+    return wadd(std::min(wmul(cl, lng) >> sl, 1023), std::min(wmul(cs, sht) >> ss, 1023)) >> 1;
   }
-  p->roi_size_x = p->i_roi_ex - p->i_roi_sx;
-  p->roi_size_y = p->i_roi_ey - p->i_roi_sy;
+};
+
+void DecodeLine(const uint16_t* line, uint16_t* w0, uint16_t* w1, int q0, int qn, const WdrMerge& m) {
+  for (int q = q0; q < qn; ++q) {
+    const int32_t s0 = line[4 * q], s1 = line[4 * q + 1], s2 = line[4 * q + 2], s3 = line[4 * q + 3];
+    w0[q] = static_cast<uint16_t>(m.on ? m(s0, s2) : (s0 + s2) >> 1);
+    w1[q] = static_cast<uint16_t>(m.on ? m(s1, s3) : (s1 + s3) >> 1);
+  }
 }
 
-void paf_mpd(sPAFParam* p, const uint16_t* stream) {
+// Eight groups per step, the rest singly.
+void DecodeLineVec(const uint16_t* line, uint16_t* w0, uint16_t* w1, int q0, int qn, const WdrMerge& m) {
+  using namespace xcl;
+  const I32x4 cl = splat_i32(m.cl), cs = splat_i32(m.cs), top = splat_i32(1023);
+  auto merge = [&](U16x8 lng, U16x8 sht) {
+    auto half = [&](I32x4 l, I32x4 s) {
+      return sar<1>(add(min(sar(mul(cl, l), m.sl), top), min(sar(mul(cs, s), m.ss), top)));
+    };
+    return as_u16(narrow(half(widen_lo(lng), widen_lo(sht)), half(widen_hi(lng), widen_hi(sht))));
+  };
+  // floor((a + b) / 2) without leaving 16 bits
+  auto mean = [](U16x8 a, U16x8 b) { return add(band(a, b), shr<1>(bxor(a, b))); };
+  int q = q0;
+  for (; q + 8 <= qn; q += 8) {
+    U16x8 s[4];
+    load_groups4(line + 4 * q, s);
+    store(w0 + q, m.on ? merge(s[0], s[2]) : mean(s[0], s[2]));
+    store(w1 + q, m.on ? merge(s[1], s[3]) : mean(s[1], s[3]));
+  }
+  DecodeLine(line, w0, w1, q, qn, m);
+}
+
+// MIPI vertical binning of one output line: the 16-bit sum of `n` plane lines
+// from `first` (line pitch `pitch`), columns j0..w-1, into the plane's line
+// `sum_line` and, shifted by vs and capped at 1023, into the phase image line.
+void VerticalBin(uint16_t* plane, size_t pitch, int first, int n, int sum_line, int j0, int w, int vs, uint16_t* out) {
+  for (int j = j0; j < w; ++j) {
+    uint16_t sum = 0;
+    for (int i = 0; i < n; ++i) sum = static_cast<uint16_t>(sum + plane[size_t(first + i) * pitch + j]);
+    plane[size_t(sum_line) * pitch + j] = sum;
+    out[j] = static_cast<uint16_t>(std::min(sum >> vs, 1023));
+  }
+}
+
+// Eight columns per step, the rest singly.
+void VerticalBinVec(uint16_t* plane, size_t pitch, int first, int n, int sum_line, int j0, int w, int vs,
+                    uint16_t* out) {
+  using namespace xcl;
+  const U16x8 top = splat_u16(1023);
+  int j = j0;
+  for (; j + 8 <= w; j += 8) {
+    U16x8 sum = splat_u16(0);
+    for (int i = 0; i < n; ++i) sum = add(sum, load(plane + size_t(first + i) * pitch + j));
+    store(plane + size_t(sum_line) * pitch + j, sum);
+    store(out + j, min(shr(sum, vs), top));
+  }
+  VerticalBin(plane, pitch, first, n, sum_line, j, w, vs, out);
+}
+
+using DecodeFn = void (*)(const uint16_t*, uint16_t*, uint16_t*, int, int, const WdrMerge&);
+using VerticalBinFn = void (*)(uint16_t*, size_t, int, int, int, int, int, int, uint16_t*);
+
+void MipiExtraction(sPAFParam* p, const uint16_t* stream, DecodeFn decode, VerticalBinFn vbin) {
   const int rows = p->i_row, cols = p->i_col;
   const int qn = cols >> 2;
   uint16_t* w0 = p->wdr_buf[0];
   uint16_t* w1 = p->wdr_buf[1];
   if (stream) {
-    const int32_t cl = p->i_wdr_coef_long, cs = p->i_wdr_coef_short;
-    const int sl = p->i_wdr_shft_long, ss = p->i_wdr_shft_short;
-    auto merge = [&](int32_t lng, int32_t sht) {
-      return (std::min(wmul(cl, lng) >> sl, 1023) + std::min(wmul(cs, sht) >> ss, 1023)) >> 1;
-    };
-    for (int r = 0; r < rows; ++r) {
-      const uint16_t* line = stream + size_t(r) * cols;
-      for (int q = 0; q < qn; ++q) {
-        const int32_t s0 = line[4 * q], s1 = line[4 * q + 1], s2 = line[4 * q + 2], s3 = line[4 * q + 3];
-        if (p->i_wdr_on == 0) {
-          w0[size_t(r) * qn + q] = static_cast<uint16_t>((s0 + s2) >> 1);
-          w1[size_t(r) * qn + q] = static_cast<uint16_t>((s1 + s3) >> 1);
-        } else {
-          w0[size_t(r) * qn + q] = static_cast<uint16_t>(merge(s0, s2));
-          w1[size_t(r) * qn + q] = static_cast<uint16_t>(merge(s1, s3));
-        }
-      }
-    }
+    const WdrMerge m = {p->i_wdr_on, p->i_wdr_coef_long, p->i_wdr_coef_short, p->i_wdr_shft_long,
+                        p->i_wdr_shft_short};
+    for (int r = 0; r < rows; ++r)
+      decode(stream + size_t(r) * cols, w0 + size_t(r) * qn, w1 + size_t(r) * qn, 0, qn, m);
   }
   p->mpd_size_x = qn;
   p->mpd_size_y = rows;
@@ -143,18 +213,8 @@ void paf_mpd(sPAFParam* p, const uint16_t* stream) {
       }
     }
   }
-  for (int k = 0; k < 2; ++k) {
-    uint16_t* plane = planes[k];
-    for (int r = 0; r < (rows >> v); ++r) {
-      uint16_t* out = p->pd_img[k][r];
-      for (int j = 0; j < w; ++j) {
-        uint16_t sum = 0;
-        for (int i = 0; i < (1 << v); ++i) sum = static_cast<uint16_t>(sum + plane[size_t((r << v) + i) * qn + j]);
-        plane[size_t(r) * qn + j] = sum;
-        out[j] = static_cast<uint16_t>(std::min(sum >> vs, 1023));
-      }
-    }
-  }
+  for (int k = 0; k < 2; ++k)
+    for (int r = 0; r < (rows >> v); ++r) vbin(planes[k], size_t(qn), r << v, 1 << v, r, 0, w, vs, p->pd_img[k][r]);
   if (p->i_roi_ey >= p->i_roi_sy && p->i_roi_ex >= p->i_roi_sx) {
     for (int k = 0; k < 2; ++k)
       for (int r = 0; r <= p->i_roi_ey - p->i_roi_sy; ++r)
@@ -163,6 +223,12 @@ void paf_mpd(sPAFParam* p, const uint16_t* stream) {
   }
   p->roi_size_x = p->i_roi_ex - p->i_roi_sx + 1;
   p->roi_size_y = p->i_roi_ey - p->i_roi_sy + 1;
+}
+}  // namespace
+
+void paf_mpd(sPAFParam* p, const uint16_t* stream) { MipiExtraction(p, stream, DecodeLine, VerticalBin); }
+void paf_mpd_vec(sPAFParam* p, const uint16_t* stream) {
+  MipiExtraction(p, stream, DecodeLineVec, VerticalBinVec);
 }
 
 void paf_ready(sPAFParam* p, int mode) {
@@ -212,7 +278,15 @@ int paf_config_fits(const sPAFParam* p) {
   return 1;
 }
 
+const PafStages kPafScalarStages = {paf_daf, paf_mpd, paf_alc2dNeon, paf_satu1, paf_filter, paf_xcor};
+const PafStages kPafVectorStages = {paf_daf_vec,   paf_mpd_vec,    paf_alc2dNeon_vec,
+                                    paf_satu1_vec, paf_filter_vec, paf_xcor_vec};
+
 int paf_main(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result) {
+  return paf_run_frame(p, stream, result, kPafVectorStages);
+}
+
+int paf_run_frame(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result, const PafStages& stages) {
   if (!p || p->i_paf_on == 0) return 1;
   paf_window(p);
   if (!paf_config_fits(p)) {
@@ -224,9 +298,9 @@ int paf_main(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result) {
   std::fill(std::begin(p->result), std::end(p->result), uint16_t{0xFFFF});
   paf_check_roi(p);
   if (p->i_mpd_on == 1) {
-    paf_mpd(p, stream);
+    stages.mpd(p, stream);
   } else {
-    paf_daf(p, stream);
+    stages.daf(p, stream);
   }
   if (p->i_af_cross != 0) {
     std::swap(p->pd_img[0], p->pd_img[1]);
@@ -235,16 +309,16 @@ int paf_main(sPAFParam* p, const uint16_t* stream, _sTeleMWCorrSTAT* result) {
   ps_time = Micros(tv_start, tv_end);
   EmptyPrintfXc("[xcaf] %s - ProcessTime corr start %6lld us\n", __func__, static_cast<long long>(ps_time));
   tv_start = tv_end;
-  if (p->i_alc_on == 1) paf_alc2dNeon(p);
-  if (p->i_sat_src == 1) paf_satu1(p);
+  if (p->i_alc_on == 1) stages.alc(p);
+  if (p->i_sat_src == 1) stages.satu(p);
   if (p->i_lmv_on != 0) paf_ready(p, 3);
   gettimeofday(&tv_end, nullptr);
   ps_time = Micros(tv_start, tv_end);
   EmptyPrintfXc("[xcaf] %s - ProcessTime corr middle %6lld us\n", __func__, static_cast<long long>(ps_time));
   tv_start = tv_end;
   if (p->i_xcor_on != 0) {
-    paf_filter(p, 0);
-    if (p->i_xcor_on != 0) paf_xcor(p, 0);
+    stages.filter(p, 0);
+    if (p->i_xcor_on != 0) stages.xcor(p, 0);
   }
   gettimeofday(&tv_end, nullptr);
   tv_all_end = tv_end;

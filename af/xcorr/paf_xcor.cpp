@@ -1,9 +1,13 @@
 // SSD correlation of the filtered phase images at nine displacements, the
 // minimum search with its 16-bit normalisation, and the statistics write.
+// The plane and window-sum steps exist as the scalar reference and as the
+// vector form (eight plane columns, sixteen window values per step), with
+// identical results.
 #include <algorithm>
 #include <cstring>
 
 #include "xcorr_internal.h"
+#include "xcorr_lanes.h"
 
 namespace {
 // Plane s pairs A[j + 2 - ceil(s/2)] with B[j - 2 + floor(s/2)]; one plane
@@ -17,21 +21,31 @@ inline void SsdRow(const int16_t* a, const int16_t* b, int s, int j0, int j1, in
   }
 }
 
-int BitLength(uint32_t m) {
-  int l = 1;
-  while (l < 32 && (m >> l) != 0) ++l;
-  return l;
+// The same plane row, eight columns per step: |A - B| fits 16 bits unsigned,
+// so its square is one widening 16 x 16 multiply; the rest singly.
+inline void SsdRowVec(const int16_t* a, const int16_t* b, int s, int j0, int j1, int32_t* out) {
+  const int16_t* pa = a + 2 - (s + 1) / 2;
+  const int16_t* pb = b - 2 + s / 2;
+  int j = j0;
+  for (; j + 7 <= j1; j += 8) {
+    const xcl::U16x8 d = xcl::abs_diff(xcl::load(pa + j), xcl::load(pb + j));
+    xcl::I32x4 lo, hi;
+    xcl::mul_wide(d, d, lo, hi);
+    xcl::store(out + j, xcl::add(lo, lo));
+    xcl::store(out + j + 4, xcl::add(hi, hi));
+  }
+  SsdRow(a, b, s, j, j1, out);
 }
-}  // namespace
 
-void paf_xcor_frame_ssd(int16_t** a, int16_t** b, int w, int h, int, int, int, int, int32_t* planes) {
+using SsdRowFn = void (*)(const int16_t*, const int16_t*, int, int, int, int32_t*);
+
+void SsdWhole(int16_t** a, int16_t** b, int w, int h, int32_t* planes, SsdRowFn row) {
   const size_t stride = size_t(std::max(w, 0)) * std::max(h, 0);
   for (int s = 0; s < 9; ++s)
-    for (int r = 0; r < h; ++r) SsdRow(a[r], b[r], s, 2, w - 3, planes + s * stride + size_t(r) * w);
+    for (int r = 0; r < h; ++r) row(a[r], b[r], s, 2, w - 3, planes + s * stride + size_t(r) * w);
 }
 
-void paf_xcor_frame_ssd_1(int16_t** a, int16_t** b, int x0, int x1, int y0, int y1, int w, int h, int, int, int,
-                          int, int32_t* planes) {
+void SsdArea(int16_t** a, int16_t** b, int x0, int x1, int y0, int y1, int w, int h, int32_t* planes, SsdRowFn row) {
   const int len = (x1 - x0 + 1) / 8 * 8;
   if (y0 > y1 || len <= 2) return;
   const size_t stride = size_t(w) * h;
@@ -40,10 +54,31 @@ void paf_xcor_frame_ssd_1(int16_t** a, int16_t** b, int x0, int x1, int y0, int 
   const int j0 = x0 + 2;
   const int j1 = std::min(x0 + 2 + 8 * groups - 1, w - 3);
   for (int s = 0; s < 9; ++s)
-    for (int r = y0; r <= y1; ++r) SsdRow(a[r], b[r], s, j0, j1, planes + s * stride + size_t(r) * w);
+    for (int r = y0; r <= y1; ++r) row(a[r], b[r], s, j0, j1, planes + s * stride + size_t(r) * w);
 }
 
-void paf_xcor_roi(int sx, int sy, int ex, int ey, int num, const int32_t* planes, uint32_t* sums, int w, int h) {
+// Sum of one window row of a plane: values as signed 32-bit, summed in 64 bits.
+int64_t RowSum(const int32_t* row, int c0, int c1) {
+  int64_t sum = 0;
+  for (int c = c0; c < c1; ++c) sum += row[c];
+  return sum;
+}
+int64_t RowSumVec(const int32_t* row, int c0, int c1) {
+  xcl::I64x2 acc[2] = {xcl::zero_i64(), xcl::zero_i64()};
+  int c = c0;
+  for (; c + 16 <= c1; c += 16) {
+    acc[0] = xcl::pairwise_add_wide(acc[0], xcl::load(row + c));
+    acc[1] = xcl::pairwise_add_wide(acc[1], xcl::load(row + c + 4));
+    acc[0] = xcl::pairwise_add_wide(acc[0], xcl::load(row + c + 8));
+    acc[1] = xcl::pairwise_add_wide(acc[1], xcl::load(row + c + 12));
+  }
+  return xcl::sum(acc[0]) + xcl::sum(acc[1]) + RowSum(row, c, c1);
+}
+
+using RowSumFn = int64_t (*)(const int32_t*, int, int);
+
+void WindowSums(int sx, int sy, int ex, int ey, int num, const int32_t* planes, uint32_t* sums, int w, int h,
+                RowSumFn row_sum) {
   if (sy > ey) {
     std::fill(sums, sums + 9, 0u);
     return;
@@ -53,12 +88,40 @@ void paf_xcor_roi(int sx, int sy, int ex, int ey, int num, const int32_t* planes
   const size_t stride = size_t(w) * h;
   for (int s = 0; s < 9; ++s) {
     int64_t sum = 0;
-    for (int r = sy; r <= ey; ++r) {
-      const int32_t* row = planes + s * stride + size_t(r) * w;
-      for (int c = c0; c < c0 + n; ++c) sum += row[c];
-    }
+    for (int r = sy; r <= ey; ++r) sum += row_sum(planes + s * stride + size_t(r) * w, c0, c0 + n);
     sums[s] = static_cast<uint32_t>(std::min<int64_t>(sum, 0xFFFFFFFFll));
   }
+}
+
+int BitLength(uint32_t m) {
+  int l = 1;
+  while (l < 32 && (m >> l) != 0) ++l;
+  return l;
+}
+}  // namespace
+
+void paf_xcor_frame_ssd(int16_t** a, int16_t** b, int w, int h, int, int, int, int, int32_t* planes) {
+  SsdWhole(a, b, w, h, planes, SsdRow);
+}
+void paf_xcor_frame_ssd_vec(int16_t** a, int16_t** b, int w, int h, int, int, int, int, int32_t* planes) {
+  SsdWhole(a, b, w, h, planes, SsdRowVec);
+}
+
+void paf_xcor_frame_ssd_1(int16_t** a, int16_t** b, int x0, int x1, int y0, int y1, int w, int h, int, int, int,
+                          int, int32_t* planes) {
+  SsdArea(a, b, x0, x1, y0, y1, w, h, planes, SsdRow);
+}
+void paf_xcor_frame_ssd_1_vec(int16_t** a, int16_t** b, int x0, int x1, int y0, int y1, int w, int h, int, int,
+                              int, int, int32_t* planes) {
+  SsdArea(a, b, x0, x1, y0, y1, w, h, planes, SsdRowVec);
+}
+
+void paf_xcor_roi(int sx, int sy, int ex, int ey, int num, const int32_t* planes, uint32_t* sums, int w, int h) {
+  WindowSums(sx, sy, ex, ey, num, planes, sums, w, h, RowSum);
+}
+void paf_xcor_roi_vec(int sx, int sy, int ex, int ey, int num, const int32_t* planes, uint32_t* sums, int w,
+                      int h) {
+  WindowSums(sx, sy, ex, ey, num, planes, sums, w, h, RowSumVec);
 }
 
 void paf_xcor_min(uint32_t* sums, int range, int mode, uint16_t* values, uint16_t* word) {
@@ -171,8 +234,14 @@ void LmvProfile(sPAFParam* p, const int16_t* a, const int16_t* b, int len, int r
 }
 }  // namespace
 
-void paf_xcor(sPAFParam* p, int band) {
-  EmptyPrintfXc("[xcaf] %s (line %d) %d\n", __func__, __LINE__, band);
+namespace {
+struct XcorForm {
+  decltype(&paf_xcor_frame_ssd) ssd;
+  decltype(&paf_xcor_frame_ssd_1) ssd_area;
+  decltype(&paf_xcor_roi) roi;
+};
+
+void Correlate(sPAFParam* p, int band, const XcorForm& form) {
   if (band == 3) {
     LmvProfile(p, p->lmv_prof[0], p->lmv_prof[1], p->lmv_len[0], 0);
     LmvProfile(p, p->lmv_prof[2], p->lmv_prof[3], p->lmv_len[1], 1);
@@ -186,20 +255,30 @@ void paf_xcor(sPAFParam* p, int band) {
     int16_t** a = p->fil_img[2 * pair];
     int16_t** b = p->fil_img[2 * pair + 1];
     if (p->proc_area[0] == 1) {
-      paf_xcor_frame_ssd_1(a, b, p->proc_area[1], p->proc_area[3], p->proc_area[2], p->proc_area[4], w, h, 0, 0, 0,
-                           0, p->ssd_buf);
+      form.ssd_area(a, b, p->proc_area[1], p->proc_area[3], p->proc_area[2], p->proc_area[4], w, h, 0, 0, 0, 0,
+                    p->ssd_buf);
     } else {
-      paf_xcor_frame_ssd(a, b, w, h, 0, 0, 0, 0, p->ssd_buf);
+      form.ssd(a, b, w, h, 0, 0, 0, 0, p->ssd_buf);
     }
     for (int k = 0; k < 9; ++k) {
       const sPAFWindow& win = p->main_win[k];
       uint32_t sums[9];
       uint16_t values[9], word;
-      paf_xcor_roi(win.sx, win.sy, win.ex, win.ey, num, p->ssd_buf, sums, w, h);
+      form.roi(win.sx, win.sy, win.ex, win.ey, num, p->ssd_buf, sums, w, h);
       paf_xcor_min(sums, p->i_phase_range, 0, values, &word);
       paf_xcor_update(p, 0, k, pair == 0, band, values, word);
     }
   }
+}
+}  // namespace
+
+void paf_xcor(sPAFParam* p, int band) {
+  EmptyPrintfXc("[xcaf] %s (line %d) %d\n", __func__, __LINE__, band);
+  Correlate(p, band, {paf_xcor_frame_ssd, paf_xcor_frame_ssd_1, paf_xcor_roi});
+}
+void paf_xcor_vec(sPAFParam* p, int band) {
+  EmptyPrintfXc("[xcaf] %s (line %d) %d\n", __func__, __LINE__, band);
+  Correlate(p, band, {paf_xcor_frame_ssd_vec, paf_xcor_frame_ssd_1_vec, paf_xcor_roi_vec});
 }
 
 void paf_write_stat01(sPAFParam* p, _sTeleMWCorrSTAT* stat) {

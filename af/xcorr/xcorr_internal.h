@@ -5,6 +5,10 @@
 
 #include "af_internal.h"
 
+namespace xcl {
+struct U16x8;  // eight unsigned 16-bit lanes (xcorr_lanes.h)
+}
+
 // Diagnostic sink of the engine: every message begins with "[xcaf]" and is
 // discarded. Inline and empty, so nothing is formatted on the frame path.
 __attribute__((format(printf, 1, 2))) inline void EmptyPrintfXc(const char*, ...) {}
@@ -153,6 +157,21 @@ void paf_check_roi(sPAFParam* param);
 void paf_daf(sPAFParam* param, const uint16_t* stream);
 void paf_mpd(sPAFParam* param, const uint16_t* stream);
 void paf_ready(sPAFParam* param, int mode);
+// Vector forms of the two extractions.
+void paf_daf_vec(sPAFParam* param, const uint16_t* stream);
+void paf_mpd_vec(sPAFParam* param, const uint16_t* stream);
+// The stages one frame runs: paf_main runs the vector forms, and the scalar
+// forms, their reference, give the same frame.
+struct PafStages {
+  void (*daf)(sPAFParam*, const uint16_t*);
+  void (*mpd)(sPAFParam*, const uint16_t*);
+  void (*alc)(sPAFParam*);
+  void (*satu)(sPAFParam*);
+  void (*filter)(sPAFParam*, int);
+  void (*xcor)(sPAFParam*, int);
+};
+extern const PafStages kPafScalarStages, kPafVectorStages;
+int paf_run_frame(sPAFParam* param, const uint16_t* stream, _sTeleMWCorrSTAT* result, const PafStages& stages);
 int paf_config_fits(const sPAFParam* param);
 
 // Corrections (paf_correct.cpp).
@@ -166,6 +185,12 @@ void paf_knee(sPAFParam* param);
 int is_dpclogic(const int* a, const int* d, int n, int th);
 void paf_mdpc(sPAFParam* param, int width, int height, const uint16_t* in1, const uint16_t* in2, uint16_t* out1,
               uint16_t* out2);
+void paf_mdpc_neon(sPAFParam* param, int width, int height, const xcl::U16x8* in1, const xcl::U16x8* in2,
+                   uint16_t* out1, uint16_t* out2);
+// Vector forms of the frame's correction stages; same arguments and results.
+void paf_alc2dNeon_vec(sPAFParam* param);
+void paf_satu1_vec(sPAFParam* param);
+void paf_satu_unit1_vec(uint16_t** map, int x0, int y0, int x1, int y1, uint16_t* out);
 
 // Band filters (paf_filter.cpp).
 void paf_filter(sPAFParam* param, int band);
@@ -182,6 +207,18 @@ void paf_df1_row_grouped(const int16_t* in, int16_t* out, int c0, int c1, int g,
 void paf_df1_row_single(const int16_t* in, int16_t* out, int c0, int c1, int g, const int* k, const int* b);
 void paf_df2_row_grouped(const int16_t* in, int16_t* out, int c0, int c1, int g, const int* k, const int* c);
 void paf_df2_row_single(const int16_t* in, int16_t* out, int c0, int c1, int g, const int* k, const int* c);
+// Vector forms (grouped rows one per lane); same arguments and results.
+void paf_filter_vec(sPAFParam* param, int band);
+void paf_filter_fil_vec(sPAFParam* param, int16_t** in, int16_t** out, int w, int h, int set);
+int paf_filter_bin_vec(int16_t** src, int16_t** dst, int w, int h, int num, int skip);
+void paf_fil_df1_new2_vec(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* b,
+                          int bypass);
+void paf_fil_df1_new2_1_vec(int16_t** in, int16_t** out, int x0, int x1, int y0, int y1, int w, int h, int g,
+                            const int* k, const int* b, int bypass);
+void paf_fil_df2_new1_vec(int16_t** in, int16_t** out, int w, int h, int g, const int* k, const int* c,
+                          int bypass);
+void paf_fil_df2_new1_1_vec(int16_t** in, int16_t** out, int x0, int x1, int y0, int y1, int w, int h, int g,
+                            const int* k, const int* c, int bypass);
 
 // Correlation and statistics (paf_xcor.cpp).
 void paf_xcor(sPAFParam* param, int band);
@@ -194,3 +231,10 @@ void paf_xcor_update(sPAFParam* param, int kind, int index, int first_pair, int 
                      uint16_t word);
 void paf_lmv(sPAFParam* param);
 void paf_write_stat01(sPAFParam* param, _sTeleMWCorrSTAT* stat);
+// Vector forms of the band correlation and its plane and window-sum steps.
+void paf_xcor_vec(sPAFParam* param, int band);
+void paf_xcor_frame_ssd_vec(int16_t** a, int16_t** b, int w, int h, int, int, int, int, int32_t* planes);
+void paf_xcor_frame_ssd_1_vec(int16_t** a, int16_t** b, int x0, int x1, int y0, int y1, int w, int h, int, int,
+                              int, int, int32_t* planes);
+void paf_xcor_roi_vec(int sx, int sy, int ex, int ey, int num, const int32_t* planes, uint32_t* sums, int w,
+                      int h);

@@ -4,9 +4,8 @@ namespace QvAe {
 
 namespace Fix {
 
-uint32_t TvToXsec(int16_t tv, eUnit unit) {
-  if (unit != kSec && unit != kMilliSec && unit != kMicroSec) return 0;
-  const int32_t d = tv < 4096 ? tv : 4096;
+uint32_t Pow2Ranged(int32_t d) {
+  if (d > 4096) d = 4096;
   // Each range computes 2^(d / 256) at a scale that keeps the divisor's
   // precision: 2^19 from 2816 on, 2^15 from 1792 on, 2^8 below.
   uint32_t e;
@@ -21,6 +20,12 @@ uint32_t TvToXsec(int16_t tv, eUnit unit) {
   } else {
     e = Pow2Signed(d);
   }
+  return e;
+}
+
+uint32_t TvToXsec(int16_t tv, eUnit unit) {
+  if (unit != kSec && unit != kMilliSec && unit != kMicroSec) return 0;
+  const uint32_t e = Pow2Ranged(tv);
   if (e == 0) return 0;
   return (static_cast<uint32_t>(unit) * 256u) / e;
 }

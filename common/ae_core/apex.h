@@ -50,6 +50,9 @@ inline int32_t Log2(uint32_t v) {
   return c + kLog2Table[v];
 }
 
+// 256 x 2^(d / 256) for d up to 4096, computed in three ranges that keep
+// the precision an exposure-time divisor needs.
+uint32_t Pow2Ranged(int32_t d);
 // Exposure time of tv in the given unit: unit / 2^(tv / 256); 0 for other units.
 uint32_t TvToXsec(int16_t tv, eUnit unit);
 // Tv of an exposure time: 256 x log2(1000000 / us).

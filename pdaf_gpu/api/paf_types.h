@@ -142,6 +142,11 @@ constexpr uint64_t kPafLutBytes = 4 * 11 * 13 * sizeof(uint32_t);
 // The library's parameter record.
 struct sPAFParamInternal {
   static constexpr int kNameSize = 512;
+  // One window of the test bench's tables {sx, sy, ex, ey}, inclusive. Kept
+  // inside the record: the software engine has a window type of this name.
+  struct sPAFWindow {
+    int32_t sx, sy, ex, ey;
+  };
 
 #define PAF_DECLARE_WORD(name) int32_t name;
   PAF_CONFIG_WORDS(PAF_DECLARE_WORD)
@@ -160,15 +165,45 @@ struct sPAFParamInternal {
   int32_t i_col;
   int32_t i_row;
 
-  // Sizes of the working planes (the test bench's working arrays follow them
-  // when the bench is built).
+  // Sizes of the working planes, then the test bench's working area: window
+  // tables, input images, lookup tables and the statistics of the pipeline
+  // model the bench compares against. Row arrays and pointers belong to the
+  // bench program; the driver sets only the sizes.
   int32_t roi_size_x;
   int32_t roi_size_y;
-  int32_t bin_size_x[4];
+  int32_t bin_size_x[4];  // bands 0, 1, 2 and the motion-vector band
   int32_t lmv_size_x;
   int32_t lmv_size_y;
   int32_t mpd_size_x;
   int32_t mpd_size_y;
+  int32_t depth_size_x;
+  int32_t depth_size_y;
+  int32_t up_size_x;
+  int32_t up_size_y;
+  int32_t sroi_num;
+  sPAFWindow main_win[9];
+  sPAFWindow sub_roi[4];
+  int32_t mws_on;
+  int32_t mws_grid[8];  // sx, sy, size_x, size_y, gap_x, gap_y, no_x, no_y
+  sPAFWindow multi_win[209];
+  uint16_t** in_img;
+  uint8_t** in_flag;
+  int16_t** lmv_af1_lx;
+  int16_t** lmv_af2_lx;
+  int16_t** lmv_af1_ly;
+  int16_t** lmv_af2_ly;
+  uint32_t dpc_tbl_a[32][3];  // {flag, 9-bit value, 10-bit value}
+  uint32_t dpc_tbl_b[32][3];
+  uint32_t shd_lut[4][129];
+  uint32_t shd2d_lut_a[4][143];  // 11 x 13 cells per plane, row-major
+  uint32_t shd2d_lut_b[4][143];
+  uint8_t slp_lut[32][4];
+  sSTAT model_stat;
+  uint32_t stat2[5292];
+  uint16_t* in_raw;
+  sSTAT* model_stat_ptr;
+  uint32_t (*gpu_lut_a)[143];
+  uint32_t (*gpu_lut_b)[143];
 
   uint8_t flag_byte;
   int32_t i_MultiUse;

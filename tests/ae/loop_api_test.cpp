@@ -41,6 +41,15 @@ constexpr int kTolerance = 3;  // 1/256 EV: rounding of the rendered frame
 //   than 2687 - 2271 = 416 at EV 1664 or more): up to 5 above.
 // - Above Bv 3149 a neutral frame at the target is a bright white: its term
 //   brightens by up to f(3584) = 38 + 13 x 180 / 256 = 47.
+// - Histogram stretching (on with the EV-compensation-table flag) brightens
+//   a frame whose 98 % pixel level is low: a := 1736 - L[bin of the level].
+//   Every pixel of the fake frame sits at its cell's level, so a grey frame
+//   near the target has its level at the grey (bins 14..17, a 761..690,
+//   b -5..-46), and the over-exposed frames on the way down from 3 EV over
+//   (bins 20..110, a 640..204) sit on the term's plateau, b = -76. On a
+//   neutral frame every other factor is 256 (the colour-chart and highlight
+//   parts only take back), so the (12, 12) filter holds between 0 and -76
+//   at the converged frame, and the hold keeps it: up to 76 below.
 struct Window {
   int lo, hi;
 };
@@ -55,6 +64,7 @@ Window Expected(int32_t mode, int32_t from, int32_t to) {
     }
   }
   if (to >= 3149) w.lo -= 47;
+  w.lo -= 76;
   return w;
 }
 void ExpectIn(int32_t ev, int32_t target, Window w) {
@@ -143,7 +153,11 @@ TEST_F(AeLoopApi, EveryModeConvergesFromThreeEvUnderAndOverHoldsAndFollowsAStep)
         if (kind == AeScene::kUniform) {
           ExpectIn(ev, settled + 512, Expected(mode, kInitialEv + start, kInitialEv + start + 512));
         } else {
-          EXPECT_NEAR(ev, settled + 512, 64);
+          // The centre metering's stretching term holds 0..-76 at either
+          // end (see Expected), so the step can settle up to 76 lower.
+          const bool centre = mode == 0 || mode == 3;
+          EXPECT_GE(ev - (settled + 512), centre ? -64 - 76 : -64);
+          EXPECT_LE(ev - (settled + 512), 64);
         }
       }
     }

@@ -83,15 +83,24 @@ TEST_F(MeteringLoop, EveryModeConvergesFromThreeEvUnderAndOverThenFollowsASceneS
         AeScene s(sc.kind, sc.sceneEv, 2271, kDelay);
         Loop l{sc.sceneEv + start};
         s.Hold(l.ev);
-        RunFrames(s, l, 40);
+        // The backlit scene's bright surround puts its 98 % pixel level in
+        // bins 22..27 (a = 1736 - L[bin] in 204..640), the plateau where the
+        // centre metering's histogram stretching brightens by 76. Its (12, 12)
+        // filter lags by a factor 1 - 12 / 256 a frame, so it comes within
+        // the tolerance of 76 after ln(76 / 8) / 0.048 = 47 frames, and the
+        // loop follows it until then.
+        const bool stretched = sc.kind == AeScene::kBacklit && mode == 0;
+        const int bound = stretched ? 16 + 47 : 16;
+        const int run = bound + 24;
+        RunFrames(s, l, run);
         ASSERT_GE(l.converged, 0);
-        EXPECT_LE(l.converged, 16);
+        EXPECT_LE(l.converged, bound);
         const int32_t settled = l.ev;
         if (sc.kind == AeScene::kUniform) {
           // Mid-grey lands on the target.
           EXPECT_NEAR(settled, sc.sceneEv + 2271 - M().m_targetLuminance, 2 * kTolerance);
         }
-        RunFrames(s, l, 20, 40);
+        RunFrames(s, l, 20, run);
         EXPECT_GE(l.converged, 0);
         EXPECT_NEAR(l.ev, settled, kTolerance);  // holds steady
         // A scene 2 EV brighter is followed.
@@ -110,19 +119,19 @@ TEST_F(MeteringLoop, EveryModeConvergesFromThreeEvUnderAndOverThenFollowsASceneS
           // up to 264 below the step, after some 200 frames of slow drift;
           // the delta falls within the tolerance long before (the filter of
           // the cloudy term, gains (25, 25), follows its rise within 40).
-          RunFrames(s, l, 250, 60);
+          RunFrames(s, l, 250, run + 20);
           ASSERT_GE(l.converged, 0);
-          EXPECT_LE(l.converged, 60 + 40);
+          EXPECT_LE(l.converged, run + 20 + 40);
           const int32_t drifted = l.ev;
-          RunFrames(s, l, 50, 310);
+          RunFrames(s, l, 50, run + 270);
           EXPECT_GE(l.converged, 0);
           EXPECT_NEAR(l.ev, drifted, kTolerance);  // settled
           EXPECT_LT(l.ev, settled + 512 - 3 * kTolerance);
           EXPECT_GE(l.ev, settled + 512 - 213 - 51);
         } else {
-          RunFrames(s, l, 40, 60);
+          RunFrames(s, l, 40, run + 20);
           ASSERT_GE(l.converged, 0);
-          EXPECT_LE(l.converged, 60 + 16);
+          EXPECT_LE(l.converged, run + 20 + 16);
           EXPECT_NEAR(l.ev, settled + 512, 3 * kTolerance);
         }
       }

@@ -35,6 +35,9 @@ class AeState : public ::testing::Test {
     const int16_t target = AE_FN(QvAe_Get_DebugInfo)()->targetLogY;
     fakehost::AeScene onTarget(fakehost::AeScene::kUniform, 0,
                                target != 0 ? target : Property()->metering.targetLevel, 0);
+    // Highlights at the top of the range: nothing for the histogram
+    // stretching to brighten.
+    onTarget.SetHighlights(30);
     onTarget.Render(AE_FN(QvAeResource_GetAeEntry)());
     rendered = std::move(onTarget);
     const int16_t ev = static_cast<int16_t>(AE_FN(QvAeState_Main)() & 0xFFFF);

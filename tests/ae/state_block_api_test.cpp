@@ -42,6 +42,9 @@ class AeStateBlock : public ::testing::Test {
     const int16_t target = Debug()->targetLogY;
     scene = fakehost::AeScene(fakehost::AeScene::kUniform, 0,
                               target != 0 ? target : Property()->metering.targetLevel, 0);
+    // Highlights at the top of the range: nothing for the histogram
+    // stretching to brighten.
+    scene.SetHighlights(30);
     scene.Render(AE_FN(QvAeResource_GetAeEntry)());
     return static_cast<int16_t>(AE_FN(QvAeState_Main)() & 0xFFFF);
   }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "host/alloc_counter.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
+#include "host/pd_stats.h"
 
 namespace {
 
@@ -18,6 +21,8 @@ void QuietHook() {}
 int QuietWrnApRoi(const uint16_t*, uint16_t) { return 1; }
 int QuietWrnApFilter(const void*) { return 1; }
 int QuietQcSetter(void*, void*) { return 1; }
+void QuietWrnBlock(const void*) {}
+void QuietQcBlock(void*, const void*) {}
 
 // The recording host copies what it is given; these callbacks keep the
 // host's own allocations out of the count.
@@ -33,6 +38,9 @@ void InstallQuietCallbacks(fakehost::AfHost& h, uint32_t chip) {
     h.func()[8] = reinterpret_cast<void*>(&QuietQcSetter);
     h.func()[9] = reinterpret_cast<void*>(&QuietQcSetter);
   }
+  // Companion-chip blocks and the final phase result.
+  for (int slot : {11, 12, 13, 14, 16, 18, 19, 20, 21, 25, 26, 39})
+    h.func()[slot] = chip == 0 ? reinterpret_cast<void*>(&QuietWrnBlock) : reinterpret_cast<void*>(&QuietQcBlock);
 }
 
 // Quiet callbacks, table link, boot and AF run start of one camera.
@@ -110,6 +118,38 @@ TEST_P(AfAllocations, ScanFramesAllocateNothing) {
   EXPECT_EQ(allocs::Stop(), 0u);
   EXPECT_EQ(wide.v.af_status, 48);  // the scans ran to completion
   EXPECT_EQ(tele.v.af_status, 48);
+}
+
+// Phase frames on both cameras: the companion registers, the main-window
+// processing of the host's statistics, the gates and the results to the host.
+TEST_P(AfAllocations, PdFramesAllocateNothing) {
+  fakehost::AfLibrary lib;
+  fakehost::AfHost wide(0, GetParam()), tele(1, GetParam());
+  const std::vector<uint8_t> stats = fakehost::MainPdStats(0.25, 0);
+  for (fakehost::AfHost* h : {&wide, &tele}) {
+    h->v.af_mode = 1;
+    const uint32_t k = GetParam() == 0 ? 2 : 1;
+    h->SetCalibration(100 * k, 400 * k, 400 * k);
+    fakehost::WritePdConversionTables(h->paf_blob);
+    if (h->cam() == 0) h->v.wide_pd_validity = 1;
+    else h->v.tele_pd.tele_paf_enable = 1;
+    std::memcpy(h->v.pd_stats, stats.data(), stats.size());
+    h->v.apex[2] = 1024;
+    InstallQuietCallbacks(*h, GetParam());
+    ASSERT_EQ(lib.AfTableLink(h->func(), h->ref(), h->cam()), 1);
+    ASSERT_EQ(lib.BootingInit(h->cam()), 1);
+    lib.AlgorithmInit(h->cam());
+  }
+  allocs::Start();
+  for (int frame = 0; frame < 100; ++frame) {
+    for (fakehost::AfHost* h : {&wide, &tele}) {
+      h->v.lens_position = static_cast<uint16_t>(300 * (GetParam() == 0 ? 2 : 1));
+      lib.ExecuteMain(h->cam());
+      lib.ExecuteMainMipi(h->cam());
+    }
+  }
+  EXPECT_EQ(allocs::Stop(), 0u);
+  EXPECT_EQ(wide.v.phase_a[1], 275 * (GetParam() == 0 ? 2 : 1));  // the frames ran the main window
 }
 
 // Factory AF on both cameras (no valid far code): the parked start, the

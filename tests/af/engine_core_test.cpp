@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/af_host.h"
 
@@ -121,14 +122,13 @@ TEST_P(EngineCore, PhaseFailuresFallBackToContrast) {
   EXPECT_EQ(LineWith("Exceed COUNT"),
             "[VRL_AF_NOTI] MaintenancePhaseAf (line 9541) Exceed COUNT(fail_cnt_paf = 16, total_frame_cnt = 17, "
             "paf_valid = 1). Change AF Method to CONTRAST!!\n");
-  // The run restarts (debug reset: Wrn calls slot 9 then 8) in contrast wobbling.
-  if (Wrn()) {
-    ASSERT_EQ(host.calls.size(), 2u);
-    EXPECT_EQ(host.calls[0].slot, 9);
-    EXPECT_EQ(host.calls[1].slot, 8);
-  } else {
-    EXPECT_TRUE(host.calls.empty());
-  }
+  // The run restarts (debug reset: Wrn calls slot 9 then 8) in contrast
+  // wobbling. The frame's companion-chip and phase-result slots are not part
+  // of the reset.
+  std::vector<int> hooks;
+  for (const auto& c : host.calls)
+    if (c.slot == 8 || c.slot == 9) hooks.push_back(c.slot);
+  EXPECT_EQ(hooks, Wrn() ? std::vector<int>({9, 8}) : std::vector<int>());
   Frames(1);  // contrast start: its debug entry is the newest of the ring the reset copies
   const _AfExifInfo x = Exif();
   ASSERT_EQ(x.debug_count, 10);

@@ -67,3 +67,36 @@ TEST(PdafAllocations, FailedBlockLeavesTheModuleUninitialised) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block that cannot be allocated: the boot reports the module as not
+// initialised, frames answer zero results, and the next boot with memory
+// initialises it again.
+TEST(PdafAllocations, FailedAllocationLeavesTheModuleUninitialised) {
+  fakehost::AfHost wide(0, 1);
+  ASSERT_EQ(AfLib_AfTableLink(wide.func(), wide.ref(), 0), 1);
+  wide.SetCalibration(100, 400, 400);
+  fakehost::WritePdConversionTables(wide.paf_blob);
+  allocs::FailCalloc(sizeof(_sAfDataMainWin));
+  ASSERT_EQ(AfLib_BootingInit(0), 1);
+  allocs::FailCalloc(0);
+  EXPECT_EQ(g_flag_phase_lib[0], 0u);
+  EXPECT_EQ(PdafCameraBlocks(0), nullptr);
+  const std::vector<uint8_t> stats = fakehost::MainPdStats(0.25, 0);
+  const _sPafAeInfo ae{1536, 1024, 0, 0, 30, 33333, 0, 0};
+  _AfPdafSingleResultFromPdaf r{};
+  r.Goal = 1;
+  GetPafGoalRoiMainModuleMain(stats.data(), 300, &ae, &r, 1, ROI_TYPE_NORMAL, 0, 0);
+  EXPECT_EQ(r.Goal, 0);
+  EXPECT_EQ(r.Reli, 0);
+
+  ASSERT_EQ(AfLib_BootingInit(0), 1);
+  EXPECT_EQ(g_flag_phase_lib[0], 1u);
+  const _MultiMainWindowsP5K8 win{40, 40, 192, 129, 311, 248};
+  UpdateFactorMainRoi(0, 0, 0, 0, 0, &win);
+  GetPafGoalRoiMainModuleMain(stats.data(), 300, &ae, &r, 1, ROI_TYPE_NORMAL, 0, 0);
+  EXPECT_EQ(r.Goal, 275);
+}
+
+}  // namespace

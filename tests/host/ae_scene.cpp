@@ -60,6 +60,10 @@ void AeScene::Render(SAeEntry* e) {
       blueHist[v >> 5] += m_pixelsPerCell;
     }
   }
+  const uint32_t top = kW * kH * m_pixelsPerCell / 1000 * m_highlights;
+  redHist[127] += top;
+  greenHist[127] += top;
+  blueHist[127] += top;
   e->lumaGrid = grid.data();
   e->redPlane = red.data();
   e->greenPlane = green.data();

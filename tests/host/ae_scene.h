@@ -42,6 +42,9 @@ class AeScene {
   // Moves the whole scene by d (1/256 EV); positive is brighter.
   void Step(int32_t d) { m_sceneEv += d; }
   void SetPixelsPerCell(uint32_t n) { m_pixelsPerCell = n; }
+  // Adds specular highlights to the pixel histograms: n per mille of the
+  // pixels in the top bin (the grid is unchanged).
+  void SetHighlights(uint32_t perMille) { m_highlights = perMille; }
 
   // Scene log2 level of a grid cell relative to mid-grey (1/256 EV).
   int32_t CellOffset(int row, int col) const;
@@ -57,6 +60,7 @@ class AeScene {
   int32_t m_grey;
   int m_delay;
   uint32_t m_pixelsPerCell = 1000;
+  uint32_t m_highlights = 0;
   std::vector<int32_t> m_pending;  // applied EVs not yet on the sensor output
   int32_t m_frameEv;
 };

@@ -77,6 +77,21 @@ struct Trampolines {
     return 1;
   }
 
+  // Companion-chip hand-overs: the block's address and a copy of its bytes;
+  // the QC forms take the platform context first.
+  template <int Slot, size_t Bytes>
+  static void WrnBlock(const void* block) {
+    RecData(Slot, {reinterpret_cast<int64_t>(block)}, block, Bytes);
+  }
+  template <int Slot, size_t Bytes>
+  static void QcBlock(void* ctx, const void* block) {
+    RecData(Slot, {reinterpret_cast<int64_t>(ctx), reinterpret_cast<int64_t>(block)}, block, Bytes);
+  }
+  template <int Slot, size_t Bytes>
+  static void* Block(uint32_t chip) {
+    return chip == 0 ? reinterpret_cast<void*>(&WrnBlock<Slot, Bytes>) : reinterpret_cast<void*>(&QcBlock<Slot, Bytes>);
+  }
+
   static void Install(void** f, uint32_t chip) {
     f[0] = reinterpret_cast<void*>(&WrnLens);
     f[1] = reinterpret_cast<void*>(&QcLens);
@@ -92,20 +107,23 @@ struct Trampolines {
       f[8] = reinterpret_cast<void*>(&QcApRoi);
       f[9] = reinterpret_cast<void*>(&TwoPointers<9>);
     }
-    f[11] = reinterpret_cast<void*>(&Generic<11>);
-    f[12] = reinterpret_cast<void*>(&Generic<12>);
-    f[13] = reinterpret_cast<void*>(&Generic<13>);
-    f[14] = reinterpret_cast<void*>(&Generic<14>);
-    f[16] = reinterpret_cast<void*>(&Generic<16>);
-    f[18] = reinterpret_cast<void*>(&Generic<18>);
-    f[19] = reinterpret_cast<void*>(&Generic<19>);
-    f[20] = reinterpret_cast<void*>(&Generic<20>);
-    f[21] = reinterpret_cast<void*>(&Generic<21>);
-    f[25] = reinterpret_cast<void*>(&Generic<25>);
-    f[26] = reinterpret_cast<void*>(&Generic<26>);
+    // Wrn: window sets 11, 14 (main) and 13, 16 (sub), setting 18, filter
+    // 19-21, knee 25, WDR 26, final phase result 39. QC: main and sub window
+    // sets 12 and 13, WDR 14, setting 20.
+    f[11] = Block<11, 12>(chip);
+    f[12] = Block<12, 12>(chip);
+    f[13] = Block<13, 16>(chip);
+    f[14] = chip == 0 ? Block<14, 12>(chip) : Block<14, 10>(chip);
+    f[16] = Block<16, 16>(chip);
+    f[18] = Block<18, 58>(chip);
+    f[19] = Block<19, 142>(chip);
+    f[20] = chip == 0 ? Block<20, 142>(chip) : Block<20, 58>(chip);
+    f[21] = Block<21, 142>(chip);
+    f[25] = Block<25, 32>(chip);
+    f[26] = Block<26, 10>(chip);
     f[37] = reinterpret_cast<void*>(&Generic<37>);
     f[38] = reinterpret_cast<void*>(&Generic<38>);
-    f[39] = reinterpret_cast<void*>(&Generic<39>);
+    f[39] = Block<39, 8>(chip);
   }
 };
 
@@ -159,6 +177,7 @@ AfHost::AfHost(int cam, uint32_t chip) : cam_(cam) {
   r[43] = &v.shooting_mode;
   r[44] = &v.tele_pd;
   r[45] = v.exif;
+  r[46] = v.pd_stats;
   r[62] = &v.scene_change;
   r[63] = v.phase_a;
   r[64] = v.phase_b;

@@ -76,9 +76,10 @@ struct AfHostValues {
   uint32_t shooting_mode;   // 43
   TelePdStream tele_pd;     // 44
   alignas(8) uint8_t exif[1024];       // 45
+  alignas(8) uint8_t pd_stats[9 * 132];  // 46: main-ROI phase statistics
   int16_t scene_change;     // 62
-  uint16_t phase_a[64];     // 63
-  uint16_t phase_b[64];     // 64
+  uint16_t phase_a[64];     // 63: phase single result (5 u16 used)
+  alignas(4) uint8_t phase_b[944];  // 64: phase grid result
   uint32_t pdaf_ev;         // 65
   uint16_t backlit;         // 66
   int16_t pdaf_ratio;       // 67

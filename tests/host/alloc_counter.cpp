@@ -6,6 +6,7 @@
 namespace {
 unsigned long g_allocations;
 bool g_counting;
+unsigned long g_failing_calloc;
 unsigned long g_calloc_fail_at;  // counts down to the failing calloc
 }  // namespace
 
@@ -18,6 +19,7 @@ unsigned long Stop() {
   g_counting = false;
   return g_allocations;
 }
+void FailCalloc(unsigned long bytes) { g_failing_calloc = bytes; }
 void FailCallocAt(unsigned long n) { g_calloc_fail_at = n; }
 }  // namespace allocs
 
@@ -38,6 +40,7 @@ extern "C" void* malloc(std::size_t n) {
 }
 extern "C" void* calloc(std::size_t n, std::size_t m) {
   if (g_counting) ++g_allocations;
+  if (g_failing_calloc != 0 && n * m == g_failing_calloc) return nullptr;
   if (g_calloc_fail_at != 0 && --g_calloc_fail_at == 0) return nullptr;
   return __libc_calloc(n, m);
 }

@@ -10,15 +10,6 @@
 #include "frame_buffers.h"
 #include "algorithm/metering.h"
 
-// 16 x 16 grids of 12-bit block means, index row x 16 + column.
-struct SInternalStats {
-  uint16_t y[256];
-  uint16_t r[256];
-  uint16_t g[256];
-  uint16_t b[256];
-};
-static_assert(sizeof(SInternalStats) == 2048);
-
 struct SAeParamArea {
   SAeProperty property;
   SAeEntry entry;

@@ -47,7 +47,8 @@ struct SAeDebugInfo {
   int16_t firstPassLogAverage;  // +108 log of the first-pass average
   int16_t backlitKey;  // +110 backlit key >> 8
   int16_t secondPassLogAverage;  // +112 log of the second-pass average
-  uint8_t reserved114[6];
+  int16_t histogramExcess;  // +114 histogram term: patch high percentile over the target
+  uint8_t reserved116[4];
   int32_t exposureMode;  // +120 exposure mode
   int16_t evCompensation;  // +124 EV compensation (1/256 EV)
   uint8_t reserved126[2];
@@ -95,21 +96,23 @@ struct SAeDebugInfo {
   int16_t liveFlashMode;  // +388 live-view factors: flash mode
   int16_t hdrThisFrameCode;  // +390 real-time HDR + 2 x HDR auto this frame
   int16_t maxRgb98;  // +392 98 % level of max(R,G,B)
-  uint8_t reserved394[8];
+  int16_t stretchingOutput;  // +394 histogram-stretching output
+  uint8_t reserved396[6];
   int16_t meanAbsLogRG;  // +402 mean absolute weighted log R/G
   int16_t meanAbsLogBG;  // +404 mean absolute weighted log B/G
-  uint8_t reserved406[2];
+  int16_t faceCount;  // +406 faces measured: 0, 1 or 2
   int16_t faceValue;  // +408 face value of the face metering
-  uint8_t reserved410[2];
+  int16_t secondFaceValue;  // +410 filtered second-face term
   int16_t motionIndicator;  // +412 host motion indicator
   uint8_t reserved414[2];
   int16_t reddishScene;  // +416 reddish-scene part of the colour term
   uint8_t reserved418[2];
   int16_t mfWeight;  // +420 main flash: weight w
   int16_t hdrSlot422;  // +422 HDR slot
-  uint8_t hdrSlots[22];  // +424 HDR slots up to the bright-cell box
+  uint8_t hdrSlots[20];  // +424 HDR slots up to the face valid word
+  int16_t faceValidWord;  // +444 first face's valid word x 256
   int16_t brightCellBox[4];  // +446 bright-cell box
-  uint8_t reserved454[2];
+  int16_t secondFaceHeightShare;  // +454 second face: 256 x height / frame height
   int16_t rtHdrFaceWidthShare;  // +456 real-time HDR face width share
   int16_t rtHdrFaceError;  // +458 real-time HDR combined face error
   int16_t rtHdrFaceTerm;  // +460 real-time HDR filtered face term
@@ -129,7 +132,8 @@ struct SAeDebugInfo {
   int16_t backlitPatchPart;  // +494 backlit part from the lower-centre and class-2 log Y
   int16_t maxRgb99;  // +496 99 % level of max(R,G,B)
   int16_t colourExtremes[10];  // +498 colour extremes
-  uint8_t reserved518[8];
+  int16_t touchCell[2];  // +518 touch reference cell: column, row
+  int16_t touchSlots[2];  // +522 touch slots, cleared by the touch term
   int16_t evCompIndex;  // +526 EV-compensation index
   int16_t backlightWeight;  // +528 backlight weight
   int16_t maxRgbLevels[9];  // +530 10 % .. 90 % levels of max(R,G,B)
@@ -137,12 +141,13 @@ struct SAeDebugInfo {
   int16_t darkestPatchOutput;  // +558 darkest-patch output
   int16_t remainingEvError;  // +560 remaining EV error of the live view
   int16_t motionFlag;  // +562 motion flag
-  uint8_t reserved564[2];
+  int16_t colourChart;  // +564 colour-chart value 0..256
   int16_t flashAlgo[5];  // +566 flash algorithm values
   uint8_t reserved576[2];
   int16_t maxInnerLogY;  // +578 max log2 Y over the inner patches
   int32_t sceneDetectionCode;  // +580 scene-detection result code
-  uint8_t reserved584[4];
+  uint8_t reserved584[2];
+  int16_t faceTopBinCopy;  // +586 top-bin copy as the face term saw it
   int16_t maxRgb95;  // +588 95 % level of max(R,G,B)
   uint8_t reserved590[2];
   int16_t midBrightness;  // +592 mid-brightness term
@@ -152,7 +157,7 @@ struct SAeDebugInfo {
   int16_t flickerDetection[3];  // +610 flicker detection: code, first word, kind
   uint8_t reserved616[6];
   int16_t videoOptimizerOutput;  // +622 video-optimizer output
-  uint8_t reserved624[2];
+  int16_t skyShare;  // +624 sky patches in % of all patches
   int16_t evCompTableFlag;  // +626 EV-compensation-table flag
   uint8_t reserved628[2];
   int16_t frameRateValue;  // +630 frame-rate value
@@ -347,4 +352,15 @@ static_assert(offsetof(SAeDebugInfo, flashLogMaxCross) == 800);
 static_assert(offsetof(SAeDebugInfo, mfStatsValue) == 802);
 static_assert(offsetof(SAeDebugInfo, mfSecondTargetChange) == 804);
 static_assert(offsetof(SAeDebugInfo, faceGeometry) == 808);
+static_assert(offsetof(SAeDebugInfo, histogramExcess) == 114);
+static_assert(offsetof(SAeDebugInfo, stretchingOutput) == 394);
+static_assert(offsetof(SAeDebugInfo, faceCount) == 406);
+static_assert(offsetof(SAeDebugInfo, secondFaceValue) == 410);
+static_assert(offsetof(SAeDebugInfo, faceValidWord) == 444);
+static_assert(offsetof(SAeDebugInfo, secondFaceHeightShare) == 454);
+static_assert(offsetof(SAeDebugInfo, touchCell) == 518);
+static_assert(offsetof(SAeDebugInfo, touchSlots) == 522);
+static_assert(offsetof(SAeDebugInfo, colourChart) == 564);
+static_assert(offsetof(SAeDebugInfo, faceTopBinCopy) == 586);
+static_assert(offsetof(SAeDebugInfo, skyShare) == 624);
 static_assert(offsetof(SAeDebugInfo, exifLux) == 832);

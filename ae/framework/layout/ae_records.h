@@ -6,20 +6,8 @@
 #include <cstdint>
 
 #include "ae_core/ae_types.h"
+#include "ae_core/host_records.h"
 #include "ae_debug_info.h"
-
-static_assert(sizeof(void*) == 8, "host records carry 64-bit pointers");
-
-// A face or touch box in the host's frame coordinates; absent when valid is 0
-// or the box is empty.
-struct SSubjectInfo {
-  uint16_t x0, y0, x1, y1;
-  uint16_t frameWidth, frameHeight;
-  int32_t valid;
-};
-static_assert(sizeof(SSubjectInfo) == 16);
-static_assert(offsetof(SSubjectInfo, frameWidth) == 8);
-static_assert(offsetof(SSubjectInfo, valid) == 12);
 
 struct SManualMeteringRegion {
   uint16_t x0, y0, x1, y1;

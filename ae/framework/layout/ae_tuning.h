@@ -9,15 +9,6 @@
 #include "ae_core/ae_types.h"
 #include "ae_records.h"
 
-// Table of s16 values held elsewhere.
-struct SS16Table {
-  uint16_t count;
-  uint8_t unused[6];
-  const int16_t* data;
-};
-static_assert(sizeof(SS16Table) == 16);
-static_assert(offsetof(SS16Table, data) == 8);
-
 struct SExposureProperty {
   int16_t manualAv;
   int16_t manualTv;
@@ -168,53 +159,28 @@ static_assert(offsetof(SAeConfigData, rgbCoeff) == 0x286);
 static_assert(offsetof(SAeConfigData, wbNormalizedTargetDiffY) == 0x28C);
 static_assert(offsetof(SAeConfigData, calcExpTimeFunc) == 0x290);
 
-struct SEvpSceneHeader {
-  uint16_t length;  // u16 units, itself included
-  uint16_t avHysteresis;
-  uint16_t header2, header3;
-};
-static_assert(sizeof(SEvpSceneHeader) == 8);
-
-struct SEvpTableHeader {
-  uint16_t count;
-  int16_t params[7];
-};
-static_assert(sizeof(SEvpTableHeader) == 16);
-
-struct SEvpPoint {
-  int16_t av, tv, sv, zero;
-};
-static_assert(sizeof(SEvpPoint) == 8);
-
 namespace QvAe {
 
 // One EV program of the selected scene, loaded for use.
-class CEvProgram {
+class CEvProgram : public SEvProgramData {
  public:
   enum eType : uint32_t {};
-  static constexpr int kMaxPoints = 20;
-  static constexpr int kTables = 7;
 
   // Av, Tv and Sv for the target EV ev (plus the Sv offset of sensor s); the
   // under and over flags mark a target at or past the program's ends.
   void GetExposureFactors(SExposureFactors* factors, int16_t ev, eDualSensor s) const;
   // Rewrites of the loaded points for the manual exposure modes.
   void SetManualSv(int16_t sv, eDualSensor s);
-  void SetManualTv(int16_t tv, eDualSensor s);
+  void SetManualTv(int16_t tv);
+  void SetManualTv(int16_t tv, eDualSensor) { SetManualTv(tv); }
   void SetManualSvTv(int16_t sv, int16_t tv, eDualSensor s);
-  void SetManualAv(int16_t av, eDualSensor s);
+  void SetManualAv(int16_t av);
+  void SetManualAv(int16_t av, eDualSensor) { SetManualAv(av); }
   // Lowers the Tv around an aperture step the previous frame sat on.
-  void ApplyHysterisys(int16_t previousAv, eDualSensor s);
-
-  uint32_t m_index;
-  SEvpSceneHeader m_sceneHeader;
-  SEvpTableHeader m_tableHeader;
-  SEvpPoint m_points[kMaxPoints];
-  const SEvpSceneHeader* m_pSceneHeader;
-  const uint16_t* m_pTables[kTables];
+  void ApplyHysterisys(int16_t previousAv);
+  void ApplyHysterisys(int16_t previousAv, eDualSensor) { ApplyHysterisys(previousAv); }
 };
 static_assert(sizeof(CEvProgram) == 256);
-static_assert(offsetof(CEvProgram, m_pSceneHeader) == 192);
 
 }  // namespace QvAe
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "af_types.h"
 
@@ -18,6 +19,15 @@ extern _AfFuncTable* g_af_func_table[kAfCameraCount];
 extern _AfRefTable* g_af_ref_table[kAfCameraCount];
 
 enum ChipType : uint32_t { CHIP_WRN = 0, CHIP_QC = 1 };
+
+// Companion-chip (K8) register blocks and the phase records the PDAF module
+// hands to the host (declared by the PDAF module).
+struct _PafSettingK8;
+struct _PafKneeK8;
+struct _PafWdrK8;
+struct _PafFilterK8;
+struct _PafFinalResultK8;
+struct _PafSingleResultToHal;
 
 namespace rear_host {
 
@@ -121,10 +131,11 @@ inline const float* GyroRecord(int cam) { return static_cast<const float*>(Entry
 inline const int32_t* TrackingRoi(int cam) { return static_cast<const int32_t*>(Entry(cam, 33)); }
 inline void* ExifBlock(int cam) { return Entry(cam, 45); }
 inline _AfExifInfo* ExifInfo(int cam) { return static_cast<_AfExifInfo*>(Entry(cam, 45)); }
-inline const void* K8Stats(int cam) { return Entry(cam, 46); }
+// Main-ROI phase statistics (host contract: nine 132-byte records).
+inline const void* PdafStats(int cam) { return Entry(cam, 46); }
 inline const void* TeleRawPdStream(int cam) { return Entry(cam, 52); }
-inline void* PhaseResultSlotA(int cam) { return Entry(cam, 63); }
-inline void* PhaseResultSlotB(int cam) { return Entry(cam, 64); }
+inline _PafSingleResultToHal* PhaseSingleResult(int cam) { return static_cast<_PafSingleResultToHal*>(Entry(cam, 63)); }
+inline void* PhaseGridResult(int cam) { return Entry(cam, 64); }
 inline void* QcContext(int cam) { return Entry(cam, 73); }          // QC
 inline const void* WrnStatsBlock(int cam) { return Entry(cam, 73); }  // Wrn
 inline const uint32_t* WrnFactoryBinaryFlag(int cam) { return static_cast<const uint32_t*>(Entry(cam, 76)); }
@@ -183,6 +194,33 @@ inline int QcSetApFilter(int cam, _QcFilterBlockSet* blocks) {
   auto f = Slot<QcApFilterFn>(cam, 9);
   return f ? f(QcContext(cam), blocks) : 0;
 }
+// Companion-chip hand-overs. Wrn: one block per slot; QC: the platform context
+// of entry 73 first. A slot the host did not register is skipped.
+template <class T>
+inline void WrnBlock(int cam, int slot, const T* block) {
+  if (auto f = Slot<void (*)(const T*)>(cam, slot)) f(block);
+}
+template <class T>
+inline void QcBlock(int cam, int slot, const T* block) {
+  if (auto f = Slot<void (*)(void*, const T*)>(cam, slot)) f(QcContext(cam), block);
+}
+inline void WrnSetK8PafMainWindows(int cam, const _MultiMainWindowsP5K8* w) { WrnBlock(cam, 11, w); }
+inline void WrnSetK8PafSubWindows(int cam, const _MultiSubWindowsP5K8* w) { WrnBlock(cam, 13, w); }
+inline void WrnSetK8CafMainWindows(int cam, const _MultiMainWindowsP5K8* w) { WrnBlock(cam, 14, w); }
+inline void WrnSetK8CafSubWindows(int cam, const _MultiSubWindowsP5K8* w) { WrnBlock(cam, 16, w); }
+inline void WrnSetK8PafSetting(int cam, const _PafSettingK8* b) { WrnBlock(cam, 18, b); }
+// The filter block goes to three slots, 19 first.
+inline void WrnSetK8PafFilter(int cam, const _PafFilterK8* b) {
+  for (int slot : {19, 20, 21}) WrnBlock(cam, slot, b);
+}
+inline void WrnSetK8PafKnee(int cam, const _PafKneeK8* b) { WrnBlock(cam, 25, b); }
+inline void WrnSetK8PafWdr(int cam, const _PafWdrK8* b) { WrnBlock(cam, 26, b); }
+inline void WrnSetFinalPhaseResult(int cam, const _PafFinalResultK8* r) { WrnBlock(cam, 39, r); }
+inline void QcSetK8PafMainWindows(int cam, const _MultiMainWindowsP5K8* w) { QcBlock(cam, 12, w); }
+inline void QcSetK8PafSubWindows(int cam, const _MultiSubWindowsP5K8* w) { QcBlock(cam, 13, w); }
+inline void QcSetK8PafWdr(int cam, const _PafWdrK8* b) { QcBlock(cam, 14, b); }
+inline void QcSetK8PafSetting(int cam, const _PafSettingK8* b) { QcBlock(cam, 20, b); }
+
 // Host hooks called at every debug reset on Wrn, slot 9 first.
 inline void WrnDebugResetHooks(int cam) {
   if (auto f = Slot<HookFn>(cam, 9)) f();

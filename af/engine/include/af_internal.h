@@ -327,11 +327,18 @@ extern uint32_t pdaf_stats_null_frame_cnt;
 // Multi-window grid size per camera (rows, columns).
 extern const int32_t g_max_multi_row[kAfCameraCount];
 extern const int32_t g_max_multi_col[kAfCameraCount];
-// 2PD parameter record; its first byte is the selected PD window.
+// 2PD parameter record: the selected PD window (118 = the main window) and
+// the flags of the companion window hand-over.
 struct _AfPdaf2PdParam {
   uint8_t selected_window_num_pdaf;
-  uint8_t reserved[15];
+  uint8_t reserved1;
+  uint8_t flag_spi_window_changed_pdaf;
+  uint8_t reserved3;
+  uint8_t flag_Y_size_margin_over_pdaf;
+  uint8_t reserved[11];
 };
+static_assert(offsetof(_AfPdaf2PdParam, flag_spi_window_changed_pdaf) == 2);
+static_assert(offsetof(_AfPdaf2PdParam, flag_Y_size_margin_over_pdaf) == 4);
 _AfPdaf2PdParam get_g_common_pdaf_2pd_param(int cam);
 void set_g_common_pdaf_2pd_param_selected_window_num_pdaf(int cam, int window);
 extern int32_t g_common_pdaf_FromMFtoAF[kAfCameraCount];

@@ -1,0 +1,99 @@
+// Debug-information block of the front AE library (672 bytes, inside the
+// context; the host reads it through QvAe_Get_DebugInfo). Named words are
+// the ones the library writes under the rear member names; the rest are
+// reserved until their writer exists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct SAeDebugInfo {
+  uint32_t versionTag;  // +0 tag 0xBDAC0706, written by every metering entry
+  int16_t meteringType;  // +4 metering type of the last metering
+  int16_t measuredLogY;  // +6 measured luminance (log2)
+  int16_t targetLogY;  // +8 target luminance (log2)
+  uint8_t reserved10[30];
+  int16_t meteringMode;  // +40 metering mode used (32 for real-time HDR)
+  int16_t flickerModeInForce;  // +42 flicker reduction result
+  uint8_t reserved44[6];
+  int16_t faceDeltaEv;  // +50 face delta EV
+  uint8_t reserved52[40];
+  int32_t diagramFrameRate;  // +92 7, 15 or 30 under exposure diagram 47, 48 or 49
+  uint8_t reserved96[24];
+  int32_t exposureMode;  // +120 exposure mode last set
+  int16_t evCompensation;  // +124 EV compensation last set (1/256 EV)
+  uint8_t reserved126[2];
+  int32_t exposureDiagram;  // +128 exposure diagram last set
+  int16_t exifIso;  // +132 EXIF ISO
+  uint8_t reserved134[2];
+  int32_t exifExposureTime;  // +136 EXIF exposure time
+  int16_t antiShake;  // +140 anti-shake argument last set
+  int16_t stopWord;  // +142 0 after start, 1 after stop
+  int16_t exifBv;  // +144 proper EV of the still factors
+  int16_t exifTv;  // +146 Tv of the still factors
+  uint8_t reserved148[60];
+  int16_t rtHdrEvGap;  // +208 short/long APEX alignment
+  uint8_t reserved210[6];
+  int16_t factorsEvGap;  // +216 live-view and still factor value
+  uint8_t reserved218[2];
+  int32_t awbMode;  // +220 AWB mode last set; non-zero skips the pass corrections
+  uint8_t reserved224[162];
+  int16_t liveNeedHdr;  // +386 need-HDR flag of the live-view factors
+  int16_t liveFlashMode;  // +388 flash mode of the live-view factors
+  uint8_t reserved390[76];
+  int16_t captureInfoCode;  // +466 capture value
+  int16_t exifLuxEv;  // +468 lux EV for EXIF
+  uint8_t reserved470[10];
+  uint16_t buildNumberLow;  // +480 low half of the library build number
+  uint16_t buildNumberHigh;  // +482 high half of the library build number
+  uint8_t reserved484[96];
+  int16_t faceDetectedSmoothed;  // +580 smoothed face-detected flag, scene-detection code
+  int16_t facePreGamma;  // +582 face pre-gamma value
+  uint8_t reserved584[26];
+  int16_t flickerDetection[3];  // +610 flicker detection: code, first word, kind
+  int16_t hdrRatio;  // +616 HDR ratio
+  uint8_t reserved618[8];
+  int16_t flickerDetectionExtra;  // +626 flicker detection
+  uint16_t frameRateRange;  // +628 integer maximum fps in the high byte, minimum in the low byte
+  uint8_t reserved630[14];
+  int16_t backlitIndication;  // +644 backlit indication
+  int16_t gyroStatus;  // +646 gyro status
+  uint8_t reserved648[20];
+  int32_t pseudoLux;  // +668 pseudo lux
+};
+static_assert(sizeof(SAeDebugInfo) == 672);
+static_assert(offsetof(SAeDebugInfo, versionTag) == 0);
+static_assert(offsetof(SAeDebugInfo, meteringType) == 4);
+static_assert(offsetof(SAeDebugInfo, measuredLogY) == 6);
+static_assert(offsetof(SAeDebugInfo, targetLogY) == 8);
+static_assert(offsetof(SAeDebugInfo, meteringMode) == 40);
+static_assert(offsetof(SAeDebugInfo, flickerModeInForce) == 42);
+static_assert(offsetof(SAeDebugInfo, faceDeltaEv) == 50);
+static_assert(offsetof(SAeDebugInfo, diagramFrameRate) == 92);
+static_assert(offsetof(SAeDebugInfo, exposureMode) == 120);
+static_assert(offsetof(SAeDebugInfo, evCompensation) == 124);
+static_assert(offsetof(SAeDebugInfo, exposureDiagram) == 128);
+static_assert(offsetof(SAeDebugInfo, exifIso) == 132);
+static_assert(offsetof(SAeDebugInfo, exifExposureTime) == 136);
+static_assert(offsetof(SAeDebugInfo, antiShake) == 140);
+static_assert(offsetof(SAeDebugInfo, stopWord) == 142);
+static_assert(offsetof(SAeDebugInfo, exifBv) == 144);
+static_assert(offsetof(SAeDebugInfo, exifTv) == 146);
+static_assert(offsetof(SAeDebugInfo, rtHdrEvGap) == 208);
+static_assert(offsetof(SAeDebugInfo, factorsEvGap) == 216);
+static_assert(offsetof(SAeDebugInfo, awbMode) == 220);
+static_assert(offsetof(SAeDebugInfo, liveNeedHdr) == 386);
+static_assert(offsetof(SAeDebugInfo, liveFlashMode) == 388);
+static_assert(offsetof(SAeDebugInfo, captureInfoCode) == 466);
+static_assert(offsetof(SAeDebugInfo, exifLuxEv) == 468);
+static_assert(offsetof(SAeDebugInfo, buildNumberLow) == 480);
+static_assert(offsetof(SAeDebugInfo, buildNumberHigh) == 482);
+static_assert(offsetof(SAeDebugInfo, faceDetectedSmoothed) == 580);
+static_assert(offsetof(SAeDebugInfo, facePreGamma) == 582);
+static_assert(offsetof(SAeDebugInfo, flickerDetection) == 610);
+static_assert(offsetof(SAeDebugInfo, hdrRatio) == 616);
+static_assert(offsetof(SAeDebugInfo, flickerDetectionExtra) == 626);
+static_assert(offsetof(SAeDebugInfo, frameRateRange) == 628);
+static_assert(offsetof(SAeDebugInfo, backlitIndication) == 644);
+static_assert(offsetof(SAeDebugInfo, gyroStatus) == 646);
+static_assert(offsetof(SAeDebugInfo, pseudoLux) == 668);

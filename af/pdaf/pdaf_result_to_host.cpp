@@ -1,0 +1,116 @@
+// The phase window the engine follows and the phase result to the host: the
+// wide goal info falls back to the main window unless a grid window is
+// chosen, the main-window result goes to the host's record behind entry 63
+// and, on Wrn, the final phase result to the host's slot 39.
+#include <algorithm>
+
+#include "af_internal.h"
+#include "af_log.h"
+#include "pdaf_intake.h"
+#include "pdaf_module.h"
+
+using namespace rear_host;
+
+namespace {
+
+_AfPdafMainGoalInfoInAf g_pdaf_mainbackup_goal_info;
+int32_t g_pdaf_current_window = kMainWindowIndex, g_pdaf_previous_window = kMainWindowIndex;
+_PafFinalResultK8 g_paf_final_result_k8;
+
+bool TouchMode(_AfMode m) { return m == 2 || m == 6 || m == 7; }
+
+void KeepCentre(_AfPdaf2PdParam& p) {
+  p.selected_window_num_pdaf = kMainWindowIndex;
+  g_pdaf_current_window = g_pdaf_previous_window = kMainWindowIndex;
+  const _MultiMainRoiPixels m = get_g_multi_main_roi(0);
+  set_g_af_roi_coordi(0, {m.start_x, m.start_y, m.end_x, m.end_y});
+}
+
+// Touch and face: the window the companion chip was just given, when the
+// main window is not reliable enough to keep.
+void ChooseTouchWindow(_AfPdafMainGoalInfoInAf& g, _AfPdaf2PdParam& p, uint32_t threshold) {
+  const _AfMode mode = get_g_af_mode(0);
+  const bool face = get_g_face_data(0).flag == 1;
+  const bool changed = p.flag_spi_window_changed_pdaf == 1 || (p.flag_Y_size_margin_over_pdaf == 1 && TrackingFlag(0) == 1);
+  // A selection outside the grid (the main window) has no window values.
+  const int w = p.selected_window_num_pdaf;
+  if (mode == 2 || mode == 4 || mode == 7 || face || static_cast<uint32_t>(g.reliability) < threshold || !changed ||
+      w >= kMultiCells) {
+    p.flag_spi_window_changed_pdaf = 0;
+    p.selected_window_num_pdaf = kMainWindowIndex;
+    g_pdaf_previous_window = kMainWindowIndex;
+    return;
+  }
+  p.flag_spi_window_changed_pdaf = 0;
+  const _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
+  g.goal = m.Goal[w];
+  g.paf_mode = m.PafMode[w];
+  g.reliability = std::min(m.Reli[w], kGridReliabilityMax);
+}
+
+void ChooseWideWindow() {
+  _AfPdafMainGoalInfoInAf& g = PdafMainGoalInfo(0);
+  _AfPdaf2PdParam& p = PdafTwoPdParam(0);
+  g_pdaf_mainbackup_goal_info.goal = g.goal;
+  g_pdaf_mainbackup_goal_info.paf_mode = g.paf_mode;
+  g_pdaf_mainbackup_goal_info.reliability = g.reliability;
+  if (GetPafStatsValidity(0) == 0 || get_g_cal_data(0).paf_cal_valid != 1) {
+    g.goal = g.reliability = 0;
+    g.selected_window_num = 0;
+    p.selected_window_num_pdaf = kMainWindowIndex;
+    return;
+  }
+  const int32_t bv = get_g_apex_data(0).bv;
+  const bool face = get_g_face_data(0).flag == 1;
+  uint32_t threshold = bv >= 0 ? 300 : (GetChipType(0) == CHIP_WRN ? 200 : 30);
+  if (!face && bv >= 2000 && static_cast<int32_t>(get_g_cal_data(0).far_code) > g.goal) threshold = 450;
+  if (TouchMode(get_g_af_mode(0)) || (face && BacklitValue(0) == 0)) {
+    ChooseTouchWindow(g, p, threshold);
+    return;
+  }
+  // Pending: multi-window result and phase-ROI choice (nearest and alternative
+  // grid-window searches, the focus map); the main window is kept.
+  KeepCentre(p);
+}
+
+uint16_t Low16(int32_t v) { return static_cast<uint16_t>(v); }
+
+}  // namespace
+
+void RecontstructPdafData(int cam) {
+  if (cam == 1 && GetChipType(1) == CHIP_QC) return;
+  if (cam == 0) ChooseWideWindow();
+  EmptyPrintf("[cam_id_%d] %s : window %d\n", cam, "RecontstructPdafData",
+              get_g_common_pdaf_2pd_param(cam).selected_window_num_pdaf);
+  if (!ValidCam(cam) || GetChipType(cam) != CHIP_WRN) return;
+  const _AfPdafMainGoalInfoInAf& g = PdafMainGoalInfo(cam);
+  _PafFinalResultK8& r = g_paf_final_result_k8;
+  r.goal = Low16(g.goal);
+  // A grid reliability (up to 100000) does not fit 16 bits: it saturates.
+  r.reliability = static_cast<uint16_t>(std::clamp(g.reliability, 0, 65535));
+  r.paf_mode = Low16(g.paf_mode);
+  r.window = cam == 0 ? PdafTwoPdParam(0).selected_window_num_pdaf : 0;
+  WrnSetFinalPhaseResult(cam, &r);
+}
+
+void UpdatePhaseResultToHal(int cam) {
+  if (cam != 0) return;
+  if (_PafSingleResultToHal* h = PhaseSingleResult(0)) {
+    const _AfPdafSingleResultFromPdaf& r = *get_g_pdaf_single_win_result(0);
+    h->paf_mode = Low16(r.PafMode);
+    h->reliability = Low16(std::min(r.Reli, 999));
+    switch (GetChipType(0)) {
+      case CHIP_WRN:
+        h->goal = static_cast<uint16_t>(2 * Low16(r.Goal));
+        h->max_code = 1023;
+        break;
+      case CHIP_QC:
+        h->goal = Low16(r.Goal);
+        h->max_code = 511;
+        break;
+      default: break;
+    }
+  }
+  // Pending: multi-window result to the host (the grid record behind entry
+  // 64: window entries, PafMode simplification and focus-map flags).
+}

@@ -1,0 +1,317 @@
+// Companion-chip registers, the wide reliability threshold and the tele grid
+// window of the phase intake, linked from the library's objects.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <qvlog/capture.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "af_internal.h"
+#include "aflib/aflib.h"
+#include "af/af_test_util.h"
+#include "host/af_host.h"
+#include "host/pd_stats.h"
+#include "pdaf_intake.h"
+
+using fakehost::AfHost;
+using fakehost::Call;
+using ::testing::ElementsAre;
+
+namespace {
+
+std::vector<uint16_t> Words(const Call& c) { return aftest::U16Words(c.data); }
+
+class Companion : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<AfHost>(0, GetParam());
+    host->v.wide_pd_validity = 1;
+    ASSERT_EQ(AfLib_AfTableLink(host->func(), host->ref(), 0), 1);
+    ASSERT_EQ(AfLib_BootingInit(0), 1);
+    host->ClearCalls();
+  }
+  bool Wrn() const { return GetParam() == 0; }
+  std::vector<uint16_t> Last(int slot) const {
+    const auto calls = host->CallsTo(slot);
+    return calls.empty() ? std::vector<uint16_t>{} : Words(calls.back());
+  }
+  std::unique_ptr<AfHost> host;
+};
+
+INSTANTIATE_TEST_SUITE_P(Platforms, Companion, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param == 0 ? "Wrn" : "QC"; });
+
+TEST_P(Companion, TeleCameraProgramsNothing) {
+  AfHost tele(1, GetParam());
+  ASSERT_EQ(AfLib_AfTableLink(tele.func(), tele.ref(), 1), 1);
+  SetK8PafReg(1);
+  SetFilterK8(1);
+  EXPECT_TRUE(tele.calls.empty());
+  EXPECT_TRUE(host->calls.empty());
+}
+
+// Setting block words: 1 sensor type, 13 aperture, 19 min(gain x 410, 959)
+// with gain 2^(Sv / 256 - 4), 22 the sensor type's or the gain's value.
+TEST_P(Companion, SettingFollowsSensorApertureAndGain) {
+  struct Case {
+    int32_t sensor_type;
+    uint16_t aperture;
+    int16_t sv;
+    uint16_t w1, w13, w19, w22;
+  };
+  const Case cases[] = {
+      {3, 24, 512, 0, 0, 102, 700},   {3, 18, 2048, 0, 1, 959, 700}, {1, 240, 1024, 1, 0, 410, 400},
+      {6, 150, 1024, 0, 1, 410, 700}, {2, 0, 1280, 1, 1, 820, 550},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sv);
+    host->paf_blob[2] = c.sensor_type;
+    host->v.aperture = c.aperture;
+    host->v.apex[2] = c.sv;
+    UpdateApexData(0);
+    SetK8PafReg(0);
+    const std::vector<uint16_t> w = Last(Wrn() ? 18 : 20);
+    ASSERT_EQ(w.size(), 29u);
+    EXPECT_EQ(w[1], c.w1);
+    EXPECT_EQ(w[13], c.w13);
+    EXPECT_EQ(w[19], c.w19);
+    EXPECT_EQ(w[22], c.w22);
+  }
+}
+
+// WDR with HDR mode 1: r = 2^(e / 256), short gain clamp(2 - r, 0, 1) x 256,
+// long gain ((r - 1) / 4 + 1) x 256 within 256..768.
+TEST_P(Companion, WdrFollowsTheExposureRatio) {
+  struct Case {
+    uint32_t hdr;
+    int16_t e;
+    std::vector<uint16_t> block;
+  };
+  const Case cases[] = {
+      {1, 0, {1, 256, 256, 8, 8}},   {1, 256, {1, 0, 320, 8, 8}}, {1, 128, {1, 149, 282, 8, 8}},
+      {1, -512, {1, 256, 256, 8, 8}}, {1, 2048, {1, 0, 768, 8, 8}}, {2, 256, {0, 1, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.e);
+    host->v.pdaf_ev = c.hdr;
+    host->v.pdaf_ratio = c.e;
+    SetK8PafWdr(0);
+    EXPECT_EQ(Last(Wrn() ? 26 : 14), c.block);
+  }
+}
+
+// The PAF main window of the wide camera keeps an even number of cell pairs
+// past the cell size; the hand-over marks the window changed and takes the
+// window index of its box (the grid centre while the geometry is pending).
+TEST_P(Companion, WideWindowAlignmentAndHandOver) {
+  struct Case {
+    uint16_t end_x, end_y;
+    uint16_t sent_x, sent_y;
+  };
+  const Case cases[] = {{303, 200, 303, 200}, {305, 202, 307, 204}};
+  for (const Case& c : cases) {
+    _CompanionRoiData k{};
+    k.paf_main = {52, 40, 200, 100, c.end_x, c.end_y};
+    k.paf_sub = {1, 0, 32, 8, 34, 40, 0, 0, 13, 9};
+    SetCompanionRoi(0, &k, nullptr);
+    EXPECT_EQ(k.paf_main.end_x, c.sent_x);
+    EXPECT_EQ(k.paf_main.end_y, c.sent_y);
+    EXPECT_THAT(Last(Wrn() ? 11 : 12), ElementsAre(52, 40, 200, 100, c.sent_x, c.sent_y));
+    const _AfPdaf2PdParam p = get_g_common_pdaf_2pd_param(0);
+    EXPECT_EQ(p.flag_spi_window_changed_pdaf, 1);
+    EXPECT_EQ(p.selected_window_num_pdaf, 58);
+    EXPECT_EQ(get_g_pdaf_main_goal_info(0).selected_window_num, 58);
+    const _MultiMainRoiPixels m = get_g_multi_main_roi(0);
+    EXPECT_THAT((std::vector<int>{m.start_x, m.start_y, m.end_x, m.end_y}),
+                ElementsAre(1600, 800, c.sent_x * 8, c.sent_y * 8));
+  }
+  // Tracking keeps the window the engine follows.
+  set_g_common_pdaf_2pd_param_selected_window_num_pdaf(0, 7);
+  host->v.tracking_flag = 1;
+  _CompanionRoiData k{};
+  k.paf_main = {40, 40, 222, 158, 281, 217};
+  SetCompanionRoi(0, &k, nullptr);
+  EXPECT_EQ(get_g_common_pdaf_2pd_param(0).selected_window_num_pdaf, 7);
+}
+
+// Tele phase ROI in 8-pixel units: rows two units up (0 below 16 pixels), a
+// centre of at least (35, 25), half sizes limited to 8..25 and scaled by 1.6.
+TEST(TelePhaseRoi, FromTheFirstApWindow) {
+  struct Case {
+    uint16_t window[4];
+    _RoiTelePhase roi;
+  };
+  const Case cases[] = {
+      {{800, 8, 1200, 400}, {40, 38, 100, 1, 150, 49}},
+      {{800, 800, 816, 816}, {12, 12, 93, 91, 109, 107}},
+      {{0, 0, 8, 8}, {12, 12, 27, 17, 43, 33}},
+  };
+  for (const Case& c : cases) {
+    _ApRoiData ap{};
+    std::memcpy(ap.window[0], c.window, sizeof c.window);
+    _RoiTelePhase r{};
+    CalculateTelePhaseRoi(1, &ap, &r);
+    EXPECT_THAT((std::vector<int>{r.cx, r.cy, r.start_x, r.start_y, r.end_x, r.end_y}),
+                ElementsAre(c.roi.cx, c.roi.cy, c.roi.start_x, c.roi.start_y, c.roi.end_x, c.roi.end_y))
+        << c.window[0] << "," << c.window[1];
+  }
+}
+
+// Reliability threshold of the wide goal (far code 120).
+TEST(WideGate, ReliabilityThreshold) {
+  struct Case {
+    bool wrn;
+    int32_t bv;
+    _AfMode mode;
+    bool face, accepted, phase, stable;
+    int32_t goal;
+    uint32_t threshold;
+  };
+  const Case cases[] = {
+      {true, 500, 1, false, true, false, false, 200, 30},     // low light on Wrn: Bv below 501
+      {true, 500, 3, false, true, false, false, 200, 200},
+      {true, 500, 1, false, false, false, false, 200, 50},
+      {true, 500, 3, false, false, false, false, 200, 300},
+      {false, 0, 3, false, false, false, false, 200, 50},     // QC: low light below 1, no mode values
+      {false, 1, 3, false, false, false, false, 200, 50},
+      {true, 501, 1, false, true, false, false, 200, 30},
+      {true, 501, 3, false, true, false, false, 200, 300},
+      {true, 600, 4, true, true, false, false, 200, 200},
+      {true, 700, 1, false, true, false, false, 134, 50},     // goal more than 13 above the far code
+      {true, 700, 1, false, true, false, false, 133, 30},
+      {true, 800, 4, true, false, true, true, 200, 300},      // stable face goal in phase AF
+      {true, 800, 3, true, false, true, true, 200, 100},
+      {true, 800, 1, true, false, true, false, 200, 50},
+      {true, 800, 3, true, false, true, false, 200, 500},
+      {true, 2500, 3, false, false, false, false, 100, 450},  // bright, goal below the far code
+      {true, 2500, 3, false, false, false, false, 120, 500},
+      {true, 2500, 3, false, false, false, false, 134, 300},
+  };
+  for (const Case& c : cases) {
+    const WideGateScene s{c.wrn, c.bv, c.mode, c.face, c.accepted, c.phase, c.stable, c.goal, 120};
+    EXPECT_EQ(WideReliabilityThreshold(s), c.threshold) << c.wrn << " bv " << c.bv << " mode " << c.mode << " goal "
+                                                        << c.goal;
+  }
+}
+
+void StartTele(AfHost& tele) {
+  tele.v.tele_pd.tele_paf_enable = 1;
+  ASSERT_EQ(AfLib_AfTableLink(tele.func(), tele.ref(), 1), 1);
+  ASSERT_EQ(AfLib_BootingInit(1), 1);
+  AfLib_AlgorithmInit(1);
+}
+
+// Tele on Wrn: without a point the goal info takes the grid centre (row 2,
+// column 4: index 22, word 2 x 13 + 4 of the grid planes); the final phase
+// result saturates a grid reliability of 100000 at 65535.
+TEST(TeleGrid, WrnCentreWindowAndSaturatedReliability) {
+  AfHost tele(1, 0);
+  StartTele(tele);
+  _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(1);
+  m.Goal[30] = 250;
+  m.Reli[30] = 100000;
+  m.PafMode[30] = 2;
+  tele.ClearCalls();
+  AfLib_ExecuteMain(1);
+  const _AfPdafMainGoalInfoInAf g = get_g_pdaf_main_goal_info(1);
+  EXPECT_EQ(g.goal, 250);
+  EXPECT_EQ(g.reliability, 100000);
+  EXPECT_EQ(get_g_common_pdaf_2pd_param(1).selected_window_num_pdaf, 22);
+  const auto calls = tele.CallsTo(39);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_THAT(Words(calls[0]), ElementsAre(250, 65535, 2, 0));
+}
+
+// Tele on QC without a point: the reliability-weighted cross around the grid
+// centre; a weak result takes the wide goal mapped to the tele lens.
+TEST(TeleGrid, QcCrossAverageAndWideReplacement) {
+  AfHost tele(1, 1);
+  StartTele(tele);
+  struct Case {
+    int32_t goals[5], relis[5];  // centre, left, above, below, right
+    int32_t wide_goal, wide_reli;
+    int32_t goal, reli, mode;
+  };
+  const int32_t mapped = GetSubCameraLensPositionByMainCamera(0, 300);
+  const Case cases[] = {
+      {{200, 210, 220, 230, 240}, {100, 100, 0, 200, 100}, 300, 31, 222, 100, 2},
+      {{200, 210, 220, 230, 240}, {0, 0, 0, 0, 0}, 300, 0, 200, 0, 2},
+      {{200, 200, 200, 200, 200}, {19, 19, 19, 19, 19}, 300, 31, mapped, 31, 9},
+      {{200, 200, 200, 200, 200}, {20, 20, 20, 20, 20}, 300, 31, 200, 20, 2},
+  };
+  const int words[5] = {30, 29, 17, 43, 31};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relis[0]);
+    _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(1);
+    for (int i = 0; i < 5; ++i) {
+      m.Goal[words[i]] = c.goals[i];
+      m.Reli[words[i]] = c.relis[i];
+      m.PafMode[words[i]] = 2;
+    }
+    _AfPdafMainGoalInfoInAf& wide = PdafMainGoalInfo(0);
+    wide.goal = c.wide_goal;
+    wide.reliability = c.wide_reli;
+    wide.paf_mode = 9;
+    AfLib_ExecuteMain(1);
+    const _AfPdafMainGoalInfoInAf g = get_g_pdaf_main_goal_info(1);
+    EXPECT_EQ(g.goal, c.goal);
+    EXPECT_EQ(g.reliability, c.reli);
+    EXPECT_EQ(g.paf_mode, c.mode);
+    EXPECT_EQ(g.selected_window_num, 22);
+  }
+  EXPECT_TRUE(tele.CallsTo(39).empty());
+}
+
+// Touch modes: the goal info follows the companion window just handed over,
+// however reliable the main window is, unless the mode keeps the centre or
+// the selection is not a grid window (118 after tracking).
+TEST(PdafPhaseRoi, TouchWindowFollowsTheChangedCompanionWindow) {
+  AfHost wide(0, 0);
+  wide.v.wide_pd_validity = 1;
+  ASSERT_EQ(AfLib_AfTableLink(wide.func(), wide.ref(), 0), 1);
+  ASSERT_EQ(AfLib_BootingInit(0), 1);
+  UpdateReferenceData(0);
+  _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
+  m.Goal[20] = 250;
+  m.Reli[20] = 5000;
+  m.PafMode[20] = 3;
+  struct Case {
+    uint32_t mode;
+    int selected;
+    uint8_t changed;
+    int32_t goal, reli, paf_mode;
+    int window;
+  };
+  const Case cases[] = {
+      {6, 20, 1, 250, 5000, 3, 20},
+      {6, 118, 1, 200, 900, 2, 118},
+      {2, 20, 1, 200, 900, 2, 118},
+      {6, 20, 0, 200, 900, 2, 118},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.selected << " " << int(c.changed));
+    wide.v.af_mode = c.mode;
+    UpdateAfMode(0);
+    _AfPdafMainGoalInfoInAf& g = PdafMainGoalInfo(0);
+    g.goal = 200;
+    g.reliability = 900;
+    g.paf_mode = 2;
+    PdafTwoPdParam(0).selected_window_num_pdaf = static_cast<uint8_t>(c.selected);
+    PdafTwoPdParam(0).flag_spi_window_changed_pdaf = c.changed;
+    wide.ClearCalls();
+    RecontstructPdafData(0);
+    EXPECT_EQ(g.goal, c.goal);
+    EXPECT_EQ(g.reliability, c.reli);
+    EXPECT_EQ(g.paf_mode, c.paf_mode);
+    EXPECT_EQ(get_g_common_pdaf_2pd_param(0).selected_window_num_pdaf, c.window);
+    EXPECT_EQ(get_g_common_pdaf_2pd_param(0).flag_spi_window_changed_pdaf, 0);
+    ASSERT_EQ(wide.CallsTo(39).size(), 1u);
+    EXPECT_THAT(Words(wide.CallsTo(39)[0]),
+                ElementsAre(c.goal, std::min(c.reli, 65535), c.paf_mode, c.window));
+  }
+}
+
+}  // namespace

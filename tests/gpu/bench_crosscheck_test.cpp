@@ -1,0 +1,123 @@
+// Cross-check of the GPU library's kernels against the software correlation
+// engine, stage by stage through the bench's dumps and comparisons, on a
+// table of fixture frames.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "bench_stages.h"
+#include "opencl_device.h"
+
+namespace {
+
+// MIPI stream layout: each group of four samples holds left, right, left,
+// right of one phase pixel pair.
+void SetPair(BenchFrame& f, int row, int q, uint16_t left, uint16_t right) {
+  uint16_t* s = &f.stream[static_cast<size_t>(row) * f.cols + 4 * q];
+  s[0] = s[2] = left;
+  s[1] = s[3] = right;
+}
+
+double Texture(double x, int row) { return 480 + 300 * std::sin(x * 0.37 + row * 0.2) + 120 * std::sin(x * 1.3); }
+
+struct Fixture {
+  const char* name;
+  int cols, rows, hbin, vbin, vsft, wdr;
+  int shift;     // right image = left image moved by this many phase pixels
+  enum Kind { kUniform, kTexture, kSaturated, kExtreme } kind;
+};
+
+BenchFrame Make(const Fixture& c) {
+  BenchFrame f;
+  f.cols = c.cols, f.rows = c.rows, f.hbin = c.hbin, f.vbin = c.vbin, f.vsft = c.vsft, f.wdr = c.wdr;
+  f.wdr_coef_long = 3, f.wdr_shft_long = 1, f.wdr_coef_short = 5, f.wdr_shft_short = 2;
+  f.gap_h = 20, f.gap_v = 4, f.gap_h_inv = 65536 / (20 >> std::min(c.hbin, 4)),
+  f.gap_v_inv = 65536 / std::max(4 >> std::min(c.vbin, 4), 1);
+  std::mt19937 rng(c.cols * 31 + c.shift);
+  for (int t = 0; t < 2; ++t)
+    for (auto& g : f.lut[t]) g = 700 + rng() % 700;
+  f.stream.assign(static_cast<size_t>(c.cols) * c.rows, 0);
+  for (int r = 0; r < c.rows; ++r)
+    for (int q = 0; q < c.cols / 4; ++q) {
+      uint16_t l = 0, rt = 0;
+      switch (c.kind) {
+        case Fixture::kUniform: l = rt = 512; break;
+        case Fixture::kTexture:
+          l = static_cast<uint16_t>(Texture(q, r));
+          rt = static_cast<uint16_t>(Texture(q + c.shift, r));
+          break;
+        case Fixture::kSaturated:
+          l = static_cast<uint16_t>(std::min<int>(880 + rng() % 200, 1023));
+          rt = static_cast<uint16_t>(q % 5 == 0 ? 1023 : 890 + rng() % 140);
+          break;
+        case Fixture::kExtreme:
+          l = (q + r) % 2 ? 0xFFFF : 0;
+          rt = (q + r) % 3 ? 1023 : 0x8000;
+          break;
+      }
+      SetPair(f, r, q, l, rt);
+    }
+  return f;
+}
+
+class CrossCheck : public testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_OPENCL_DEVICE();
+    char tmpl[] = "/tmp/paf_cross_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    if (!dir_.empty() && chdir("/") == 0) std::filesystem::remove_all(dir_);
+  }
+  std::string dir_;
+};
+
+TEST_F(CrossCheck, KernelStagesEqualTheEngineBitForBit) {
+  const Fixture fixtures[] = {
+      {"uniform", 512, 16, 1, 1, 1, 0, 0, Fixture::kUniform},
+      {"texture shift -3", 1008, 24, 0, 0, 0, 0, -3, Fixture::kTexture},
+      {"texture shift -2", 1008, 24, 1, 0, 0, 0, -2, Fixture::kTexture},
+      {"texture shift -1", 1008, 24, 0, 1, 1, 0, -1, Fixture::kTexture},
+      {"texture shift 0", 1008, 24, 1, 1, 1, 0, 0, Fixture::kTexture},
+      {"texture shift +1", 1008, 24, 2, 1, 2, 0, 1, Fixture::kTexture},
+      {"texture shift +2", 2008, 24, 1, 1, 1, 0, 2, Fixture::kTexture},
+      {"texture shift +3", 2000, 24, 2, 0, 0, 0, 3, Fixture::kTexture},
+      {"saturated", 1008, 24, 0, 0, 0, 0, 0, Fixture::kSaturated},
+      {"saturated, WDR", 1008, 24, 1, 1, 1, 1, 0, Fixture::kSaturated},
+      {"extreme values (0, 0x8000, 0xFFFF)", 1008, 24, 0, 0, 0, 0, 0, Fixture::kExtreme},
+      {"extreme values, 4 x 4 binning", 2016, 48, 2, 2, 2, 0, 0, Fixture::kExtreme},
+      {"extreme values, WDR", 1008, 24, 1, 1, 0, 1, 0, Fixture::kExtreme},
+  };
+  for (const Fixture& c : fixtures) {
+    SCOPED_TRACE(c.name);
+    const BenchFrame f = Make(c);
+    testing::internal::CaptureStdout();
+    const BenchResult result = RunBenchStages(f, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, kBenchMatch) << out;
+    std::istringstream lines(out);
+    int stages = 0;
+    for (std::string line; std::getline(lines, line); ++stages) EXPECT_NE(line.find("match"), std::string::npos) << line;
+    EXPECT_EQ(stages, 6);
+  }
+}
+
+TEST_F(CrossCheck, SeededDifferencePrintsTheFirstDifferingSample) {
+  const BenchFrame f = Make({"texture", 1008, 24, 1, 1, 1, 0, 1, Fixture::kTexture});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunBenchStages(f, true), kBenchDiffer);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // Phase images of 126 columns: sample (1, 1) is sample 127, byte 254.
+  EXPECT_NE(out.find("cmp : MPD L_MPD        err : (0x000000FE) (1,1) 0x"), std::string::npos) << out;
+  EXPECT_NE(out.find("cmp : MPD R_MPD        match"), std::string::npos) << out;
+}
+
+}  // namespace
