@@ -250,31 +250,31 @@ FRONT_AF_API void FrontAfLib_AlgorithmDeinit() {
 
 FRONT_AF_API uint32_t FrontAfLib_GetAfVersion() { return front_g_af_version; }
 
+namespace {
+// The front's tables under the shared lens-move rules.
+struct FrontLensLayout {
+  uint32_t FarCode() const { return front_get_g_cal_data().far_code; }
+  uint32_t Chip() const { return Front_GetChipType(); }
+  void WrnMove(int code) const { WrnMoveLens(code); }
+  void QcMove(int code) const { QcMoveLens(code); }
+  void SetLensPosition(uint16_t code) const { front_host::SetLensPosition(code); }
+  void FarError(uint32_t far_code) const {
+    Front_EmptyPrintf("[VRL_AF_META] %s (line %d) : SetDefaultPosition Far Cal. Error = %d\n",
+                      "FrontAfLib_MoveDefaultPosition", __LINE__, far_code);
+  }
+};
+}  // namespace
+
 FRONT_AF_API void FrontAfLib_MoveDefaultPosition() {
   if (!AcceptLinked("FrontAfLib_MoveDefaultPosition")) return;
-  struct Layout {
-    uint32_t FarCode() const { return front_get_g_cal_data().far_code; }
-    uint32_t Chip() const { return Front_GetChipType(); }
-    void WrnMove(int code) const { WrnMoveLens(code); }
-    void QcMove(int code) const { QcMoveLens(code); }
-    void SetLensPosition(uint16_t code) const { front_host::SetLensPosition(code); }
-    void FarError(uint32_t far_code) const {
-      Front_EmptyPrintf("[VRL_AF_META] %s (line %d) : SetDefaultPosition Far Cal. Error = %d\n",
-                        "FrontAfLib_MoveDefaultPosition", __LINE__, far_code);
-    }
-  };
-  afshared::MoveToDefaultPosition(Layout{});
+  afshared::MoveToDefaultPosition(FrontLensLayout{});
 }
 
-// The code goes to the host as given on both platforms (no doubling on Wrn).
+// The code goes to the host as given on both platforms (no doubling on Wrn);
+// unlike the rear, an unknown chip type still gets the lens position written.
 FRONT_AF_API void FrontAfLib_ManualMove(int code) {
   if (!AcceptLinked("FrontAfLib_ManualMove")) return;
-  switch (Front_GetChipType()) {
-    case FRONT_CHIP_WRN: WrnMoveLens(code); break;
-    case FRONT_CHIP_QC: QcMoveLens(code); break;
-    default: break;
-  }
-  SetLensPosition(static_cast<uint16_t>(code));
+  afshared::ManualMove(FrontLensLayout{}, code, true);
 }
 
 FRONT_AF_API int FrontAfLib_GenerateTuningBinFile(const char* path) {

@@ -90,8 +90,7 @@ void set_g_cal_data(const _FrontCalData* cal) { C().cal_data = *cal; }
 uint8_t front_get_g_flag_caf_init() { return C().flag_caf_init; }
 void set_g_flag_caf_init(uint8_t flag) { C().flag_caf_init = flag; }
 uint8_t get_g_flag_gyro_reliability() { return C().flag_gyro_reliability; }
-// Gyro results are trusted again once the intake has run.
-void set_g_flag_gyro_reliability() { C().flag_gyro_reliability = 1; }
+void set_g_flag_gyro_reliability() { C().flag_gyro_reliability = afshared::GyroReliability(C().gyro_abs); }
 _ApexData front_get_g_apex_data() { return C().apex_data; }
 _FrontFaceData front_get_g_face_data() { return C().face_data; }
 void front_set_g_face_debug_data(int index, const _FrontFaceData& face) {
@@ -486,3 +485,30 @@ int Front_Change_FV_Check(unsigned long a, unsigned long b) {
   const float d = a > b ? static_cast<float>(a - b) : static_cast<float>(b - a);
   return d / static_cast<float>(b) >= 0.02f ? 1 : 0;
 }
+
+// ---- routines nothing in the library calls ------------------------------------
+
+void Front_InitKalmanFilter(int) { afshared::InitKalmanBank(C().kalman, false); }
+
+void front_set_g_flag_contrast_only_mode() {
+  afshared::ContrastOnlyModeFlags(GetPafStatsValidity(), CropWidth(), C().flag_contrast_only_mode, C().binning_mode);
+}
+
+int Front_GetTransitionValidByCropinfo() { return 0; }
+
+namespace {
+// Last counted aperture state, shared by both aperture checks.
+uint16_t g_last_aperture_state = 0;
+
+int ApertureChangeLogged(const char* fn) {
+  const uint16_t old = g_last_aperture_state, v = static_cast<uint16_t>(ApertureValue());
+  if (!afshared::ApertureStateChanged(v, g_last_aperture_state)) return 0;
+  FRONT_AF_LOG("[VRL_EFL] %s (line %d) : Aperture State changed!(%d -> %d)\n", fn, __LINE__, old, v);
+  return 1;
+}
+}  // namespace
+
+int Front_CheckApertureChange() { return ApertureChangeLogged("Front_CheckApertureChange"); }
+int Front_CheckApertureChangeForSceneChange() { return ApertureChangeLogged("Front_CheckApertureChangeForSceneChange"); }
+
+_FrontAfRoiCoordinatesData Front_GetRoi() { return C().af_roi; }

@@ -448,18 +448,7 @@ uint32_t CheckTripodFlag(int cam) {
 
 void set_g_flag_gyro_reliability(int cam) {
   _AfCommonVariable& c = C(cam);
-  const float* g = c.gyro;
-  uint8_t r;
-  if (afshared::SaturateToInt<int32_t>(g[0]) == 1234 && afshared::SaturateToInt<int32_t>(g[1]) == 1234 &&
-      afshared::SaturateToInt<int32_t>(g[2]) == 1234)
-    r = 2;
-  else if (g[0] == 0.0f && g[1] == 0.0f && g[2] == 0.0f)
-    r = 2;
-  else if (g[0] <= 3.0f && g[1] <= 3.0f && g[2] <= 3.0f)
-    r = 1;
-  else
-    r = 2;
-  c.flag_gyro_reliability = r;
+  c.flag_gyro_reliability = afshared::GyroReliability(c.gyro);
 }
 
 double GetZoomRate(int cam) {
@@ -555,11 +544,9 @@ void UpdateReferenceData(int cam) {
 
 int checkApertureChange(int cam) {
   uint16_t v = ApertureValue(cam);
-  if (v != 15 && v != 24 && v != 150 && v != 240) return 0;
-  if (v == g_last_aperture_value) return 0;
-  AF_LOG("[VRL_EFL] %s (line %d) : Aperture State changed!(%d -> %d)\n", "checkApertureChange", 7528,
-         g_last_aperture_value, v);
-  g_last_aperture_value = v;
+  const uint16_t old = g_last_aperture_value;
+  if (!afshared::ApertureStateChanged(v, g_last_aperture_value)) return 0;
+  AF_LOG("[VRL_EFL] %s (line %d) : Aperture State changed!(%d -> %d)\n", "checkApertureChange", 7528, old, v);
   return 1;
 }
 
@@ -596,13 +583,10 @@ int GetTransitionValidByCropinfo(int cam) {
   }
 }
 
-// Contrast-only mode when no phase statistics can be used; binning for crops
-// of at most 2016 pixels across (the binned sensor outputs).
 void set_g_flag_contrast_only_mode(int cam) {
   if (!ValidCam(cam)) return;
   _AfCommonVariable& c = g_common_variable[cam];
-  c.flag_contrast_only_mode = GetPafStatsValidity(cam) == 0 ? 1 : 0;
-  c.binning_mode = CropWidth(cam) != 0 && CropWidth(cam) <= 2016 ? 1 : 0;
+  afshared::ContrastOnlyModeFlags(GetPafStatsValidity(cam), CropWidth(cam), c.flag_contrast_only_mode, c.binning_mode);
 }
 
 int CheckFdStability(int cam, uint8_t* out) {

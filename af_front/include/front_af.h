@@ -102,6 +102,14 @@ void Front_UpdateDebugData(short code, unsigned long fv, int third, int fourth, 
 void Front_UpdateExifInfo(unsigned int version);
 int Front_CheckInitialCafSkip();
 int Front_Change_FV_Check(unsigned long a, unsigned long b);
+
+// Routines that exist for the host's tools; nothing in the library calls them.
+void Front_InitKalmanFilter(int mode);
+void front_set_g_flag_contrast_only_mode();
+int Front_GetTransitionValidByCropinfo();
+int Front_CheckApertureChange();
+int Front_CheckApertureChangeForSceneChange();
+_FrontAfRoiCoordinatesData Front_GetRoi();
 void Front_ResetIntakeState();  // load-time state of the intake statics (tests)
 
 // ---- locus tables ---------------------------------------------------------

@@ -139,4 +139,7 @@ struct _FrontAfCommonVariable {
   uint8_t paf_single_win_idx;
   float fv_normalize_value;
   uint32_t flag_tripod;
+  _AfKalmanFilter kalman[kAfKalmanFilters];
+  uint8_t flag_contrast_only_mode;
+  uint8_t binning_mode;
 };

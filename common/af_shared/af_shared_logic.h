@@ -119,6 +119,58 @@ void MoveToDefaultPosition(const L& l) {
   }
 }
 
+// Manual lens move: the code goes to the platform's slot as given (Wrn chip
+// 0, QC chip 1), then `lens_position` takes it. Another chip type moves
+// nothing; `position_on_other_chips` says whether it still writes the position.
+// `L` supplies Chip(), WrnMove(code), QcMove(code) and SetLensPosition(code).
+template <class L>
+void ManualMove(const L& l, int code, bool position_on_other_chips) {
+  switch (l.Chip()) {
+    case 0: l.WrnMove(code); break;
+    case 1: l.QcMove(code); break;
+    default:
+      if (!position_on_other_chips) return;
+      break;
+  }
+  l.SetLensPosition(static_cast<uint16_t>(code));
+}
+
+// Gyro reliability from the three stored rate magnitudes: 2 (unreliable) when
+// every axis truncates to the host's no-sample value 1234 or all are 0.0, 1
+// when no axis exceeds 3.0, else 2.
+inline uint8_t GyroReliability(const float (&g)[3]) {
+  if (SaturateToInt<int32_t>(g[0]) == 1234 && SaturateToInt<int32_t>(g[1]) == 1234 &&
+      SaturateToInt<int32_t>(g[2]) == 1234)
+    return 2;
+  if (g[0] == 0.0f && g[1] == 0.0f && g[2] == 0.0f) return 2;
+  return g[0] <= 3.0f && g[1] <= 3.0f && g[2] <= 3.0f ? 1 : 2;
+}
+
+// Aperture state: only 15, 24, 150 and 240 count; a counted value that
+// differs from `last` replaces it and answers true.
+inline bool ApertureStateChanged(uint16_t value, uint16_t& last) {
+  if (value != 15 && value != 24 && value != 150 && value != 240) return false;
+  if (value == last) return false;
+  last = value;
+  return true;
+}
+
+// Kalman bank start values: Q 0.001, R 0.15 for tracking AF and 0.002
+// otherwise, estimate 0, covariance and gain 1.
+template <class Filter, int N>
+void InitKalmanBank(Filter (&bank)[N], bool tracking) {
+  const double r = tracking ? 0.15 : 0.002;
+  for (Filter& f : bank) f = {0.001, r, 0.0, 1.0, 1.0};
+}
+
+// Contrast-only mode when no phase statistics can be used; binning for crops
+// of at most 2016 pixels across (the binned sensor outputs).
+inline void ContrastOnlyModeFlags(uint16_t pd_validity, uint32_t crop_width, uint8_t& contrast_only,
+                                  uint8_t& binning) {
+  contrast_only = pd_validity == 0 ? 1 : 0;
+  binning = crop_width != 0 && crop_width <= 2016 ? 1 : 0;
+}
+
 // 1 (moved) when any of the newest n+1 gyro states (at most 10) is 1, else 2.
 inline int GyroStable(const uint32_t (&buffer)[10], int n) {
   int count = n == -1 ? 0 : (n < -1 ? 1 : (n + 1 > 10 ? 10 : n + 1));

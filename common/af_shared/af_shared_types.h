@@ -167,6 +167,17 @@ static_assert(offsetof(_WrnApFilterConfig, filter2_tail) == 220);
 static_assert(offsetof(_WrnApFilterConfig, extra) == 224);
 static_assert(offsetof(_WrnApFilterConfig, zero) == 278);
 
+// One scalar Kalman filter of the common record's bank.
+struct _AfKalmanFilter {
+  double q;  // process noise
+  double r;  // measurement noise
+  double x;  // estimate
+  double p;  // error covariance
+  double k;  // gain
+};
+static_assert(sizeof(_AfKalmanFilter) == 40);
+inline constexpr int kAfKalmanFilters = 11;
+
 // Host AF calibration record behind reference entry 0 (both libraries).
 struct _AfVrlCal {
   uint32_t add_80;        // lens code for 80 cm

@@ -62,6 +62,29 @@ TEST(FrontAfApi, FramesBeforeBootAndInitAreRefused) {
   lib.ExecuteMainCorr();        // no effect in any state
 }
 
+// Deinit releases what the frames use: frames wait for the next camera start.
+TEST(FrontAfApi, FramesAfterDeinitWaitForTheNextInit) {
+  FrontAfLibrary lib;
+  FrontAfHost host(1);
+  host.SetCalibration(240, 600);
+  ASSERT_EQ(lib.AfTableLink(host.func(), host.ref()), 1);
+  ASSERT_EQ(lib.BootingInit(), 1);
+  lib.AlgorithmInit();
+  for (int frame = 0; frame < 4; ++frame) lib.ExecuteMain();  // past the filter delay
+  lib.AlgorithmDeinit();
+  qvlog::StartCapture();
+  host.v.af_status = 5;
+  lib.ExecuteMain();
+  EXPECT_EQ(CountLogged("FrontAfLib_ExecuteMain (line"), 1);
+  EXPECT_TRUE(Logged("Booting Init or Algorithm Init is not done!!"));
+  EXPECT_NE(Word(host, 12), 5);
+  ASSERT_EQ(lib.BootingInit(), 1);
+  lib.AlgorithmInit();
+  host.v.af_status = 6;
+  lib.ExecuteMain();
+  EXPECT_EQ(Word(host, 12), 6);
+}
+
 class FrontPlatform : public ::testing::TestWithParam<uint32_t> {};
 
 TEST(FrontAfApi, UnknownChipTypeFailsBootButInitRuns) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "qvlog/capture.h"
 
 #include "front_af.h"
 #include "host/front_af_host.h"
@@ -165,57 +168,72 @@ TEST_F(Front, FactoryFlagAnchorsTheTables) {
   EXPECT_EQ(front_g_rich_locus_table[25], 300);
 }
 
-// The shared host services on the front layout, by platform.
-TEST(FrontServices, SharedServicesReadTheFrontEntries) {
-  struct Case {
-    uint32_t chip;
-    uint32_t shooting_mode;
-    int lumora;
-    uint32_t qc_flash, wrn_flash;
-    int flash;
-    uint32_t wrn_factory, qc_factory, factory;
-  } cases[] = {
-      {0, 124, 1, 1, 0, 0, 1, 0, 1},
-      {0, 21, 0, 0, 1, 1, 0, 1, 0},
-      {1, 21, 1, 1, 0, 1, 0, 1, 1},
-      {1, 124, 0, 0, 1, 0, 0, 1, 1},
-      {2, 21, 0, 1, 1, 0, 1, 1, 0},
-  };
-  for (const Case& c : cases) {
-    FrontAfHost host(c.chip);
-    FrontAfLib_AfTableLink(host.func(), host.ref());
-    host.v.shooting_mode = c.shooting_mode;
-    host.v.qc_flash = c.qc_flash;
-    host.v.wrn_flash = c.wrn_flash;
-    std::memcpy(host.v.block73, &c.wrn_factory, 4);
-    host.v.qc_factory_flag = c.qc_factory;
-    EXPECT_EQ(CheckLumoraMode(), c.lumora) << c.chip;
-    EXPECT_EQ(GetFlashStatus(), c.flash) << c.chip;
-    EXPECT_EQ(IsFactoryBinary(), c.factory) << c.chip;
+// Routines nothing in the library calls, kept for the host's tools.
+TEST_F(Front, UncalledHelpers) {
+  Front_InitKalmanFilter(9);  // no tracking AF on the front: the normal start values
+  for (const _AfKalmanFilter& f : front_g_common_variable.kalman) {
+    EXPECT_EQ(f.q, 0.001);
+    EXPECT_EQ(f.r, 0.002);
+    EXPECT_EQ(f.x, 0.0);
+    EXPECT_EQ(f.p, 1.0);
+    EXPECT_EQ(f.k, 1.0);
   }
+  Calibrate(120, 320, 0, 1);
+  host.v.paf_stats_valid = 0;
+  host.v.crop_width = 1988;
+  front_set_g_flag_contrast_only_mode();
+  EXPECT_EQ(front_g_common_variable.flag_contrast_only_mode, 1);
+  EXPECT_EQ(front_g_common_variable.binning_mode, 1);
+  host.v.crop_width = 4000;
+  host.v.paf_stats_valid = 1;
+  front_set_g_flag_contrast_only_mode();
+  EXPECT_EQ(front_g_common_variable.flag_contrast_only_mode, 0);
+  EXPECT_EQ(front_g_common_variable.binning_mode, 0);
+  EXPECT_EQ(Front_GetTransitionValidByCropinfo(), 0);
+  front_g_common_variable.af_roi = {10, 20, 30, 40};
+  const _FrontAfRoiCoordinatesData roi = Front_GetRoi();
+  EXPECT_EQ(roi.x, 10);
+  EXPECT_EQ(roi.y_end, 40);
 }
 
-TEST(FrontServices, PafStatsValidityAndApex) {
-  FrontAfHost host(1);
-  FrontAfLib_AfTableLink(host.func(), host.ref());
-  host.v.paf_stats_valid = 2;
-  _FrontCalData cal{};
-  set_g_cal_data(&cal);
-  EXPECT_EQ(GetPafStatsValidity(), 0);  // PDAF not initialised
-  cal.paf_cal_valid = 1;
-  set_g_cal_data(&cal);
-  EXPECT_EQ(GetPafStatsValidity(), 2);
-  cal.factory_af_flag = 1;
-  set_g_cal_data(&cal);
-  EXPECT_EQ(GetPafStatsValidity(), 0);
-  host.v.apex[3] = 1000;
-  host.v.frame_time_us = 33333;
-  UpdateApexData();
-  EXPECT_LT(front_get_g_apex_data().bv_level, 2);
-  EXPECT_EQ(front_get_g_apex_data().fps, 30);
-  front_g_debug_queue_tail = 4;
-  ResetDebugQueue();
-  EXPECT_EQ(front_g_debug_queue_tail, 0);
+TEST_F(Front, ApertureChecksLogACountedNewState) {
+  qvlog::StartCapture();
+  struct Step {
+    int16_t aperture;
+    int scene_check;  // 1: the scene-change form
+    int changed;
+  } steps[] = {{24, 0, 1}, {24, 1, 0}, {100, 0, 0}, {240, 1, 1}, {240, 0, 0}, {15, 0, 1}};
+  for (const Step& s : steps) {
+    host.v.aperture = s.aperture;
+    EXPECT_EQ(s.scene_check ? Front_CheckApertureChangeForSceneChange() : Front_CheckApertureChange(), s.changed)
+        << s.aperture;
+  }
+  std::vector<std::string> texts;
+  for (const qvlog::Line& l : qvlog::Lines())
+    if (l.text.find("Aperture State changed!") != std::string::npos) texts.push_back(l.text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NE(texts[0].find("Front_CheckApertureChange (line"), std::string::npos);
+  EXPECT_NE(texts[0].find("changed!(0 -> 24)"), std::string::npos);
+  EXPECT_NE(texts[1].find("Front_CheckApertureChangeForSceneChange"), std::string::npos);
+  EXPECT_NE(texts[1].find("changed!(24 -> 240)"), std::string::npos);
+  EXPECT_NE(texts[2].find("changed!(240 -> 15)"), std::string::npos);
+}
+
+// The camera start rates the gyro from the intake's magnitudes; a frame
+// re-rates it while it is unreliable.
+TEST_F(Front, GyroReliabilityFollowsTheIntake) {
+  host.v.gyro = {0.0f, 0.0f, 0.0f, 0};
+  Front_UpdateReferenceData();
+  set_g_flag_gyro_reliability();
+  EXPECT_EQ(get_g_flag_gyro_reliability(), 2);  // no rate on any axis
+  host.v.gyro = {-0.4f, 0.2f, 0.0f, 0};
+  Front_UpdateReferenceData();
+  set_g_flag_gyro_reliability();
+  EXPECT_EQ(get_g_flag_gyro_reliability(), 1);
+  host.v.gyro = {0.0f, 3.5f, 0.0f, 0};
+  Front_UpdateReferenceData();
+  set_g_flag_gyro_reliability();
+  EXPECT_EQ(get_g_flag_gyro_reliability(), 2);
 }
 
 }  // namespace

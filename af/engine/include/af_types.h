@@ -72,17 +72,6 @@ struct _AfLastCafInfo {
   uint32_t extra2;
 };
 
-// One scalar Kalman filter of the shared state's bank.
-struct _AfKalmanFilter {
-  double q;  // process noise
-  double r;  // measurement noise
-  double x;  // estimate
-  double p;  // error covariance
-  double k;  // gain
-};
-static_assert(sizeof(_AfKalmanFilter) == 40);
-inline constexpr int kAfKalmanFilters = 11;
-
 struct _AfCommonVariable {
   _AfMode af_mode;
   _AfMethod af_method;
