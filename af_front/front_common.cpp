@@ -356,23 +356,13 @@ void Front_UpdateDebugData(short code, unsigned long fv, int third, int fourth, 
                            unsigned int phase_value) {
   const _FrontAfCommonVariable& c = C();
   const uint64_t value = stage != 0 && c.af_method == AF_METHOD_PHASE ? phase_value : fv;
-  _FrontAfDebugInfo e{};
-  e.lens_and_faces = static_cast<uint16_t>((c.face_data.count << 12) | (static_cast<uint16_t>(code) & 0xFFF));
   const FrontGyroRecord* g = GyroRecord();
-  e.gyro[0] = afshared::GyroDebugWord(g ? g->x : 0.0f);
-  e.gyro[1] = afshared::GyroDebugWord(g ? g->y : 0.0f);
-  e.gyro[2] = afshared::GyroDebugWord(g ? g->z : 0.0f);
-  e.packed = afshared::PackDebugWord(value, fourth, stage, third);
-  front_g_debug_queue[front_g_debug_queue_tail] = e;
-  front_g_debug_queue_tail = (front_g_debug_queue_tail + 1) % kFrontDebugRing;
+  const float gyro[3] = {g ? g->x : 0.0f, g ? g->y : 0.0f, g ? g->z : 0.0f};
+  const _FrontAfDebugInfo e = afshared::MakeDebugEntry(code, c.face_data.count, gyro, value, fourth, stage, third);
+  afshared::PushDebugEntry(front_g_debug_queue, front_g_debug_queue_tail, e);
   _FrontAfExifInfo* x = ExifBlock();
   if (!x) return;
-  if (x->debug_count < kFrontExifDebugEntries) {
-    e.tv = static_cast<uint16_t>(c.apex_data.tv);
-    e.sv = static_cast<uint16_t>(c.apex_data.sv);
-    x->debug[x->debug_count] = e;
-    ++x->debug_count;
-  }
+  x->debug_count = afshared::AppendDebugEntry(x->debug, x->debug_count, e, c.apex_data.tv, c.apex_data.sv);
   if (StatusLogged(AfStatus()) && c.flag_exif_log) {
     long long v[20];
     for (int i = 0; i < 10; ++i) {
@@ -389,22 +379,8 @@ void Front_UpdateDebugData(short code, unsigned long fv, int third, int fourth, 
 }
 
 void Front_ResetDebugData() {
-  if (_FrontAfExifInfo* x = ExifBlock()) {
-    for (int i = 0; i < kFrontDebugRing; ++i) {
-      const _FrontAfDebugInfo& r = front_g_debug_queue[(front_g_debug_queue_tail + i) % kFrontDebugRing];
-      _FrontAfDebugInfo& d = x->debug[i];
-      d.lens_and_faces = r.lens_and_faces;
-      std::memcpy(d.gyro, r.gyro, sizeof d.gyro);
-      d.packed = r.packed;
-    }
-    x->debug_count = kFrontDebugRing;
-    for (int i = kFrontDebugRing; i < kFrontExifDebugEntries; ++i) {
-      _FrontAfDebugInfo& d = x->debug[i];
-      d.lens_and_faces = 0;
-      std::memset(d.gyro, 0, sizeof d.gyro);
-      d.packed = 0;
-    }
-  }
+  if (_FrontAfExifInfo* x = ExifBlock())
+    x->debug_count = afshared::RingToBlock(front_g_debug_queue, front_g_debug_queue_tail, x->debug);
   if (Front_GetChipType() == FRONT_CHIP_WRN) {
     WrnDebugReadyFirst();
     WrnDebugReadySecond();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "af_shared_types.h"
@@ -222,6 +223,47 @@ inline uint64_t PackDebugWord(uint64_t value, int32_t reliability, uint8_t stage
 // A gyro value x 1000, truncated toward zero, low 16 bits.
 inline int16_t GyroDebugWord(float v) {
   return static_cast<int16_t>(static_cast<uint16_t>(SaturateToInt<int32_t>(v * 1000.0f)));
+}
+
+inline constexpr int kDebugRingEntries = 10;
+// Bytes of an entry the ring carries into the block: first word, gyro words, packed word.
+inline constexpr size_t kDebugRingBytes = 16;
+
+// Debug entry of one AF step: lens code (12 bits) and face count (4 bits),
+// the gyro rates x 1000 and the packed value.
+inline _AfDebugInfo MakeDebugEntry(int16_t lens, uint8_t faces, const float (&gyro)[3], uint64_t value,
+                                   int32_t reliability, uint8_t stage, int32_t goal) {
+  _AfDebugInfo d{};
+  d.lens_and_faces = static_cast<uint16_t>((static_cast<uint16_t>(lens) & 0x0fffu) | ((faces & 0x0fu) << 12));
+  for (int i = 0; i < 3; ++i) d.gyro[i] = GyroDebugWord(gyro[i]);
+  d.packed = PackDebugWord(value, reliability, stage, goal);
+  return d;
+}
+
+// Ring write at the tail, which then moves on to the oldest entry.
+inline void PushDebugEntry(_AfDebugInfo (&ring)[kDebugRingEntries], int32_t& tail, const _AfDebugInfo& e) {
+  ring[tail] = e;
+  tail = (tail + 1) % kDebugRingEntries;
+}
+
+// Block entry `count` with Tv and Sv while the block has room; returns the new count.
+inline uint16_t AppendDebugEntry(_AfDebugInfo (&block)[kExifDebugEntries], uint16_t count, _AfDebugInfo e,
+                                 int32_t tv, int32_t sv) {
+  if (count >= kExifDebugEntries) return count;
+  e.tv = static_cast<uint16_t>(tv);
+  e.sv = static_cast<uint16_t>(sv);
+  block[count] = e;
+  return static_cast<uint16_t>(count + 1);
+}
+
+// The ring, oldest first, into block entries 0..9 and the rest cleared (Tv and
+// Sv stay); returns the block's count, 10.
+inline uint16_t RingToBlock(const _AfDebugInfo (&ring)[kDebugRingEntries], int32_t tail,
+                            _AfDebugInfo (&block)[kExifDebugEntries]) {
+  for (int i = 0; i < kDebugRingEntries; ++i)
+    std::memcpy(&block[i], &ring[(tail + i) % kDebugRingEntries], kDebugRingBytes);
+  for (int i = kDebugRingEntries; i < kExifDebugEntries; ++i) std::memset(&block[i], 0, kDebugRingBytes);
+  return kDebugRingEntries;
 }
 
 // ---- focus-value curve helpers -------------------------------------------

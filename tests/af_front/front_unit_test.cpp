@@ -168,6 +168,39 @@ TEST_F(Front, FactoryFlagAnchorsTheTables) {
   EXPECT_EQ(front_g_rich_locus_table[25], 300);
 }
 
+// The ring keeps the newest ten entries; the block takes up to 40 and a reset
+// starts it again from the ring, oldest first, then calls the Wrn hooks.
+TEST_F(Front, DebugRingAndBlock) {
+  ResetDebugQueue();
+  host.v.apex[1] = 300;  // Tv
+  host.v.apex[2] = 400;  // Sv
+  host.v.gyro = {0.25f, -0.5f, 0.0f, 0};
+  Front_UpdateReferenceData();
+  front_g_common_variable.af_method = AF_METHOD_PHASE;
+  for (int i = 0; i < 12; ++i) Front_UpdateDebugData(static_cast<short>(100 + i), 7, 2, 3, i == 11 ? 1 : 0, 99);
+  const _FrontAfExifInfo& x = host.Exif();
+  EXPECT_EQ(x.debug_count, 12);
+  EXPECT_EQ(front_g_debug_queue_tail, 2);
+  EXPECT_EQ(x.debug[11].lens_and_faces, 111);
+  EXPECT_EQ(x.debug[11].gyro[0], 250);
+  EXPECT_EQ(x.debug[11].gyro[1], -500);
+  EXPECT_EQ(x.debug[11].packed, afshared::PackDebugWord(99, 3, 1, 2));  // a stage with phase AF: the phase value
+  EXPECT_EQ(x.debug[10].packed, afshared::PackDebugWord(7, 3, 0, 2));
+  EXPECT_EQ(x.debug[11].tv, 300);
+  EXPECT_EQ(front_g_debug_queue[1].tv, 0);  // ring entries carry no Tv / Sv
+  Front_ResetDebugData();
+  EXPECT_EQ(x.debug_count, 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(x.debug[i].lens_and_faces, 102 + i) << i;
+  EXPECT_EQ(x.debug[10].lens_and_faces, 0);
+  EXPECT_EQ(x.debug[11].packed, 0u);
+  ASSERT_EQ(host.calls.size(), 2u);
+  EXPECT_EQ(host.calls[0].slot, 12);
+  EXPECT_EQ(host.calls[1].slot, 11);
+  for (int i = 0; i < 31; ++i) Front_UpdateDebugData(1, 1, 0, 0, 0, 0);
+  EXPECT_EQ(x.debug_count, 40);  // full: later entries go to the ring only
+  EXPECT_EQ(x.debug[39].lens_and_faces, 1);
+}
+
 // Routines nothing in the library calls, kept for the host's tools.
 TEST_F(Front, UncalledHelpers) {
   Front_InitKalmanFilter(9);  // no tracking AF on the front: the normal start values
