@@ -12,6 +12,7 @@
 #include "host/front_af_host.h"
 
 extern "C" int FrontAfLib_AfTableLink(_FrontAfFuncTable*, _FrontAfRefTable*);
+extern "C" int FrontAfLib_BootingInit();
 
 namespace {
 
@@ -33,6 +34,52 @@ struct Front : ::testing::Test {
   }
   FrontAfHost host;
 };
+
+// The cooked calibration of the boot: the host record's codes (+8 the 50 cm
+// code, +12 the middle code) and offsets halved on Wrn, then checked.
+TEST(FrontBoot, CookedCalibration) {
+  struct Case {
+    uint32_t chip, far_code, add_50, middle, near_code, add_80;
+    uint16_t plus, minus;
+    uint8_t module;
+    int32_t date;
+    _FrontCalData want;  // factory, PAF invalid, PAF valid, module, reserved, plus, minus, far, middle, near, add_80, add_50
+  } cases[] = {
+      {1, 0, 250, 260, 600, 150, 51, 3, 77, 20170717, {1, 1, 0, 1, 0, 0, 2, 120, 260, 320, 150, 250}},
+      {1, 511, 250, 260, 0, 150, 7, 51, 76, 20170718, {1, 0, 1, 0, 0, 3, 0, 120, 260, 0, 150, 250}},
+      {1, 510, 250, 260, 511, 150, 2, 1, 0, 20190101, {0, 0, 1, 0, 0, 2, 1, 510, 260, 511, 150, 250}},
+      {0, 240, 500, 400, 700, 300, 7, 3, 77, 20190101, {0, 0, 1, 1, 0, 3, 1, 120, 200, 350, 150, 250}},
+      {0, 1, 500, 400, 1024, 300, 102, 103, 0, 20190101, {1, 0, 1, 0, 0, 0, 0, 120, 200, 320, 150, 250}},
+  };
+  for (const Case& c : cases) {
+    fakehost::FrontAfHost host(c.chip);
+    host.SetCalibration(c.far_code, c.near_code, c.date);
+    host.cal.middle = c.add_50;    // +8
+    host.cal.middle2 = c.middle;   // +12
+    host.cal.add_80 = c.add_80;
+    host.cal.plus_offset = c.plus;
+    host.cal.minus_offset = c.minus;
+    reinterpret_cast<uint8_t*>(&host.cal)[74] = c.module;
+    ASSERT_EQ(FrontAfLib_AfTableLink(host.func(), host.ref()), 1);
+    ASSERT_EQ(FrontAfLib_BootingInit(), 1);
+    const _FrontCalData got = front_get_g_cal_data();
+    SCOPED_TRACE(testing::Message() << "chip " << c.chip << " far " << c.far_code);
+    EXPECT_EQ(got.factory_af_flag, c.want.factory_af_flag);
+    EXPECT_EQ(front_g_factory_af_validity, c.want.factory_af_flag);
+    EXPECT_EQ(got.paf_cal_invalid, c.want.paf_cal_invalid);
+    EXPECT_EQ(got.paf_cal_valid, c.want.paf_cal_valid);
+    EXPECT_EQ(got.module_version_flag, c.want.module_version_flag);
+    EXPECT_EQ(got.plus_offset, c.want.plus_offset);
+    EXPECT_EQ(got.minus_offset, c.want.minus_offset);
+    EXPECT_EQ(got.far_code, c.want.far_code);
+    EXPECT_EQ(got.middle, c.want.middle);
+    EXPECT_EQ(got.near_code, c.want.near_code);
+    EXPECT_EQ(got.add_80, c.want.add_80);
+    EXPECT_EQ(got.add_50, c.want.add_50);
+    EXPECT_EQ(got.paf_cal_data_info, static_cast<uint32_t>(c.date));
+    EXPECT_EQ(got.paf_cal_errcheck, 0x5a5au);
+  }
+}
 
 TEST_F(Front, LensCodesAreClampedAndDoubledOnWrn) {
   Calibrate(120, 320);
