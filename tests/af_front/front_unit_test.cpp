@@ -231,15 +231,15 @@ TEST_F(Front, DebugRingAndBlock) {
   EXPECT_EQ(x.debug[11].lens_and_faces, 111);
   EXPECT_EQ(x.debug[11].gyro[0], 250);
   EXPECT_EQ(x.debug[11].gyro[1], -500);
-  EXPECT_EQ(x.debug[11].packed, afshared::PackDebugWord(99, 3, 1, 2));  // a stage with phase AF: the phase value
-  EXPECT_EQ(x.debug[10].packed, afshared::PackDebugWord(7, 3, 0, 2));
+  EXPECT_EQ(uint64_t{x.debug[11].packed}, afshared::PackDebugWord(99, 3, 1, 2));  // a stage with phase AF: the phase value
+  EXPECT_EQ(uint64_t{x.debug[10].packed}, afshared::PackDebugWord(7, 3, 0, 2));
   EXPECT_EQ(x.debug[11].tv, 300);
   EXPECT_EQ(front_g_debug_queue[1].tv, 0);  // ring entries carry no Tv / Sv
   Front_ResetDebugData();
   EXPECT_EQ(x.debug_count, 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(x.debug[i].lens_and_faces, 102 + i) << i;
   EXPECT_EQ(x.debug[10].lens_and_faces, 0);
-  EXPECT_EQ(x.debug[11].packed, 0u);
+  EXPECT_EQ(uint64_t{x.debug[11].packed}, 0u);
   ASSERT_EQ(host.calls.size(), 2u);
   EXPECT_EQ(host.calls[0].slot, 12);
   EXPECT_EQ(host.calls[1].slot, 11);
