@@ -1,6 +1,7 @@
 // Example camera host: loads the rear AF library, registers the tables of
 // both cameras, boots them and runs a single contrast AF over a focus scene,
-// printing per frame the stage, the lens code and the AF status. Then loads
+// printing per frame the stage, the lens code and the AF status. Then boots
+// the front AF library on the same chip type and prints its frames. Then loads
 // the rear AE library and runs its loop over an AE scene that starts away from
 // the initial exposure and later brightens by 2 EV, printing per frame the
 // EV, Av/Tv/Sv and the AE state.
@@ -16,6 +17,7 @@
 #include "af_types.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
+#include "host/front_af_host.h"
 
 namespace {
 
@@ -88,6 +90,29 @@ int RunAe(fakehost::AeScene::Kind kind, int frames) {
   return 0;
 }
 
+// Front camera: link, boot, camera start and a few frames; the first three
+// frames wait for the AF filter, so the EXIF block's status word follows the
+// host's status from the fourth frame on.
+void RunFrontAf(uint32_t chip, int frames) {
+  fakehost::FrontAfLibrary af;
+  fakehost::FrontAfHost h(chip);
+  h.SetCalibration(chip == 0 ? 240 : 120, chip == 0 ? 640 : 320);
+  const int linked = af.AfTableLink(h.func(), h.ref());
+  const int booted = af.BootingInit();
+  af.AlgorithmInit();
+  std::printf("front AF library version 0x%04x: linked %d booted %d\n", af.GetAfVersion(), linked, booted);
+  for (int frame = 0; frame < frames; ++frame) {
+    h.v.af_status = static_cast<uint16_t>(frame);
+    af.ExecuteMain();
+    const _FrontAfExifInfo& x = h.Exif();
+    std::printf("front frame %2d: exif status %2u lens %3u far %3u near %3u\n", frame, x.af_status, x.lens_position,
+                x.far_code, x.near_code);
+  }
+  af.MoveDefaultPosition();
+  std::printf("front default position: lens %u\n", h.v.lens_position);
+  af.AlgorithmDeinit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +152,7 @@ int main(int argc, char** argv) {
   af.MoveDefaultPosition(0);
   std::printf("default position: wide lens %u\n", wide.v.lens_position);
   for (int cam = 0; cam < 2; ++cam) af.AlgorithmDeinit(cam);
+  RunFrontAf(chip, 8);
   const fakehost::AeScene::Kind aeScene = argc > 6 ? AeSceneByName(argv[6]) : fakehost::AeScene::kUniform;
   const int aeFrames = argc > 7 ? std::atoi(argv[7]) : 40;
   return RunAe(aeScene, aeFrames);

@@ -190,14 +190,8 @@ void UpdateApexData(int cam) {
 }
 
 uint32_t IsFactoryBinary(int cam) {
-  switch (GetChipType(cam)) {
-    case CHIP_QC: return QcFactoryBinaryFlag(cam);
-    case CHIP_WRN: {
-      const uint32_t* p = WrnFactoryBinaryFlag(cam);
-      return p ? *p : 0;
-    }
-    default: return 0;
-  }
+  const uint32_t* wrn = WrnFactoryBinaryFlag(cam);
+  return afshared::FactoryBinaryFor(GetChipType(cam), wrn ? *wrn : 0, QcFactoryBinaryFlag(cam));
 }
 
 namespace {
@@ -215,8 +209,7 @@ uint16_t RawPafStatsValidity(int cam) {
 
 uint16_t GetPafStatsValidity(int cam) {
   const _CalData& cal = C(cam).cal_data;
-  if (cal.factory_af_flag == 1 || cal.paf_cal_valid == 0) return 0;
-  return RawPafStatsValidity(cam);
+  return afshared::PafStatsValidity(cal.factory_af_flag, cal.paf_cal_valid, RawPafStatsValidity(cam));
 }
 
 void UpdateAfMode(int cam) {
@@ -397,14 +390,7 @@ int GetFaceEstimatedDistanceFromSize(int cam) {
   return GetLensPosFromEflIndex(cam, GetEflIndexOfRealDistance(cam, kCm[row], 2), 2);
 }
 
-int CheckLumoraMode(int cam) {
-  uint32_t mode = ShootingMode(cam);
-  switch (GetChipType(cam)) {
-    case CHIP_QC: return mode == 21 ? 1 : 0;
-    case CHIP_WRN: return mode == 124 ? 1 : 0;
-    default: return 0;
-  }
-}
+int CheckLumoraMode(int cam) { return afshared::LumoraModeFor(GetChipType(cam), ShootingMode(cam)); }
 
 void UpdateGyroData(int cam) {
   if (!ValidCam(cam)) return;
@@ -462,18 +448,7 @@ uint32_t CheckTripodFlag(int cam) {
 
 void set_g_flag_gyro_reliability(int cam) {
   _AfCommonVariable& c = C(cam);
-  const float* g = c.gyro;
-  uint8_t r;
-  if (afshared::SaturateToInt<int32_t>(g[0]) == 1234 && afshared::SaturateToInt<int32_t>(g[1]) == 1234 &&
-      afshared::SaturateToInt<int32_t>(g[2]) == 1234)
-    r = 2;
-  else if (g[0] == 0.0f && g[1] == 0.0f && g[2] == 0.0f)
-    r = 2;
-  else if (g[0] <= 3.0f && g[1] <= 3.0f && g[2] <= 3.0f)
-    r = 1;
-  else
-    r = 2;
-  c.flag_gyro_reliability = r;
+  c.flag_gyro_reliability = afshared::GyroReliability(c.gyro);
 }
 
 double GetZoomRate(int cam) {
@@ -517,18 +492,11 @@ int CheckInitialCafSkip(int cam) {
 void SetFvNormalizeValue(int cam) {
   if (!ValidCam(cam)) return;
   _AfCommonVariable& c = g_common_variable[cam];
-  uint32_t chip = GetChipType(cam);
-  float gain = static_cast<float>(std::exp2(c.apex_data.sv / 256.0 - 4.0));
-  float exposure_ms = chip == CHIP_WRN ? 1.0f : c.apex_data.exposure_time_us / 1000.0f;
-  c.fv_normalize_value = afshared::StepFvNormaliser(g_fv_norm_hist[cam], gain, exposure_ms, chip == CHIP_QC ? 0 : 2);
+  c.fv_normalize_value = afshared::FvNormaliserFor(g_fv_norm_hist[cam], GetChipType(cam), c.apex_data);
 }
 
 int GetFlashStatus(int cam) {
-  switch (GetChipType(cam)) {
-    case CHIP_QC: return QcFlashStatus(cam) ? 1 : 0;
-    case CHIP_WRN: return WrnFlashStatus(cam) ? 1 : 0;
-    default: return 0;
-  }
+  return afshared::FlashStatusFor(GetChipType(cam), QcFlashStatus(cam), WrnFlashStatus(cam));
 }
 
 int32_t get_g_paf_cal_sensor_type(int cam) {
@@ -576,11 +544,9 @@ void UpdateReferenceData(int cam) {
 
 int checkApertureChange(int cam) {
   uint16_t v = ApertureValue(cam);
-  if (v != 15 && v != 24 && v != 150 && v != 240) return 0;
-  if (v == g_last_aperture_value) return 0;
-  AF_LOG("[VRL_EFL] %s (line %d) : Aperture State changed!(%d -> %d)\n", "checkApertureChange", 7528,
-         g_last_aperture_value, v);
-  g_last_aperture_value = v;
+  const uint16_t old = g_last_aperture_value;
+  if (!afshared::ApertureStateChanged(v, g_last_aperture_value)) return 0;
+  AF_LOG("[VRL_EFL] %s (line %d) : Aperture State changed!(%d -> %d)\n", "checkApertureChange", 7528, old, v);
   return 1;
 }
 
@@ -617,13 +583,10 @@ int GetTransitionValidByCropinfo(int cam) {
   }
 }
 
-// Contrast-only mode when no phase statistics can be used; binning for crops
-// of at most 2016 pixels across (the binned sensor outputs).
 void set_g_flag_contrast_only_mode(int cam) {
   if (!ValidCam(cam)) return;
   _AfCommonVariable& c = g_common_variable[cam];
-  c.flag_contrast_only_mode = GetPafStatsValidity(cam) == 0 ? 1 : 0;
-  c.binning_mode = CropWidth(cam) != 0 && CropWidth(cam) <= 2016 ? 1 : 0;
+  afshared::ContrastOnlyModeFlags(GetPafStatsValidity(cam), CropWidth(cam), c.flag_contrast_only_mode, c.binning_mode);
 }
 
 int CheckFdStability(int cam, uint8_t* out) {

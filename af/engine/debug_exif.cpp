@@ -16,9 +16,6 @@ int32_t g_debug_queue_tail[kAfCameraCount];
 
 namespace {
 
-constexpr int kRing = 10;
-constexpr int kDebugBytes = 16;  // first word, three gyro words, packed word
-
 bool FinalStatus(uint16_t s) {
   return s == AF_STATE_CAF_FOCUSED || s == AF_STATE_CAF_FAILED || s == AF_STATE_SAF_FOCUSED ||
          s == AF_STATE_SAF_FAILED;
@@ -50,9 +47,7 @@ void ResetDebugQueue(int cam) {
 
 int push_debug_queue(int cam, _AfDebugInfo entry) {
   if (!ValidCam(cam)) return 1;
-  int32_t& tail = g_debug_queue_tail[cam];
-  g_debug_queue[cam][tail] = entry;
-  tail = (tail + 1) % kRing;
+  afshared::PushDebugEntry(g_debug_queue[cam], g_debug_queue_tail[cam], entry);
   return 1;
 }
 
@@ -61,13 +56,11 @@ int32_t get_push_debug_queue_tail_count(int cam) { return ValidCam(cam) ? g_debu
 void UpdateDebugData(int cam, int16_t lens, uint64_t fv, int32_t goal, int32_t reliability, uint8_t stage,
                      uint32_t window) {
   if (!ValidCam(cam)) return;
-  _AfDebugInfo d{};
-  const uint8_t faces = get_g_face_data(cam).count;
-  d.lens_and_faces = static_cast<uint16_t>((static_cast<uint16_t>(lens) & 0x0fffu) | ((faces & 0x0fu) << 12));
-  if (const float* g = GyroRecord(cam))
-    for (int i = 0; i < 3; ++i) d.gyro[i] = afshared::GyroDebugWord(g[i]);
+  float gyro[3] = {};
+  if (const float* g = GyroRecord(cam)) std::memcpy(gyro, g, sizeof gyro);
   const uint64_t value = (stage != 0 && get_g_af_method(cam) == AF_METHOD_PHASE) ? window : fv;
-  d.packed = afshared::PackDebugWord(value, reliability, stage, goal);
+  const _AfDebugInfo d =
+      afshared::MakeDebugEntry(lens, get_g_face_data(cam).count, gyro, value, reliability, stage, goal);
   push_debug_queue(cam, d);
 
   _AfExifInfo* x = ExifInfo(cam);
@@ -75,10 +68,7 @@ void UpdateDebugData(int cam, int16_t lens, uint64_t fv, int32_t goal, int32_t r
   const uint16_t n = x->debug_count;
   if (n >= kExifDebugEntries) return;
   const _ApexData apex = get_g_apex_data(cam);
-  d.tv = static_cast<uint16_t>(apex.tv);
-  d.sv = static_cast<uint16_t>(apex.sv);
-  x->debug[n] = d;
-  x->debug_count = static_cast<uint16_t>(n + 1);
+  x->debug_count = afshared::AppendDebugEntry(x->debug, n, d, apex.tv, apex.sv);
 
   if (FinalStatus(AfStatus(cam)) && get_g_debug_update_flag(cam) == 1) {
     const _AfDebugInfo* e = x->debug;
@@ -98,11 +88,7 @@ void UpdateDebugData(int cam, int16_t lens, uint64_t fv, int32_t goal, int32_t r
 void ResetDebugData(int cam) {
   if (!ValidCam(cam)) return;
   if (_AfExifInfo* x = ExifInfo(cam)) {
-    const int tail = g_debug_queue_tail[cam];
-    for (int i = 0; i < kRing; ++i)
-      std::memcpy(&x->debug[i], &g_debug_queue[cam][(tail + i) % kRing], kDebugBytes);
-    x->debug_count = kRing;
-    for (int i = kRing; i < kExifDebugEntries; ++i) std::memset(&x->debug[i], 0, kDebugBytes);
+    x->debug_count = afshared::RingToBlock(g_debug_queue[cam], g_debug_queue_tail[cam], x->debug);
   }
   if (IsWrn(cam)) WrnDebugResetHooks(cam);
 }

@@ -446,8 +446,7 @@ void SetSubCamAfUsingMainCamPos(int cam) {
 void ShiftMainCamRoiOnLiveBokehMode(int*, int*, int*, int*) {}
 
 void InitKalmanFilter(int cam, int32_t mode) {
-  const double r = mode == 9 || mode == 10 ? 0.15 : 0.002;
-  for (_AfKalmanFilter& f : g_common_variable[Cam(cam)].kalman) f = {0.001, r, 0.0, 1.0, 1.0};
+  afshared::InitKalmanBank(g_common_variable[Cam(cam)].kalman, mode == 9 || mode == 10);
 }
 
 double UpdateKalmanFilter(int cam, int16_t index, double measurement) {

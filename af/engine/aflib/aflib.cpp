@@ -424,36 +424,31 @@ void AfLib_AlgorithmDeinit(int cam) {
   WriteLearningDataFile();
 }
 
+namespace {
+// The rear's tables of one camera under the shared lens-move rules.
+struct RearLensLayout {
+  int cam;
+  uint32_t FarCode() const { return get_g_cal_data(cam).far_code; }
+  uint32_t Chip() const { return GetChipType(cam); }
+  void WrnMove(int code) const { WrnMoveLens(cam, code); }
+  void QcMove(int code) const { QcMoveLens(cam, code); }
+  void SetLensPosition(uint16_t code) const { rear_host::SetLensPosition(cam, code); }
+  void FarError(uint32_t far_code) const {
+    EmptyPrintf("[VRL_AF] %s : far %d out of range, lens not moved\n", "AfLib_MoveDefaultPosition", far_code);
+  }
+};
+}  // namespace
+
 void AfLib_MoveDefaultPosition(int cam) {
   if (!Accept(cam, "AfLib_MoveDefaultPosition")) return;
   SetCurrentCam(cam);
-  const uint32_t far_code = get_g_cal_data(cam).far_code;
-  if (far_code < 82 || far_code > 250) {
-    EmptyPrintf("[VRL_AF] %s : far %d out of range, lens not moved\n", "AfLib_MoveDefaultPosition", far_code);
-    return;
-  }
-  switch (GetChipType(current_cam)) {
-    case CHIP_WRN:
-      WrnMoveLens(current_cam, static_cast<int>(far_code * 2));
-      SetLensPosition(current_cam, static_cast<uint16_t>(far_code * 2));
-      break;
-    case CHIP_QC:
-      QcMoveLens(current_cam, static_cast<int>(far_code));
-      SetLensPosition(current_cam, static_cast<uint16_t>(far_code));
-      break;
-    default: break;
-  }
+  afshared::MoveToDefaultPosition(RearLensLayout{current_cam});
 }
 
 void AfLib_ManualMove(int position, int cam) {
   if (!Accept(cam, "AfLib_ManualMove")) return;
   SetCurrentCam(cam);
-  switch (GetChipType(cam)) {
-    case CHIP_WRN: WrnMoveLens(cam, position); break;
-    case CHIP_QC: QcMoveLens(cam, position); break;
-    default: return;
-  }
-  SetLensPosition(cam, static_cast<uint16_t>(position));
+  afshared::ManualMove(RearLensLayout{cam}, position, false);
 }
 
 uint32_t AfLib_GetAfVersion() { return g_af_version; }

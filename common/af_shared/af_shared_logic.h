@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
-#include "af_types.h"
+#include "af_shared_types.h"
 
 namespace afshared {
 
@@ -62,6 +63,115 @@ inline float StepFvNormaliser(FvNormaliserHistory& h, float gain, float exposure
   return v == 0.0f ? 1.0f : v;
 }
 
+// ---- host services: the rules, with the host's values passed in ------------
+
+// PD statistics validity: none while the cooked calibration marks factory AF
+// or has no usable PAF calibration, else the host's word.
+inline uint16_t PafStatsValidity(uint8_t factory_flag, uint8_t paf_cal_valid, uint16_t host_validity) {
+  return factory_flag == 1 || paf_cal_valid == 0 ? 0 : host_validity;
+}
+
+// Factory-build flag of the platform (0 Wrn, 1 QC); other chip types have none.
+inline uint32_t FactoryBinaryFor(uint32_t chip, uint32_t wrn_flag, uint32_t qc_flag) {
+  return chip == 1 ? qc_flag : chip == 0 ? wrn_flag : 0;
+}
+
+// Lumora depth mode: shooting mode 21 on QC, 124 on Wrn.
+inline int LumoraModeFor(uint32_t chip, uint32_t shooting_mode) {
+  return (chip == 1 && shooting_mode == 21) || (chip == 0 && shooting_mode == 124) ? 1 : 0;
+}
+
+// Flash in use for AF, from the platform's flash word.
+inline int FlashStatusFor(uint32_t chip, uint32_t qc_flash, uint32_t wrn_flash) {
+  if (chip == 1) return qc_flash ? 1 : 0;
+  if (chip == 0) return wrn_flash ? 1 : 0;
+  return 0;
+}
+
+// FV normalisation divisor of a frame: gain x exposure (ms on QC, 1 on other
+// chips), three frames back on QC, one frame back otherwise.
+inline float FvNormaliserFor(FvNormaliserHistory& h, uint32_t chip, const _ApexData& apex) {
+  const float gain = static_cast<float>(std::exp2(apex.sv / 256.0 - 4.0));
+  const float exposure_ms = chip == 0 ? 1.0f : apex.exposure_time_us / 1000.0f;
+  return StepFvNormaliser(h, gain, exposure_ms, chip == 1 ? 0 : 2);
+}
+
+// Lens to the calibration's far code, used only within 82..250: doubled on
+// Wrn (chip 0), as is on QC (chip 1), nothing on other chips. `L` supplies
+// FarCode(), Chip(), WrnMove(code), QcMove(code), SetLensPosition(code) and
+// FarError(far) for one library's tables.
+template <class L>
+void MoveToDefaultPosition(const L& l) {
+  const uint32_t far_code = l.FarCode();
+  if (far_code < 82 || far_code > 250) {
+    l.FarError(far_code);
+    return;
+  }
+  switch (l.Chip()) {
+    case 0:
+      l.WrnMove(static_cast<int>(far_code * 2));
+      l.SetLensPosition(static_cast<uint16_t>(far_code * 2));
+      break;
+    case 1:
+      l.QcMove(static_cast<int>(far_code));
+      l.SetLensPosition(static_cast<uint16_t>(far_code));
+      break;
+    default: break;
+  }
+}
+
+// Manual lens move: the code goes to the platform's slot as given (Wrn chip
+// 0, QC chip 1), then `lens_position` takes it. Another chip type moves
+// nothing; `position_on_other_chips` says whether it still writes the position.
+// `L` supplies Chip(), WrnMove(code), QcMove(code) and SetLensPosition(code).
+template <class L>
+void ManualMove(const L& l, int code, bool position_on_other_chips) {
+  switch (l.Chip()) {
+    case 0: l.WrnMove(code); break;
+    case 1: l.QcMove(code); break;
+    default:
+      if (!position_on_other_chips) return;
+      break;
+  }
+  l.SetLensPosition(static_cast<uint16_t>(code));
+}
+
+// Gyro reliability from the three stored rate magnitudes: 2 (unreliable) when
+// every axis truncates to the host's no-sample value 1234 or all are 0.0, 1
+// when no axis exceeds 3.0, else 2.
+inline uint8_t GyroReliability(const float (&g)[3]) {
+  if (SaturateToInt<int32_t>(g[0]) == 1234 && SaturateToInt<int32_t>(g[1]) == 1234 &&
+      SaturateToInt<int32_t>(g[2]) == 1234)
+    return 2;
+  if (g[0] == 0.0f && g[1] == 0.0f && g[2] == 0.0f) return 2;
+  return g[0] <= 3.0f && g[1] <= 3.0f && g[2] <= 3.0f ? 1 : 2;
+}
+
+// Aperture state: only 15, 24, 150 and 240 count; a counted value that
+// differs from `last` replaces it and answers true.
+inline bool ApertureStateChanged(uint16_t value, uint16_t& last) {
+  if (value != 15 && value != 24 && value != 150 && value != 240) return false;
+  if (value == last) return false;
+  last = value;
+  return true;
+}
+
+// Kalman bank start values: Q 0.001, R 0.15 for tracking AF and 0.002
+// otherwise, estimate 0, covariance and gain 1.
+template <class Filter, int N>
+void InitKalmanBank(Filter (&bank)[N], bool tracking) {
+  const double r = tracking ? 0.15 : 0.002;
+  for (Filter& f : bank) f = {0.001, r, 0.0, 1.0, 1.0};
+}
+
+// Contrast-only mode when no phase statistics can be used; binning for crops
+// of at most 2016 pixels across (the binned sensor outputs).
+inline void ContrastOnlyModeFlags(uint16_t pd_validity, uint32_t crop_width, uint8_t& contrast_only,
+                                  uint8_t& binning) {
+  contrast_only = pd_validity == 0 ? 1 : 0;
+  binning = crop_width != 0 && crop_width <= 2016 ? 1 : 0;
+}
+
 // 1 (moved) when any of the newest n+1 gyro states (at most 10) is 1, else 2.
 inline int GyroStable(const uint32_t (&buffer)[10], int n) {
   int count = n == -1 ? 0 : (n < -1 ? 1 : (n + 1 > 10 ? 10 : n + 1));
@@ -113,6 +223,47 @@ inline uint64_t PackDebugWord(uint64_t value, int32_t reliability, uint8_t stage
 // A gyro value x 1000, truncated toward zero, low 16 bits.
 inline int16_t GyroDebugWord(float v) {
   return static_cast<int16_t>(static_cast<uint16_t>(SaturateToInt<int32_t>(v * 1000.0f)));
+}
+
+inline constexpr int kDebugRingEntries = 10;
+// Bytes of an entry the ring carries into the block: first word, gyro words, packed word.
+inline constexpr size_t kDebugRingBytes = 16;
+
+// Debug entry of one AF step: lens code (12 bits) and face count (4 bits),
+// the gyro rates x 1000 and the packed value.
+inline _AfDebugInfo MakeDebugEntry(int16_t lens, uint8_t faces, const float (&gyro)[3], uint64_t value,
+                                   int32_t reliability, uint8_t stage, int32_t goal) {
+  _AfDebugInfo d{};
+  d.lens_and_faces = static_cast<uint16_t>((static_cast<uint16_t>(lens) & 0x0fffu) | ((faces & 0x0fu) << 12));
+  for (int i = 0; i < 3; ++i) d.gyro[i] = GyroDebugWord(gyro[i]);
+  d.packed = PackDebugWord(value, reliability, stage, goal);
+  return d;
+}
+
+// Ring write at the tail, which then moves on to the oldest entry.
+inline void PushDebugEntry(_AfDebugInfo (&ring)[kDebugRingEntries], int32_t& tail, const _AfDebugInfo& e) {
+  ring[tail] = e;
+  tail = (tail + 1) % kDebugRingEntries;
+}
+
+// Block entry `count` with Tv and Sv while the block has room; returns the new count.
+inline uint16_t AppendDebugEntry(_AfDebugInfo (&block)[kExifDebugEntries], uint16_t count, _AfDebugInfo e,
+                                 int32_t tv, int32_t sv) {
+  if (count >= kExifDebugEntries) return count;
+  e.tv = static_cast<uint16_t>(tv);
+  e.sv = static_cast<uint16_t>(sv);
+  block[count] = e;
+  return static_cast<uint16_t>(count + 1);
+}
+
+// The ring, oldest first, into block entries 0..9 and the rest cleared (Tv and
+// Sv stay); returns the block's count, 10.
+inline uint16_t RingToBlock(const _AfDebugInfo (&ring)[kDebugRingEntries], int32_t tail,
+                            _AfDebugInfo (&block)[kExifDebugEntries]) {
+  for (int i = 0; i < kDebugRingEntries; ++i)
+    std::memcpy(&block[i], &ring[(tail + i) % kDebugRingEntries], kDebugRingBytes);
+  for (int i = kDebugRingEntries; i < kExifDebugEntries; ++i) std::memset(&block[i], 0, kDebugRingBytes);
+  return kDebugRingEntries;
 }
 
 // ---- focus-value curve helpers -------------------------------------------

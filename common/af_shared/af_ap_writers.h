@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "af_types.h"
+#include "af_shared_types.h"
 
 namespace af_ap {
 

@@ -1,0 +1,53 @@
+// Front components that later work builds: companion buffers, tuning, PDAF,
+// K8 and filter setters, the engine and factory AF. Each keeps its final
+// signature and answers neutrally.
+#include "front_af.h"
+
+// Pending: companion-chip buffers (QC); nothing is allocated yet.
+int Front_AllocateCompanionMemoryQc() { return 1; }
+// Pending: companion-chip buffers (Wrn, through the host's allocator); nothing is allocated yet.
+int Front_AllocateCompanionMemoryWrn() { return 1; }
+// Pending: companion-chip buffers (QC); nothing to free.
+void Front_DeallocateCompanionMemoryQc() {}
+// Pending: companion-chip buffers (Wrn); nothing to free.
+void Front_DeallocateCompanionMemoryWrn() {}
+// Pending: PDAF module end; no module state yet.
+void Front_ProcessPafEnd() {}
+// Pending: front PDAF tuning record; the defaults are not loaded yet.
+void LoadPhaseLibTuningParam() {}
+// Pending: K8 PAF register setting; nothing is sent.
+void Front_SetK8PafReg() {}
+// Pending: K8 PAF filter setting; nothing is sent.
+void Front_SetFilterK8() {}
+// Pending: K8 WDR block; nothing is sent.
+void SetK8PafWdr() {}
+// Pending: front PDAF module initialisation; reports no PDAF calibration loaded.
+uint32_t Front_InitializePdafModuleMain(const void*, int, int, int, void*, void*, void*) { return 0; }
+// Pending: front PDAF tuning blocks; none exist yet.
+void* front_get_addressg_pdaf_tune_common() { return nullptr; }
+// Pending: front PDAF tuning blocks; none exist yet.
+void* front_get_addressg_pdaf_tune_main() { return nullptr; }
+// Pending: front PDAF tuning blocks; none exist yet.
+void* front_get_addressg_pdaf_tune_multi() { return nullptr; }
+// Pending: front factory AF; nothing to do.
+void Front_FactoryAfInit() {}
+// Pending: front factory AF; nothing to do.
+void Front_FactoryAfExecute() {}
+// Pending: front AF engine; nothing to do.
+void Front_AfInit() {}
+// Pending: front AF engine; nothing to do.
+void Front_AfExecute() {}
+// Pending: front phase-result intake; no phase data.
+void Front_GetPdafSingleRoiResult(int32_t) {}
+// Pending: front multi-window phase processing; no phase data.
+void Front_GetPdafMultiRoiResult() {}
+// Pending: front phase-data reconstruction; no phase data.
+void Front_RecontstructPdafData() {}
+// Pending: front phase result to the host; nothing is written.
+void Front_UpdatePhaseResultToHal() {}
+// Pending: front AP filter (QC); nothing is sent.
+void Front_SetFilterQcAp() {}
+// Pending: front AP filter (Wrn); nothing is sent.
+void Front_SetFilterWrnAp() {}
+// Pending: front tuning-record file; nothing is written.
+int Front_GenerateTuningBinFile(const char*) { return 0; }

@@ -1,0 +1,179 @@
+#include "host/front_af_host.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace fakehost {
+
+std::string LibraryDir();
+
+namespace {
+FrontAfHost* g_front_host = nullptr;
+
+void Rec(int slot, std::vector<int64_t> a) {
+  if (g_front_host) g_front_host->Record(slot, std::move(a));
+}
+void WrnLens(int code) { Rec(0, {code}); }
+void QcLens(void* ctx, int code) { Rec(1, {reinterpret_cast<int64_t>(ctx), code}); }
+int PdafLog(const char*, ...) {
+  Rec(2, {});
+  return 0;
+}
+template <int Slot>
+void NoArgs() {
+  Rec(Slot, {});
+}
+template <int Slot>
+int TwoPointers(void* a, void* b) {
+  Rec(Slot, {reinterpret_cast<int64_t>(a), reinterpret_cast<int64_t>(b)});
+  return 1;
+}
+template <int Slot>
+int OnePointer(void* a) {
+  Rec(Slot, {reinterpret_cast<int64_t>(a)});
+  return 1;
+}
+void* Alloc(uint32_t size) {
+  Rec(40, {size});
+  if (g_front_host) ++g_front_host->allocations;
+  return std::calloc(1, size);
+}
+void Free(void* p) {
+  Rec(41, {reinterpret_cast<int64_t>(p)});
+  std::free(p);
+}
+template <class F>
+void* Fn(F f) {
+  return reinterpret_cast<void*>(f);
+}
+}  // namespace
+
+FrontAfHost::FrontAfHost(uint32_t chip) {
+  g_front_host = this;
+  v.chip_type = chip;
+  v.crop_width = 4000;
+  v.crop_height = 3000;
+  v.frame_time_us = 33333;
+  // Entries point to host values; entries the library never reads stay null.
+  void** r = ref_;
+  r[0] = &cal;
+  for (int i = 0; i < 5; ++i) r[1 + i] = &v.apex[i];
+  r[6] = &v.aperture;
+  r[7] = &v.af_mode;
+  r[8] = &v.lens_position;
+  r[10] = &v.af_status;
+  for (int i = 0; i < 4; ++i) r[11 + i] = &v.face[i];
+  r[15] = &v.touch[0];
+  r[16] = &v.touch[1];
+  r[17] = &v.crop_height;
+  r[18] = &v.crop_width;
+  r[19] = &v.face_count;
+  r[20] = &v.face_flag;
+  r[21] = &v.af_mode_change;
+  r[22] = &v.word22;
+  r[23] = &v.frame_time_us;
+  r[24] = &v.qc_flash;
+  r[26] = &v.gyro;
+  r[29] = &v.paf_stats_valid;
+  r[31] = v.tracking_roi;
+  r[32] = &v.tracking_flag;
+  r[34] = &v.face_orientation;
+  r[38] = &v.zoom_crop_width;
+  r[39] = &v.zoom_crop_height;
+  r[40] = &v.movie_pd_flag;
+  r[41] = &v.shooting_mode;
+  r[42] = &v.pd_orientation;
+  r[44] = v.exif;
+  r[59] = &v.scene_change;
+  r[62] = &v.hdr_mode;
+  r[63] = &v.backlit;
+  r[64] = &v.exposure_ratio;
+  r[65] = &v.lls_flag;
+  r[66] = &v.object_distance;
+  r[69] = &v.chip_type;
+  r[70] = v.context70;
+  r[73] = v.block73;
+  r[81] = &v.qc_factory_flag;
+  for (int i = 0; i < 3; ++i) r[83 + i] = &v.touch_area[i];
+  r[87] = &v.wrn_flash;
+  r[88] = &v.ae_done;
+  r[90] = &v.its_test;
+  // Each platform's host fills the slots of its own column.
+  void** f = func_;
+  if (chip == 0) {
+    f[0] = Fn(WrnLens);
+    f[2] = Fn(PdafLog);
+    f[7] = Fn(NoArgs<7>);
+    f[8] = Fn(NoArgs<8>);
+    f[9] = Fn(TwoPointers<9>);
+    f[10] = Fn(OnePointer<10>);
+    f[11] = Fn(NoArgs<11>);
+    f[12] = Fn(NoArgs<12>);
+    f[14] = Fn(OnePointer<14>);
+    f[16] = Fn(OnePointer<16>);
+    f[17] = Fn(OnePointer<17>);
+    f[19] = Fn(OnePointer<19>);
+    f[21] = Fn(OnePointer<21>);
+    f[22] = Fn(OnePointer<22>);
+    f[23] = Fn(OnePointer<23>);
+    f[24] = Fn(OnePointer<24>);
+    f[29] = Fn(OnePointer<29>);
+    f[42] = Fn(OnePointer<42>);
+    f[40] = Fn(Alloc);
+    f[41] = Fn(Free);
+  } else {
+    f[1] = Fn(QcLens);
+    f[8] = Fn(TwoPointers<8>);
+    f[9] = Fn(TwoPointers<9>);
+    f[12] = Fn(TwoPointers<12>);
+    f[13] = Fn(TwoPointers<13>);
+    f[14] = Fn(TwoPointers<14>);
+    f[20] = Fn(TwoPointers<20>);
+  }
+}
+
+FrontAfHost::~FrontAfHost() {
+  if (g_front_host == this) g_front_host = nullptr;
+}
+
+void FrontAfHost::SetCalibration(uint32_t far_code, uint32_t near_code, int32_t paf_date) {
+  cal.far_code = far_code;
+  cal.near_code = near_code;
+  cal.paf_cal = paf_blob;
+  paf_blob[kPafBlobDateWord] = paf_date;
+  paf_blob[kPafBlobErrCheckWord] = 0x5a5a;
+}
+
+std::vector<FrontCall> FrontAfHost::CallsTo(int slot) const {
+  std::vector<FrontCall> out;
+  for (const FrontCall& c : calls)
+    if (c.slot == slot) out.push_back(c);
+  return out;
+}
+
+FrontAfLibrary::FrontAfLibrary() {
+  const std::string path = LibraryDir() + "/J4_FRONT_B58ZE_libQvAfFront.so";
+  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) throw std::runtime_error(dlerror());
+  auto sym = [this](const char* name) {
+    void* p = dlsym(handle, name);
+    if (!p) throw std::runtime_error(name);
+    return p;
+  };
+  AfTableLink = reinterpret_cast<int (*)(void**, void**)>(sym("FrontAfLib_AfTableLink"));
+  BootingInit = reinterpret_cast<int (*)()>(sym("FrontAfLib_BootingInit"));
+  AlgorithmInit = reinterpret_cast<void (*)()>(sym("FrontAfLib_AlgorithmInit"));
+  ExecuteMain = reinterpret_cast<void (*)()>(sym("FrontAfLib_ExecuteMain"));
+  ExecuteMainMipi = reinterpret_cast<void (*)()>(sym("FrontAfLib_ExecuteMainMipi"));
+  ExecuteMainCorr = reinterpret_cast<void (*)()>(sym("FrontAfLib_ExecuteMainCorr"));
+  AlgorithmDeinit = reinterpret_cast<void (*)()>(sym("FrontAfLib_AlgorithmDeinit"));
+  GetAfVersion = reinterpret_cast<uint32_t (*)()>(sym("FrontAfLib_GetAfVersion"));
+  MoveDefaultPosition = reinterpret_cast<void (*)()>(sym("FrontAfLib_MoveDefaultPosition"));
+  ManualMove = reinterpret_cast<void (*)(int)>(sym("FrontAfLib_ManualMove"));
+  GenerateTuningBinFile = reinterpret_cast<int (*)(const char*)>(sym("FrontAfLib_GenerateTuningBinFile"));
+}
+
+}  // namespace fakehost
