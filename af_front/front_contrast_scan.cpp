@@ -200,7 +200,7 @@ double Front_DetermineContrastValidPeakRatio(_FrontAfLibVariable* p) {
     ratio = 99.5;
     Front_EmptyPrintf("[melko]%s (line %d) YaHo~!! inc_count(%d), min/max(%.2f)\n",
                       "Front_DetermineContrastValidPeakRatio", __LINE__, inc, min_over_max);
-  } else if (Qc() && dec >= 2 && front_g_common_variable.flag_tripod == 1 && bv < -1000) {
+  } else if (Qc() && dec >= 2 && Front_CheckTripodFlag() == 1 && bv < -1000) {  // the test takes a gyro sample
     ratio = 99;
     Front_EmptyPrintf("[dunre] %s (line %d) 5 lux noise chart condition!! valid_peak_ratio = %d\n",
                       "Front_DetermineContrastValidPeakRatio", __LINE__, 99);

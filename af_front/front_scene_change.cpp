@@ -141,7 +141,8 @@ int32_t MultiReliabilityThreshold(int32_t bv) { return bv > 99 ? 100 : 30; }
 // The fixed-focus variant's leading rows: a still tripod scene without a face
 // whose FV has not moved keeps the lens.
 bool SceneCheckKeeps(const FrontPhaseChangeInputs& in, uint64_t fv1, uint64_t fv2) {
-  if (front_g_common_variable.flag_tripod != 1 || front_get_g_face_data().flag == 1) return false;
+  // The tripod test takes another gyro sample into its histories.
+  if (Front_CheckTripodFlag() != 1 || front_get_g_face_data().flag == 1) return false;
   const bool main = in.window == kFrontPdMainWindow;
   const int32_t rel = main ? in.reliability : in.multi_reliability;
   const int32_t goal = main ? in.goal : in.multi_goal;

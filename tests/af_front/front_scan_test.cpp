@@ -120,7 +120,10 @@ TEST_F(FrontScan, ValidPeakRatio) {
 }
 
 TEST_F(FrontScanQc, NoiseChartRatioBelowBvMinus1000) {
-  C().flag_tripod = 1;
+  // The ratio runs the tripod test on the gyro itself; the frame's stored
+  // tripod flag does not decide.
+  C().flag_tripod = 0;
+  host.v.gyro = {0.0f, 0.0f, 0.0f, 0};
   Fv({10, 20, 30, 25, 20});  // two decreases after the peak
   p.peak_frame = 2;
   p.scan_direction = FRONT_SCAN_TO_MACRO;
@@ -128,9 +131,25 @@ TEST_F(FrontScanQc, NoiseChartRatioBelowBvMinus1000) {
   EXPECT_DOUBLE_EQ(Front_DetermineContrastValidPeakRatio(&p), 99);
   Bv(-1000);
   EXPECT_DOUBLE_EQ(Front_DetermineContrastValidPeakRatio(&p), 96.5);  // 100 - 7 / 2
-  C().flag_tripod = 0;
+  C().flag_tripod = 1;
+  host.v.gyro = {0.006f, 0.0f, 0.0f, 0};
   Bv(-1001);
   EXPECT_DOUBLE_EQ(Front_DetermineContrastValidPeakRatio(&p), 96.5);
+  // Each ratio decision on this path pushed a sample: 19 still samples after
+  // the moving one keep the tripod test at 0, the 20th clears it.
+  host.v.gyro = {0.0f, 0.0f, 0.0f, 0};
+  for (int k = 0; k < 18; ++k) EXPECT_EQ(Front_CheckTripodFlag(), 0) << k;
+  EXPECT_DOUBLE_EQ(Front_DetermineContrastValidPeakRatio(&p), 96.5);
+  EXPECT_EQ(Front_CheckTripodFlag(), 1);
+}
+
+TEST_F(FrontScanQc, SceneCheckPhaseChangeTakesATripodSample) {
+  host.v.gyro = {0.006f, 0.0f, 0.0f, 0};
+  EXPECT_EQ(Front_CheckTripodFlag(), 0);
+  host.v.gyro = {0.0f, 0.0f, 0.0f, 0};
+  for (int k = 0; k < 18; ++k) EXPECT_EQ(Front_CheckTripodFlag(), 0) << k;
+  EXPECT_EQ(Front_CheckPhaseChange_SceneCheckStage(0, 0, 0, 0, 100, 100), 0);
+  EXPECT_EQ(Front_CheckTripodFlag(), 1);  // the moving sample left with the variant's sample
 }
 
 TEST_F(FrontScan, PeakValidityAnswersAtOnceForAnotherScanType) {
