@@ -1,7 +1,7 @@
 // Front components that later work builds: companion buffers, tuning, PDAF,
 // K8 and filter setters, the engine and factory AF. Each keeps its final
 // signature and answers neutrally.
-#include "front_af.h"
+#include "front_engine.h"
 
 // Pending: companion-chip buffers (QC); nothing is allocated yet.
 int Front_AllocateCompanionMemoryQc() { return 1; }
@@ -51,3 +51,22 @@ void Front_SetFilterQcAp() {}
 void Front_SetFilterWrnAp() {}
 // Pending: front tuning-record file; nothing is written.
 int Front_GenerateTuningBinFile(const char*) { return 0; }
+
+// ---- phase records read by the phase-change decision ---------------------------
+
+// Pending: PD result interface (the alternative grid-window search); no grid window.
+int32_t Front_GetAlternativeMultiRoi(int32_t) { return -1; }
+// Pending: PD result interface (the 2PD parameter record); the main window is the selected one.
+uint8_t Front_GetSelectedPdWindow() { return kFrontPdMainWindow; }
+// Pending: PD result interface (the backup main goal record); no goal, reliability 0.
+void Front_GetMainBackupGoal(int32_t* goal, int32_t* reliability) {
+  *goal = 0;
+  *reliability = 0;
+}
+// Pending: PD result interface (the 7 x 11 multi-window result); no goal, reliability 0.
+void Front_GetMultiWindowResult(int32_t, int32_t* goal, int32_t* reliability) {
+  *goal = 0;
+  *reliability = 0;
+}
+// Pending: engine gyro-shaking test; reports no shaking.
+int Front_CheckGyroShaking(_FrontAfLibVariable*) { return 0; }

@@ -360,6 +360,28 @@ inline int FvContinuousTrend(const uint64_t* fv, int16_t first, int16_t last) {
 
 inline uint8_t NextScanDirection(uint8_t direction) { return direction == 1 ? 2 : 1; }
 
+// The current code moved by `step` toward table[0] (direction 2) or
+// table[size - 1] (direction 1), held at that end; -1 for another direction
+// or a result below 1, else at most 511.
+inline int32_t StepLensPosition(const int32_t* table, int64_t step, uint8_t direction, uint16_t size, int32_t cur) {
+  if (size == 0) return -1;
+  int64_t next;
+  if (direction == 1) {
+    next = cur + step;
+    if (next > table[size - 1]) next = table[size - 1];
+  } else if (direction == 2) {
+    next = cur - step;
+    if (next < table[0]) next = table[0];
+  } else {
+    return -1;
+  }
+  if (next < 1) return -1;
+  return static_cast<int32_t>(next > 511 ? 511 : next);
+}
+
+// A locus entry as the next lens code: -1 outside 1..511.
+inline int32_t LocusCodeOrNone(int32_t code) { return code < 1 || code > 511 ? -1 : code; }
+
 // Next lens code of a sweep over `table` (size entries), or -1. `slot` is the
 // locus slot of `cur` (used for step 0 only); `bv` the scene brightness.
 inline int32_t NextLensPosition(const int32_t* table, int32_t step, uint8_t direction, uint16_t size, int32_t cur,
@@ -386,23 +408,10 @@ inline int32_t NextLensPosition(const int32_t* table, int32_t step, uint8_t dire
     } else {
       j = k;
     }
-    const int32_t candidate = table[j];
-    return candidate < 1 || candidate > 511 ? -1 : candidate;
+    return LocusCodeOrNone(table[j]);
   }
-  int64_t s = step;
-  if (step == -1) s = cur > 400 ? 15 : cur > 300 ? 10 : cur > 200 ? 7 : 5;
-  int64_t next;
-  if (direction == 1) {
-    next = cur + s;
-    if (next > table[top]) next = table[top];
-  } else if (direction == 2) {
-    next = cur - s;
-    if (next < table[0]) next = table[0];
-  } else {
-    return -1;
-  }
-  if (next < 1) return -1;
-  return static_cast<int32_t>(next > 511 ? 511 : next);
+  const int32_t s = step == -1 ? (cur > 400 ? 15 : cur > 300 ? 10 : cur > 200 ? 7 : 5) : step;
+  return StepLensPosition(table, s, direction, size, cur);
 }
 
 // Line time, lens-move delay and frame duration of one frame.
@@ -544,7 +553,8 @@ void SaveFinalStats(Rec& r, int32_t bv, const Goal& goal, int frames) {
 
 // ---- scene-change tests ----------------------------------------------------
 // Five-entry histories of a scene-change buffer (entry 0 the oldest). `Buf`
-// is the library's own `_CheckSceneChangeBuffer` layout.
+// is the library's own `_CheckSceneChangeBuffer` layout; the FV-normaliser
+// (gain) row is kept only where the layout has one.
 
 template <class Buf>
 void ShiftSceneHistory(Buf& b, int32_t bv, uint64_t fv_main, uint64_t fv_sub, int32_t goal, int32_t reliability,
@@ -555,14 +565,18 @@ void ShiftSceneHistory(Buf& b, int32_t bv, uint64_t fv_main, uint64_t fv_sub, in
     b.fv_sub[i] = b.fv_sub[i + 1];
     b.pd_goal[i] = b.pd_goal[i + 1];
     b.pd_reliability[i] = b.pd_reliability[i + 1];
-    b.fv_normalizer[i] = b.fv_normalizer[i + 1];
   }
   b.bv[4] = bv;
   b.fv_main[4] = fv_main;
   b.fv_sub[4] = fv_sub;
   b.pd_goal[4] = goal;
   b.pd_reliability[4] = reliability;
-  b.fv_normalizer[4] = normaliser;
+  if constexpr (requires { b.fv_normalizer[0]; }) {
+    for (int i = 0; i < 4; ++i) b.fv_normalizer[i] = b.fv_normalizer[i + 1];
+    b.fv_normalizer[4] = normaliser;
+  } else {
+    (void)normaliser;
+  }
 }
 
 struct SceneMeans {
@@ -610,17 +624,19 @@ inline bool WithinScaledBand(uint64_t v, uint64_t ref, double lo, double hi) {
   return SaturateToInt<uint64_t>(lo * r) <= v && v <= SaturateToInt<uint64_t>(hi * r);
 }
 
-// Means of the five main and sub FVs within (1 -/+ r) x their references. The
-// sums are taken wide: five FVs of any size neither wrap nor turn negative.
+// Mean of five FVs; the sum is taken wide, so FVs of any size neither wrap
+// nor turn negative.
+inline uint64_t FvMean5(const uint64_t (&fv)[5]) {
+  unsigned __int128 m = 0;
+  for (uint64_t v : fv) m += v;
+  return static_cast<uint64_t>(m / 5);
+}
+
+// Means of the five main and sub FVs within (1 -/+ r) x their references.
 inline bool FvMeansWithin(const uint64_t (&main)[5], const uint64_t (&sub)[5], uint64_t ref_main, uint64_t ref_sub,
                           double r) {
-  unsigned __int128 m = 0, s = 0;
-  for (int i = 0; i < 5; ++i) {
-    m += main[i];
-    s += sub[i];
-  }
-  return WithinScaledBand(static_cast<uint64_t>(m / 5), ref_main, 1.0 - r, 1.0 + r) &&
-         WithinScaledBand(static_cast<uint64_t>(s / 5), ref_sub, 1.0 - r, 1.0 + r);
+  return WithinScaledBand(FvMean5(main), ref_main, 1.0 - r, 1.0 + r) &&
+         WithinScaledBand(FvMean5(sub), ref_sub, 1.0 - r, 1.0 + r);
 }
 
 // Trend of the main FV history, each entry compared after a shift by 3: a
