@@ -55,17 +55,7 @@ uint16_t PlatformCode(uint32_t code) {
 
 bool StatusLogged(uint16_t s) { return s == 3 || s == 4 || s == 48 || s == 64; }
 
-void PutFace(uint16_t (&out)[5], const _FrontFaceData& f) {
-  if (f.count == 0) {
-    for (uint16_t& v : out) v = 0;
-    return;
-  }
-  out[0] = f.count;
-  out[1] = static_cast<uint16_t>(f.left);
-  out[2] = static_cast<uint16_t>(f.top);
-  out[3] = static_cast<uint16_t>(f.right);
-  out[4] = static_cast<uint16_t>(f.bottom);
-}
+void PutFace(uint16_t (&out)[5], const _FrontFaceData& f) { afshared::PutFaceBox(out, f.count != 0, f); }
 
 }  // namespace
 

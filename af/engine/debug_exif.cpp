@@ -25,17 +25,7 @@ int16_t RoundToI16(float v) {
   return static_cast<int16_t>(afshared::SaturateToInt<int32_t>(std::round(static_cast<double>(v))));
 }
 
-void PutFace(uint16_t (&out)[5], const _FaceData& f) {
-  if (f.flag == 0) {
-    for (uint16_t& v : out) v = 0;
-    return;
-  }
-  out[0] = f.count;
-  out[1] = static_cast<uint16_t>(f.left);
-  out[2] = static_cast<uint16_t>(f.top);
-  out[3] = static_cast<uint16_t>(f.right);
-  out[4] = static_cast<uint16_t>(f.bottom);
-}
+void PutFace(uint16_t (&out)[5], const _FaceData& f) { afshared::PutFaceBox(out, f.flag != 0, f); }
 
 }  // namespace
 

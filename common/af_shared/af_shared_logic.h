@@ -12,6 +12,20 @@
 
 namespace afshared {
 
+// The EXIF face record: count and box of a face, all zero when none is held.
+template <typename Face>
+inline void PutFaceBox(uint16_t (&out)[5], bool present, const Face& f) {
+  if (!present) {
+    for (uint16_t& v : out) v = 0;
+    return;
+  }
+  out[0] = static_cast<uint16_t>(f.count);
+  out[1] = static_cast<uint16_t>(f.left);
+  out[2] = static_cast<uint16_t>(f.top);
+  out[3] = static_cast<uint16_t>(f.right);
+  out[4] = static_cast<uint16_t>(f.bottom);
+}
+
 // Saturating float-to-integer conversion; NaN gives 0.
 template <class I>
 I SaturateToInt(double v) {
