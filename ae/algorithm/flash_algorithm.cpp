@@ -241,8 +241,9 @@ SFlashCondition CFlashAlgorithm::GetMainExpousreFactors(SFlashCondition c) const
   CSceneKeeper* keeper = CSceneKeeper::GetInstance();
   SAeSceneArea* area = Access::Scene();
   if (keeper == nullptr || area == nullptr) return c;
+  // The flash programs are scene 0's; another scene is put back afterwards.
   const uint32_t scene = area->sceneNumber;
-  keeper->SetScene(0, kCurrent);
+  if (scene != 0) keeper->SetScene(0, kCurrent);
   CExposure x{};
   x.SetExposureType(CExposure::kStill);
   x.SetTargetEv(c.targetEv);
@@ -256,7 +257,7 @@ SFlashCondition CFlashAlgorithm::GetMainExpousreFactors(SFlashCondition c) const
     const int16_t pfBv = st->m_values.exposure[CExposure::kPreFlash].m_factors.bv;
     if (nfBv >= -255 && int32_t{pfBv} - nfBv < 768) calcExposureReduceFlicker(&c);
   }
-  keeper->SetScene(scene, kCurrent);
+  if (scene != 0) keeper->SetScene(scene, kCurrent);
   return c;
 }
 
