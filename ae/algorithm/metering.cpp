@@ -1,13 +1,17 @@
 // Metering dispatcher: target luminance, the base metering of the metering
 // mode with its subject terms, the AI term, gamma contrast and the debug
 // geometry of each live-view frame.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "metering.h"
 
+#include "ae_access.h"
 #include "ae_framework.h"
 #include "algorithm_internal.h"
+#include "ae_core/curve.h"
 
 namespace QvAe {
 
@@ -335,11 +339,74 @@ void CMetering::FindPreFlashMaxCluster(SFlashStatisticsInfo* info) {
   if (Bound()) m_flash.GetMaxCluster(m_psInternalStats->y, m_psMeteringProperty->meteringMode, info);
 }
 
-// Pending: flash algorithm (main-flash equation, its Tv and Sv from the
-// program and the intensity control); the main flash keeps a zero condition.
-SFlashCondition CMetering::GetMainFlashExposureFactors(const SExposureFactors*, const SExposureFactors*,
-                                                       const SFlashStatisticsInfo*) {
-  return SFlashCondition{};
+namespace {
+
+// Main-flash EV term by the pre-flash gain, real-time HDR and other frames.
+constexpr Curve::SPoint kMainFlashGainRtHdr[] = {{25, -51}, {153, -20}, {256, 0}, {384, 25}, {2304, 25}, {2816, 64}};
+constexpr Curve::SPoint kMainFlashGain[] = {{256, 0}, {384, 2}, {512, 25}, {2304, 25}, {2816, 64}};
+// Dark-scene lift by the pre-flash Bv.
+constexpr Curve::SPoint kMainFlashDarkLift[] = {{-1792, 25}, {-1536, 94}, {-1280, 94},
+                                                {-1024, 89}, {-768, 64},  {-512, 0}};
+
+// 2^(t / 256) on the 12-bit linear scale in three ranges that keep the
+// precision of each: below 1792, up to 2815, and from 2816 on in steps of 8.
+uint16_t MainFlashTargetY(int32_t t) {
+  if (t < 0) t = 0;
+  int32_t base = 0, shift = 16;
+  if (t >= 2816) {
+    base = 2816;
+    shift = 5;
+  } else if (t >= 1792) {
+    base = 1792;
+    shift = 9;
+  }
+  const int32_t x = t - base;
+  const int32_t k = x >> 8;
+  if (k > 22) return UINT16_MAX;
+  int64_t v = Fix::ClampProduct((int64_t{256} << k) * Fix::kPow2Table[x & 0xFF]) >> shift;
+  if (base == 2816) v &= ~int64_t{7};
+  return static_cast<uint16_t>(v > UINT16_MAX ? UINT16_MAX : v);
+}
+
+}  // namespace
+
+SFlashCondition CMetering::GetMainFlashExposureFactors(const SExposureFactors* no, const SExposureFactors* pre,
+                                                       const SFlashStatisticsInfo* info) {
+  if (!Bound() || no == nullptr || pre == nullptr || info == nullptr) return SFlashCondition{};
+  const SMeteringProperty& mp = *m_psMeteringProperty;
+  const bool rtHdr = mp.rtHdrThisFrame == 1;
+  const SAeSceneArea* area = Access::Scene();
+  int32_t u = 0;
+  if (area) {
+    const SS16Table& t = rtHdr ? area->algorithm.table168 : area->algorithm.table158;
+    if (t.data != nullptr) u = Curve::InterpolatePairs(pre->bv, t.data, t.count);
+  }
+  const int32_t gain = int32_t{pre->bv} - no->bv;
+  int32_t l;
+  if (rtHdr) l = gain < 25 ? -51 : Curve::Interpolate(gain, kMainFlashGainRtHdr);
+  else l = gain < 256 ? 0 : Curve::Interpolate(gain, kMainFlashGain);
+  m_psDebugInfo->mfEvTerm = S16(l);
+  const int32_t k = no->bv < -2176 ? 256 : (no->bv >= -1664 ? 0 : (-1664 - no->bv) * 256 / 512);
+  const int32_t m = pre->bv < -1792 ? 25 : (pre->bv >= -511 ? 0 : Curve::Interpolate(pre->bv, kMainFlashDarkLift));
+  const int32_t w = Clamp(Curve::Q8(m, k), -32768, 32767);
+  m_psDebugInfo->mfWeight = S16(w);
+  // Pending: flash target changes (tone mapping and cluster spread); both
+  // are 0 until they are built.
+  const int32_t t1 = 0, t2 = 0;
+  m_psDebugInfo->mfFirstTargetChange = S16(t1);
+  m_psDebugInfo->mfSecondTargetChange = S16(t2);
+  m_psDebugInfo->mfZero = 0;
+  const int32_t comp = Access::Comp();
+  int32_t target = l + u + t1 + t2 + w + comp;
+  m_psDebugInfo->mfTarget = S16(Clamp(target, -32768, 32767));
+  const int32_t limit = std::min(std::max<int32_t>(m_psDebugInfo->measuredLogY, comp + 2343), comp + 2432);
+  m_psDebugInfo->mfLimit = S16(limit);
+  if (target < limit) {
+    const int32_t b = Clamp(no->bv - 256, 0, 256);
+    target = (b * limit + (256 - b) * target) >> 8;
+  }
+  m_psDebugInfo->mfNoFlashBv = no->bv;
+  return m_flash.GetMainFlashExpousreFactors(no, pre, info, MainFlashTargetY(target), mp.meteringMode);
 }
 
 }  // namespace QvAe

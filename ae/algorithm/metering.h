@@ -33,6 +33,15 @@ class CFlashAlgorithm {
   // Both pairs of the condition moved to the flicker-safe Tv of the
   // flicker mode (50 Hz or 60 Hz; other modes leave them).
   void calcExposureReduceFlicker(SFlashCondition* condition) const;
+  // Main-flash condition for the linear target luminance: the flash
+  // contribution blended from the frame and the best cluster, the equation
+  // solved for Sv and Tv, the target EV, then the program's final Tv/Sv.
+  SFlashCondition GetMainFlashExpousreFactors(const SExposureFactors* nf, const SExposureFactors* pf,
+                                              const SFlashStatisticsInfo* info, uint16_t target,
+                                              int32_t mode) const;
+  // The condition's Tv and Sv from scene 0's flash programs at its target EV
+  // (manual exposure: the manual pair), flicker-safe in a bright scene.
+  SFlashCondition GetMainExpousreFactors(SFlashCondition condition) const;
 
   uint16_t m_noFlashY[256];
 };

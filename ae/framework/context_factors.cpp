@@ -236,8 +236,14 @@ SExposureFactors* CContext::GetDebugExposureFactorsByExternalTargetEv(int16_t ta
 
 SFlashCondition CContext::GetFlashCondition() {
   CState* st = m_pcState[kCurrent];
-  // Pending: flash algorithm (main-flash condition recomputed under compensation).
-  return st ? st->m_values.exposure[CExposure::kStill].m_flashCondition : SFlashCondition{};
+  if (st == nullptr) return SFlashCondition{};
+  const SFlashCondition& c = st->m_values.exposure[CExposure::kStill].m_flashCondition;
+  const int32_t mode = ExposureMode();
+  // A compensation set after the main-flash decision, or aperture priority,
+  // takes the condition's pair along the flash program again.
+  if ((Comp() != 0 && mode != kExposureManual) || mode == kExposureAperturePriority)
+    return st->m_metering.m_flash.GetMainExpousreFactors(c);
+  return c;
 }
 
 // ---- EXIF and units ----
@@ -280,11 +286,14 @@ uint32_t CContext::CalcuationExifExpTimeIso(const SExposureFactors* f) {
   SStateValues& v = st->m_values;
   int16_t sv = f->sv, tv = f->tv, bv = f->bv;
   if (v.flashState >= kFlashMainReady) {
-    // Pending: flash algorithm (Tv and Sv recomputed under compensation).
-    const SFlashCondition& c = v.exposure[CExposure::kStill].m_flashCondition;
+    SFlashCondition c = v.exposure[CExposure::kStill].m_flashCondition;
+    bv = c.targetBv;
+    if (Comp() != 0 && ExposureMode() != kExposureManual) {
+      c.targetEv = static_cast<int16_t>(c.targetEv - Comp());
+      c = st->m_metering.m_flash.GetMainExpousreFactors(c);
+    }
     sv = c.sv;
     tv = c.tv;
-    bv = c.targetBv;
   }
   int32_t offset = (v.sensorNumber == 1 || v.sensorNumber == 2) ? v.exifSvOffset : e->svOffset;
   if (e->manualIsoFlag) {

@@ -134,6 +134,77 @@ TEST_F(Flash, MainFlashPairMovesToTheFlickerSafeTime) {
   }
 }
 
+// Main flash on a dark scene: the no-flash frame at the program's longest
+// time, the program's base and highest Sv in its header.
+class MainFlash : public Flash {
+ public:
+  void SetUp() override {
+    Flash::SetUp();
+    SAeSceneArea& a = Scene();
+    a.decision[0] = 1712;
+    a.decision[1] = 256;
+    a.evProgram.m_tableHeader = SEvpTableHeader{1, {0, 0, 0, 0, 0, 1024, 2657}};
+    a.evProgram.m_points[0] = SEvpPoint{434, 1000, 1024, 0};
+    F().UpdateParameter();
+    m_nf.tv = m_pf.tv = 1000;
+    m_nf.sv = m_pf.sv = 1536;
+    m_nf.bv = -1200;
+    m_pf.bv = -400;
+    m_info.noFlashY = 40;
+    m_info.noFlashClusterY = 40;
+    m_info.bestCluster = 119;
+  }
+  SFlashCondition Solve(uint16_t target) {
+    return F().GetMainFlashExpousreFactors(&m_nf, &m_pf, &m_info, target, kMeteringCentre);
+  }
+  SExposureFactors m_nf{}, m_pf{};
+  SFlashStatisticsInfo m_info{};
+};
+
+TEST_F(MainFlash, APreFlashThatBrightensNothingGivesAUnitContribution) {
+  m_info.normPreFlashY = 40;
+  m_info.normPreFlashClusterY = 30;
+  const SFlashCondition c = Solve(400);
+  EXPECT_EQ(Dbg().flashLn, 0);
+  EXPECT_EQ(Dbg().flashLc, 0);
+  EXPECT_EQ(Dbg().flashRatio, 0);
+  EXPECT_EQ(Dbg().flashBlend, 1);
+  EXPECT_EQ(c.intensity, 1712);
+  EXPECT_EQ(c.intensityControl, 0);
+}
+
+TEST_F(MainFlash, AnSvAboveTheHighestIsClippedAndLowersTheTargetBv) {
+  // A very dark scene and a weak flash: the gain the target needs passes
+  // the highest Sv.
+  m_info.noFlashY = m_info.noFlashClusterY = 4;
+  m_info.normPreFlashY = 6;
+  m_info.normPreFlashClusterY = 40;
+  SFlashCondition c = Solve(4000);
+  EXPECT_GT(c.svExcess, 0);
+  EXPECT_EQ(c.targetBv, c.targetEv - c.svExcess - 1280);
+  EXPECT_EQ(c.av, 434);
+  EXPECT_GT(Dbg().flashRatio, 256);  // the cluster gained more than the frame
+  // A reachable target needs no clipping.
+  c = Solve(200);
+  EXPECT_EQ(c.svExcess, 0);
+  EXPECT_EQ(c.targetBv, c.targetEv - 1280);
+}
+
+TEST_F(MainFlash, ManualExposureTakesTheManualPair) {
+  m_info.normPreFlashY = 60;
+  m_info.normPreFlashClusterY = 400;
+  Exposure().exposureMode = kExposureManual;
+  Exposure().manualTv = 1500;
+  Exposure().manualExpDifference = 100;
+  Exposure().manualSv = 1800;
+  F().UpdateParameter();
+  const SFlashCondition c = Solve(800);
+  EXPECT_EQ(c.tv, 1400);
+  EXPECT_EQ(c.tv2, 1400);
+  EXPECT_EQ(c.sv, 1800);
+  EXPECT_EQ(c.sv2, 1800);
+}
+
 TEST_F(Flash, PreFlashLatchTakesTheClusterRunsAndTheNormalisedLuminances) {
   CAlgorithm& a = A();
   a.m_centreLogRG = 11;
