@@ -115,6 +115,8 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
   // sums, any other cell sums its matching neighbours one by one. The sums
   // are exact, so both ways give the same result.
   constexpr int cells = CellsOf<Multi>;
+  static constexpr uint32_t kZeroCurve[kCorrPoints] = {};
+  static constexpr uint64_t kZeroSum[kCorrPoints] = {};
   uint32_t curve[cells][kCorrPoints];
   uint64_t row_sum[cells][kCorrPoints];
   int32_t index[cells];
@@ -126,15 +128,13 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
       std::memcpy(curve[i], band.Corr, sizeof curve[i]);
     });
     ForEachWindow<Cols>(m, [&](int, int c, int i) {
-      const int lo = i - (c > 0), hi = i + (c + 1 < nx);
-      bool same = true;
-      for (int j = lo; j <= hi; ++j) same &= index[j] == index[i];
-      row_same[i] = same;
-      for (int s = 0; s < kCorrPoints; ++s) {
-        uint64_t v = 0;
-        for (int j = lo; j <= hi; ++j) v += curve[j][s];
-        row_sum[i][s] = v;
-      }
+      // A missing neighbour adds a zero curve and counts as matching.
+      const bool has_left = c > 0, has_right = c + 1 < nx;
+      const uint32_t* left = has_left ? curve[i - 1] : kZeroCurve;
+      const uint32_t* right = has_right ? curve[i + 1] : kZeroCurve;
+      row_same[i] = (!has_left || index[i - 1] == index[i]) && (!has_right || index[i + 1] == index[i]);
+      for (int s = 0; s < kCorrPoints; ++s)
+        row_sum[i][s] = static_cast<uint64_t>(left[s]) + curve[i][s] + right[s];
     });
     ForEachWindow<Cols>(m, [&](int r, int c, int i) {
       const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, ny - 1);
@@ -148,8 +148,9 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
       int n = 0;
       if (all) {
         n = width * (r1 - r0 + 1);
-        for (int rr = r0; rr <= r1; ++rr)
-          for (int s = 0; s < kCorrPoints; ++s) sum[s] += row_sum[rr * Cols + c][s];
+        const uint64_t* up = r > r0 ? row_sum[i - Cols] : kZeroSum;
+        const uint64_t* down = r < r1 ? row_sum[i + Cols] : kZeroSum;
+        for (int s = 0; s < kCorrPoints; ++s) sum[s] = up[s] + row_sum[i][s] + down[s];
       } else {
         for (int rr = r0; rr <= r1; ++rr)
           for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, nx - 1); ++cc) {
