@@ -110,32 +110,64 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
   const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
   // The curves and minimum indices of one band are gathered first: the
   // neighbourhood sums then run on a compact copy instead of the records.
+  // Each cell's row of three (its row neighbours) is summed once; a cell
+  // whose whole neighbourhood shares its minimum index adds the three row
+  // sums, any other cell sums its matching neighbours one by one. The sums
+  // are exact, so both ways give the same result.
   constexpr int cells = CellsOf<Multi>;
+  static constexpr uint32_t kZeroCurve[kCorrPoints] = {};
+  static constexpr uint64_t kZeroSum[kCorrPoints] = {};
   uint32_t curve[cells][kCorrPoints];
+  uint64_t row_sum[cells][kCorrPoints];
   int32_t index[cells];
+  bool row_same[cells];
   for (int b = 0; b < 3; ++b) {
     ForEachWindow<Cols>(m, [&](int, int, int i) {
       const auto& band = m.Win[i].Band[b];
       ext.Win[i].Band[b].MinIndex = index[i] = band.MinIndex;
       std::memcpy(curve[i], band.Corr, sizeof curve[i]);
     });
+    ForEachWindow<Cols>(m, [&](int, int c, int i) {
+      // A missing neighbour adds a zero curve and counts as matching.
+      const bool has_left = c > 0, has_right = c + 1 < nx;
+      const uint32_t* left = has_left ? curve[i - 1] : kZeroCurve;
+      const uint32_t* right = has_right ? curve[i + 1] : kZeroCurve;
+      row_same[i] = (!has_left || index[i - 1] == index[i]) && (!has_right || index[i + 1] == index[i]);
+      for (int s = 0; s < kCorrPoints; ++s)
+        row_sum[i][s] = static_cast<uint64_t>(left[s]) + curve[i][s] + right[s];
+    });
     ForEachWindow<Cols>(m, [&](int r, int c, int i) {
+      const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, ny - 1);
+      const int width = 1 + (c > 0) + (c + 1 < nx);
+      bool all = true;
+      for (int rr = r0; rr <= r1; ++rr) {
+        const int j = rr * Cols + c;
+        all &= row_same[j] && index[j] == index[i];
+      }
       uint64_t sum[kCorrPoints] = {};
       int n = 0;
-      for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, ny - 1); ++rr)
-        for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, nx - 1); ++cc) {
-          const int j = rr * Cols + cc;
-          if (index[j] != index[i]) continue;
-          ++n;
-          for (int s = 0; s < kCorrPoints; ++s) sum[s] += curve[j][s];
-        }
+      if (all) {
+        n = width * (r1 - r0 + 1);
+        const uint64_t* up = r > r0 ? row_sum[i - Cols] : kZeroSum;
+        const uint64_t* down = r < r1 ? row_sum[i + Cols] : kZeroSum;
+        for (int s = 0; s < kCorrPoints; ++s) sum[s] = up[s] + row_sum[i][s] + down[s];
+      } else {
+        for (int rr = r0; rr <= r1; ++rr)
+          for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, nx - 1); ++cc) {
+            const int j = rr * Cols + cc;
+            if (index[j] != index[i]) continue;
+            ++n;
+            for (int s = 0; s < kCorrPoints; ++s) sum[s] += curve[j][s];
+          }
+      }
       // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
       // equals saturating every addition. The quotients are not negative, so
-      // adding one half and truncating rounds half away from zero.
+      // adding one half and truncating rounds half away from zero. The
+      // clamped sums fit a signed 64-bit value, whose conversions are cheap.
       const double root = kSqrt[n];
       for (int s = 0; s < kCorrPoints; ++s) {
-        const double v = static_cast<double>(std::min<uint64_t>(sum[s], 0xffffffffu));
-        ext.Win[i].Band[b].Corr[s] = static_cast<uint32_t>(v / root + 0.5);
+        const auto v = static_cast<double>(static_cast<int64_t>(std::min<uint64_t>(sum[s], 0xffffffffu)));
+        ext.Win[i].Band[b].Corr[s] = static_cast<uint32_t>(static_cast<int64_t>(v / root + 0.5));
       }
     });
   }

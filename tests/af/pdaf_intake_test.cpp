@@ -226,6 +226,33 @@ TEST(TeleGrid, WrnCentreWindowAndSaturatedReliability) {
   EXPECT_THAT(Words(calls[0]), ElementsAre(250, 65535, 2, 0));
 }
 
+// QC processes the tele grid's hardware-PD records (entry 51) on
+// AfLib_ExecuteMainMipi(1); no host record shows the tele grid, so its
+// result is read here. Uniform windows give one goal, mode and reliability.
+TEST(TeleGrid, QcMipiFillsTheTeleGrid) {
+  AfHost tele(1, 1);
+  tele.SetCalibration(100, 400, 400);
+  fakehost::WritePdConversionTables(tele.paf_blob);
+  tele.v.wide_pd_validity = 1;
+  StartTele(tele);
+  for (int i = 0; i < 117; ++i) fakehost::WriteQcWindow(tele.v.hwpd_tele, tele.v.qc_sat, i, {0.5, 400, 0});
+  _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(1);
+  std::memset(&m, 0, sizeof m);
+  tele.v.lens_position = 200;
+  AfLib_ExecuteMainMipi(1);
+  // The 9 x 5 tele grid has its nominal counts: it starts at row and column 0.
+  // Without defocus (zero SAD tables) the goal clamps at the lowest code.
+  for (int r = 0; r < 9; ++r)
+    for (int c = 0; c < 13; ++c) {
+      const int i = r * 13 + c;
+      const bool in_grid = r < 5 && c < 9;
+      EXPECT_EQ(m.Goal[i], in_grid ? 30 : 0) << r << "," << c;
+      EXPECT_EQ(m.PafMode[i], in_grid ? 2 : 0) << r << "," << c;
+      if (in_grid) EXPECT_GT(m.Reli[i], 0) << r << "," << c;
+      else EXPECT_EQ(m.Reli[i], 0) << r << "," << c;
+    }
+}
+
 // Tele on QC without a point: the reliability-weighted cross around the grid
 // centre; a weak result takes the wide goal mapped to the tele lens.
 TEST(TeleGrid, QcCrossAverageAndWideReplacement) {

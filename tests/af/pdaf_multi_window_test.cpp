@@ -2,7 +2,9 @@
 // extension, the Kalman pass-through, the stability levels and the focus map.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 
 #include "pdaf_core/pdaf_grid_geometry.h"
 #include "pdaf_core/pdaf_multi_window.h"
@@ -50,6 +52,53 @@ TEST(MultiExtension, NeighboursOfTheSameMinimum) {
     EXPECT_EQ(g.m->Win[0].Band[0].Corr[8], blend(100, 200));           // 400 / 2
     EXPECT_EQ(g.m->Win[2 * 13 + 2].Band[0].Corr[3], 70u);
   }
+}
+
+// The extension against a plain evaluation of its rule (every matching
+// neighbour summed with saturation, divided by sqrt(n), rounded half up) on
+// random grids: full and partial grids, few minimum indices so that
+// neighbourhoods mix, and curves up to the 32-bit limit so that sums saturate.
+TEST(MultiExtension, MatchesThePlainNeighbourSum) {
+  std::mt19937 rng(17);
+  const uint32_t sizes[][2] = {{13, 9}, {9, 5}, {1, 1}, {13, 1}, {2, 7}};
+  for (const auto& size : sizes)
+    for (const uint32_t limit : {1000u, 0xffffffffu})
+      for (const uint32_t k : {1024u, 700u}) {
+        const int nx = static_cast<int>(size[0]), ny = static_cast<int>(size[1]);
+        Grid g(size[0], size[1]);
+        for (int i = 0; i < kMultiCells; ++i)
+          for (auto& band : g.m->Win[i].Band) {
+            band.MinIndex = static_cast<int32_t>(rng() % 3);
+            for (uint32_t& v : band.Corr) v = static_cast<uint32_t>(rng() % (uint64_t{limit} + 1));
+          }
+        auto want = std::make_unique<_sAfDataMultiWin>(*g.m);
+        for (int r = 0; r < ny; ++r)
+          for (int c = 0; c < nx; ++c)
+            for (int b = 0; b < 3; ++b) {
+              const auto& own = g.m->Win[r * 13 + c].Band[b];
+              for (int s = 0; s < pdafcore::kCorrPoints; ++s) {
+                uint32_t sum = 0;
+                int n = 0;
+                for (int rr = r - 1; rr <= r + 1; ++rr)
+                  for (int cc = c - 1; cc <= c + 1; ++cc) {
+                    if (rr < 0 || rr >= ny || cc < 0 || cc >= nx) continue;
+                    const auto& nb = g.m->Win[rr * 13 + cc].Band[b];
+                    if (nb.MinIndex != own.MinIndex) continue;
+                    ++n;
+                    sum = nb.Corr[s] > 0xffffffffu - sum ? 0xffffffffu : sum + nb.Corr[s];
+                  }
+                const auto ext = static_cast<uint32_t>(sum / std::sqrt(static_cast<double>(n)) + 0.5);
+                want->Win[r * 13 + c].Band[b].Corr[s] = static_cast<uint32_t>(
+                    (uint64_t{own.Corr[s]} * (1024 - k) + uint64_t{ext} * k) >> 10);
+              }
+            }
+        pdafcore::ExtensionAreaMulti<13>(*g.m, k, *g.ext);
+        for (int i = 0; i < kMultiCells; ++i)
+          for (int b = 0; b < 3; ++b)
+            for (int s = 0; s < pdafcore::kCorrPoints; ++s)
+              ASSERT_EQ(g.m->Win[i].Band[b].Corr[s], want->Win[i].Band[b].Corr[s])
+                  << nx << "x" << ny << " limit " << limit << " k " << k << " cell " << i << " band " << b;
+      }
 }
 
 // With the reset on every frame the Kalman step passes goal, mode and
