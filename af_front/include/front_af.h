@@ -69,7 +69,7 @@ void front_set_g_flag_af_method_phase_to_contrast_changed(uint8_t flag);
 uint32_t Front_get_g_flag_fd_tracking();
 float Front_GetFvNormalizeValue();
 
-// ---- Part 0.1 services under the front names --------------------------------
+// ---- rear engine services under the front names --------------------------------
 uint32_t Front_GetChipType();
 void UpdateApexData();
 void SetFvNormalizeValue();
