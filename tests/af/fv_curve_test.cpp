@@ -14,6 +14,7 @@
 #include "af_internal.h"
 #include "aflib/aflib.h"
 #include "host/af_host.h"
+#include "af/linked_cameras.h"
 
 using fakehost::AfHost;
 
@@ -399,21 +400,13 @@ TEST_F(Curve, EstimatePosition) {
 
 // ---- booted-camera helpers ---------------------------------------------------
 
-class Booted : public ::testing::TestWithParam<uint32_t> {
+class Booted : public aftest::LinkedCameras {
  protected:
-  void SetUp() override {
-    qvlog::StartCapture();
-    wide = std::make_unique<AfHost>(0, GetParam());
-    tele = std::make_unique<AfHost>(1, GetParam());
-    ASSERT_EQ(AfLib_AfTableLink(wide->func(), wide->ref(), 0), 1);
-    ASSERT_EQ(AfLib_AfTableLink(tele->func(), tele->ref(), 1), 1);
-  }
   bool wrn() const { return GetParam() == 0; }
   static void Codes(int cam, int32_t prev, int32_t cur) {
     g_common_variable[cam].lens_position[1] = prev;
     g_common_variable[cam].lens_position[2] = cur;
   }
-  std::unique_ptr<AfHost> wide, tele;
 };
 
 INSTANTIATE_TEST_SUITE_P(Platforms, Booted, ::testing::Values(0u, 1u),

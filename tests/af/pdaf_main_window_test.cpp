@@ -11,6 +11,7 @@
 #include "af_internal.h"
 #include "aflib/aflib.h"
 #include "host/af_host.h"
+#include "af/linked_cameras.h"
 #include "host/pd_stats.h"
 #include "pdaf_core/pdaf_main_window.h"
 #include "pdaf_module.h"
@@ -157,15 +158,8 @@ TEST(PdafMainWindow, KalmanSpans) {
 
 // ---- frames on the fake host ---------------------------------------------------
 
-class PdafFrames : public ::testing::TestWithParam<uint32_t> {
+class PdafFrames : public aftest::LinkedCameras {
  protected:
-  void SetUp() override {
-    qvlog::StartCapture();
-    wide = std::make_unique<AfHost>(0, GetParam());
-    tele = std::make_unique<AfHost>(1, GetParam());
-    ASSERT_EQ(AfLib_AfTableLink(wide->func(), wide->ref(), 0), 1);
-    ASSERT_EQ(AfLib_AfTableLink(tele->func(), tele->ref(), 1), 1);
-  }
   // Far code 100 and near code 400 in the library's units: Inf 68, Mid 176
   // (wide).
   void Boot(int cam) {
@@ -186,7 +180,6 @@ class PdafFrames : public ::testing::TestWithParam<uint32_t> {
     else GetPafGoalRoiMainModuleSub(stats.data(), lens, &ae, &r, 1, nullptr, 0);
     return r;
   }
-  std::unique_ptr<AfHost> wide, tele;
 };
 
 INSTANTIATE_TEST_SUITE_P(Platforms, PdafFrames, ::testing::Values(0u, 1u),

@@ -12,6 +12,7 @@
 #include "af_internal.h"
 #include "aflib/aflib.h"
 #include "host/af_host.h"
+#include "af/linked_cameras.h"
 #include "pdaf_core/pdaf_cal.h"
 #include "pdaf_module.h"
 #include "tuning/pdaf_tuning.h"
@@ -710,17 +711,7 @@ TEST(PdafDefaults, ReferenceCellsAndRanges) {
 
 // ---- boot -------------------------------------------------------------------
 
-class PdafBoot : public ::testing::TestWithParam<uint32_t> {
- protected:
-  void SetUp() override {
-    qvlog::StartCapture();
-    wide = std::make_unique<AfHost>(0, GetParam());
-    tele = std::make_unique<AfHost>(1, GetParam());
-    ASSERT_EQ(AfLib_AfTableLink(wide->func(), wide->ref(), 0), 1);
-    ASSERT_EQ(AfLib_AfTableLink(tele->func(), tele->ref(), 1), 1);
-  }
-  std::unique_ptr<AfHost> wide, tele;
-};
+class PdafBoot : public aftest::LinkedCameras {};
 
 INSTANTIATE_TEST_SUITE_P(Platforms, PdafBoot, ::testing::Values(0u, 1u),
                          [](const auto& info) { return info.param == 0 ? "Wrn" : "QC"; });
