@@ -390,11 +390,15 @@ SFlashCondition CMetering::GetMainFlashExposureFactors(const SExposureFactors* n
   const int32_t m = pre->bv < -1792 ? 25 : (pre->bv >= -511 ? 0 : Curve::Interpolate(pre->bv, kMainFlashDarkLift));
   const int32_t w = Clamp(Curve::Q8(m, k), -32768, 32767);
   m_psDebugInfo->mfWeight = S16(w);
-  // Pending: flash target changes (tone mapping and cluster spread); both
-  // are 0 until they are built.
-  const int32_t t1 = 0, t2 = 0;
+  const int32_t t1 = m_flash.GetTargetChangeForTmo(no, pre, info);
+  const int32_t t2 = m_flash.FlashAlgoritm_GetTargetChange(no, pre, info);
   m_psDebugInfo->mfFirstTargetChange = S16(t1);
   m_psDebugInfo->mfSecondTargetChange = S16(t2);
+  // What the two changes read: the smallest flash gain, and the frame's and
+  // the best cluster's gains under the pre-flash.
+  m_psDebugInfo->mfStatsValue = info->minFlashGain;
+  m_psDebugInfo->mfStatsDiff[0] = S16(Clamp(info->normPreFlashY - info->noFlashY, -32768, 32767));
+  m_psDebugInfo->mfStatsDiff[1] = S16(Clamp(info->normPreFlashClusterY - info->noFlashClusterY, -32768, 32767));
   m_psDebugInfo->mfZero = 0;
   const int32_t comp = Access::Comp();
   int32_t target = l + u + t1 + t2 + w + comp;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ae_core/flash_core.h"
 #include "ae_core/frame_buffer.h"
 #include "ae_records.h"
 #include "algorithm.h"
@@ -39,6 +40,19 @@ class CFlashAlgorithm {
   SFlashCondition GetMainFlashExpousreFactors(const SExposureFactors* nf, const SExposureFactors* pf,
                                               const SFlashStatisticsInfo* info, uint16_t target,
                                               int32_t mode) const;
+  // Intensity control of a main flash on a near subject: 0 full intensity,
+  // 1 or 2 a lowered intensity with the target scaled down, into eq. A
+  // decision is reused while the capture-info flash counter runs and the
+  // pre-flash EV stays within 75 of the one it was made at.
+  int32_t isFlashIntensityControl(Flash::SFlashEquation* eq, const SExposureFactors* nf,
+                                  const SExposureFactors* pf, int32_t j, int32_t r, int32_t target) const;
+  // Main-flash target changes: a lift for the tone mapping of a uniform
+  // flash-lit scene (0..179), and a lift from the cluster spreads and the
+  // pre-flash gain.
+  int16_t GetTargetChangeForTmo(const SExposureFactors* nf, const SExposureFactors* pf,
+                                const SFlashStatisticsInfo* info) const;
+  int16_t FlashAlgoritm_GetTargetChange(const SExposureFactors* nf, const SExposureFactors* pf,
+                                        const SFlashStatisticsInfo* info) const;
   // The condition's Tv and Sv from scene 0's flash programs at its target EV
   // (manual exposure: the manual pair), flicker-safe in a bright scene.
   SFlashCondition GetMainExpousreFactors(SFlashCondition condition) const;

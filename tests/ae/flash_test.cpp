@@ -205,6 +205,224 @@ TEST_F(MainFlash, ManualExposureTakesTheManualPair) {
   EXPECT_EQ(c.sv2, 1800);
 }
 
+// Intensity control on a strong, near pre-flash: every factor of the new
+// decision at its full value unless a case lowers one.
+class IntensityControl : public MainFlash {
+ public:
+  void SetUp() override {
+    MainFlash::SetUp();
+    m_pf.ev = 300;
+    m_pf.bv = -900;  // 300 above the no-flash Bv
+    State().m_live.captureInfo[kCaptureInfoFlashSlot] = kCaptureInfoFlashReset;
+  }
+  int32_t Decide(int32_t j, int32_t r, int32_t* intensity = nullptr, int32_t* target = nullptr) {
+    QvAe::Flash::SFlashEquation eq{};
+    eq.intensity = 1712;
+    eq.target = 1000;
+    const int32_t k = F().isFlashIntensityControl(&eq, &m_nf, &m_pf, j, r, 1000);
+    if (intensity) *intensity = eq.intensity;
+    if (target) *target = eq.target;
+    return k;
+  }
+};
+
+TEST_F(IntensityControl, NewDecisionLowersTheIntensityAndTheTarget) {
+  struct Case {
+    int16_t pfEv;
+    int32_t j, r;
+    int32_t decision, intensity;
+  };
+  const Case cases[] = {
+      {300, 400, 1024, 1, 256 + 96},  // below EV 359: the pre-flash intensity plus 96
+      {400, 400, 1024, 2, 224},       // from EV 359 on: a fixed low intensity
+      {229, 400, 1024, 0, 1712},      // a bright pre-flash frame keeps the full flash
+      {300, 1, 1024, 0, 1712},        // nothing added by the pre-flash (log2 J = 0)
+      {300, 400, 511, 0, 1712},       // the best cluster no brighter than the frame
+  };
+  for (const Case& c : cases) {
+    m_pf.ev = c.pfEv;
+    int32_t intensity = 0, target = 0;
+    EXPECT_EQ(Decide(c.j, c.r, &intensity, &target), c.decision) << c.pfEv << " " << c.j << " " << c.r;
+    EXPECT_EQ(intensity, c.intensity) << c.pfEv;
+    // At no-flash Bv -1200 the target keeps 253/256.
+    EXPECT_EQ(target, c.decision == 0 ? 1000 : 1000 * 253 / 256) << c.pfEv;
+    EXPECT_EQ(State().m_live.flashDecisionPreEv, c.pfEv);
+    EXPECT_EQ(Dbg().flashAlgo[2], c.pfEv);
+    EXPECT_EQ(State().m_live.captureInfo[kCaptureInfoFlashSlot], kCaptureInfoFlashReset);
+    Decide(1, 0);  // clears the hysteresis for the next case
+  }
+}
+
+TEST_F(IntensityControl, AnOnDecisionHoldsOnAWeakerMeasurement) {
+  // r = 524 gives E = 122: a product of 122, above 2 but not above 253.
+  EXPECT_EQ(Decide(400, 524), 0);
+  EXPECT_EQ(Decide(400, 1024), 1);
+  EXPECT_EQ(Decide(400, 524), 1);
+  EXPECT_EQ(Decide(400, 512), 0);  // E = 0 ends it
+  EXPECT_EQ(Decide(400, 524), 0);
+}
+
+TEST_F(IntensityControl, TheLastDecisionIsReusedWhileTheCaptureCounterRuns) {
+  m_pf.ev = 400;
+  ASSERT_EQ(Decide(400, 1024), 2);
+  int32_t& counter = State().m_live.captureInfo[kCaptureInfoFlashSlot];
+  counter = 7999;
+  // A weak measurement within 75 of the decision's pre-flash EV: reused.
+  m_pf.ev = 475;
+  int32_t intensity = 0, target = 0;
+  EXPECT_EQ(Decide(1, 0, &intensity, &target), 2);
+  EXPECT_EQ(intensity, 224);
+  EXPECT_EQ(target, 1000 * 253 / 256);
+  EXPECT_EQ(counter, 7999);
+  EXPECT_EQ(State().m_live.flashDecisionPreEv, 400);
+  // Further away: a new decision, and the counter is reset.
+  m_pf.ev = 476;
+  EXPECT_EQ(Decide(1, 0), 0);
+  EXPECT_EQ(counter, kCaptureInfoFlashReset);
+  // At the reset value nothing is reused.
+  ASSERT_EQ(Decide(400, 1024), 2);
+  EXPECT_EQ(Decide(1, 0), 0);
+}
+
+TEST_F(IntensityControl, RunsOnlyOnTheFlashDiagramsOfTheWideAndTeleSensors) {
+  m_info.normPreFlashY = 200;  // Ln = 160
+  m_info.normPreFlashClusterY = 400;  // Lc = 360, r = 576
+  m_pf.ev = 300;
+  Exposure().evCompTableFlag = 1;
+  F().UpdateParameter();
+  struct Case {
+    int32_t diagram;
+    int16_t nfSv;
+    int32_t sensor, sdk, compTable;
+    int32_t k;
+  };
+  const Case cases[] = {
+      {32, 1536, 0, 0, 1, 1}, {49, 1536, 1, 0, 1, 1}, {50, 1536, 0, 0, 1, 1}, {43, 2048, 0, 0, 1, 1},
+      {43, 1536, 0, 0, 1, 0}, {1, 1536, 0, 0, 1, 0},  {32, 1536, 2, 0, 1, 0}, {32, 1536, 0, 1, 1, 0},
+      {32, 1536, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    V().expDiagram = c.diagram;
+    V().sensorNumber = c.sensor;
+    V().sdkAppInfo = c.sdk;
+    Exposure().evCompTableFlag = c.compTable;
+    m_nf.sv = c.nfSv;
+    State().m_live.captureInfo[kCaptureInfoFlashSlot] = kCaptureInfoFlashReset;
+    const SFlashCondition cond = Solve(400);
+    EXPECT_EQ(cond.intensityControl, c.k) << c.diagram << " " << c.sensor << " " << c.sdk;
+    EXPECT_EQ(State().m_live.flashIntensityDecision, c.k);
+    EXPECT_EQ(Dbg().flashIntensityControl, c.k);
+    EXPECT_EQ(Dbg().flashAlgo[3], c.k * 256);
+    // The condition still names the main-flash intensity.
+    EXPECT_EQ(cond.intensity, 1712);
+    // The state keeps the frame's flash contribution and the pre-flash EV and Bv.
+    EXPECT_EQ(State().m_live.flashLn, 160);
+    EXPECT_EQ(State().m_live.flashPreEv, 300);
+    EXPECT_EQ(State().m_live.flashPreBv, -900);
+  }
+}
+
+// Target changes over a flash-statistics record whose every gate is open
+// unless a case closes one.
+class TargetChange : public MainFlash {
+ public:
+  void SetUp() override {
+    MainFlash::SetUp();
+    m_nf.bv = -1600;
+    m_pf.bv = -500;
+    m_info.noFlashY = 100;
+    m_info.normPreFlashY = 200;
+    m_info.noFlashClusterY = 100;
+    m_info.normPreFlashClusterY = 200;  // r = 256
+    int16_t* ex = m_info.extremesRun;
+    ex[0] = 2200;               // dark-window minimum
+    ex[1] = 1900, ex[2] = 2100;  // class-6 log Y range 200
+    ex[3] = 0, ex[4] = 20;      // class-6 log R/G range 20
+    ex[5] = 2400, ex[6] = 2500;  // filtered log Y 2400..2500
+    ex[7] = 0, ex[8] = 20;      // filtered log R/G range 20
+    m_info.logMaxCrossY = 2500;
+  }
+  int16_t Tmo() { return F().GetTargetChangeForTmo(&m_nf, &m_pf, &m_info); }
+  int16_t Lift() { return F().FlashAlgoritm_GetTargetChange(&m_nf, &m_pf, &m_info); }
+};
+
+TEST_F(TargetChange, ToneMappingLiftFollowsTheProductOfItsGates) {
+  EXPECT_EQ(Tmo(), 179);
+  m_nf.bv = -1280;  // 204: on the curve (128, 140), (256, 179)
+  EXPECT_EQ(Tmo(), 140 + 76 * 39 / 128);
+  m_nf.bv = -1600;
+  m_info.normPreFlashClusterY = 100 + 175;  // r = 448: N = 128
+  EXPECT_EQ(Tmo(), 140);
+  m_info.normPreFlashClusterY = 200;
+  struct Closer {
+    const char* what;
+    void (*close)(TargetChange&);
+  };
+  const Closer closers[] = {
+      {"no-flash Bv", [](TargetChange& t) { t.m_nf.bv = -1152; }},
+      {"pre-flash Bv", [](TargetChange& t) { t.m_pf.bv = 308; }},
+      {"colour spread", [](TargetChange& t) { t.m_info.colourRun[7] = 256; }},
+      {"luma spread", [](TargetChange& t) { t.m_info.colourRun[8] = 320; }},
+      {"centre luma", [](TargetChange& t) { t.m_info.colourRun[4] = 210; }},
+      {"centre colour", [](TargetChange& t) { t.m_info.colourRun[2] = -90; }},
+      {"ratio", [](TargetChange& t) { t.m_info.normPreFlashClusterY = 100 + 200; }},
+  };
+  const SExposureFactors nf = m_nf, pf = m_pf;
+  const SFlashStatisticsInfo info = m_info;
+  for (const Closer& c : closers) {
+    c.close(*this);
+    EXPECT_EQ(Tmo(), 0) << c.what;
+    m_nf = nf;
+    m_pf = pf;
+    m_info = info;
+  }
+}
+
+TEST_F(TargetChange, ClusterSpreadLiftIsTheGatedAndTheScaledTerm) {
+  // The unwritten field keeps l at 51: gated 256 x 51 / 256 x 89 / 256 = 17,
+  // scaled (64 x 256) x 51 / 256 >> 8 = 12.
+  EXPECT_EQ(Lift(), 17 + 12);
+  // A dark window closes only the gated term.
+  m_info.extremesRun[0] = 2380;
+  EXPECT_EQ(Lift(), 12);
+  m_info.extremesRun[0] = 2200;
+  // A negative smallest flash gain closes both.
+  m_info.minFlashGain = -1;
+  EXPECT_EQ(Lift(), 0);
+  m_info.minFlashGain = 0;
+  // Outside the pre-flash Bv window both are 0.
+  m_pf.bv = 333;
+  EXPECT_EQ(Lift(), 0);
+  m_pf.bv = -897;
+  EXPECT_EQ(Lift(), 0);
+  // A strong pre-flash gain fades the scaled term out.
+  m_pf.bv = -500;
+  m_nf.bv = -500 - 2817;
+  EXPECT_EQ(Lift(), 17);
+  // A bright no-flash frame closes the gated term.
+  m_nf.bv = 385;
+  EXPECT_EQ(Lift(), 12);
+}
+
+TEST_F(TargetChange, DispatcherAddsBothChangesToTheMainFlashTarget) {
+  const int16_t t1 = Tmo(), t2 = Lift();
+  ASSERT_GT(t1, 0);
+  ASSERT_GT(t2, 0);
+  M().GetMainFlashExposureFactors(&m_nf, &m_pf, &m_info);
+  EXPECT_EQ(Dbg().mfFirstTargetChange, t1);
+  EXPECT_EQ(Dbg().mfSecondTargetChange, t2);
+  const int16_t with = Dbg().mfTarget;
+  // The tone-mapping gate closes on the no-flash Bv; the other terms keep
+  // their values there.
+  m_nf.bv = -1100;
+  M().GetMainFlashExposureFactors(&m_nf, &m_pf, &m_info);
+  EXPECT_EQ(Dbg().mfFirstTargetChange, 0);
+  EXPECT_EQ(Dbg().mfSecondTargetChange, t2);
+  EXPECT_EQ(with - Dbg().mfTarget, t1);
+  EXPECT_EQ(Dbg().mfStatsDiff[0], 100);
+  EXPECT_EQ(Dbg().mfStatsDiff[1], 100);
+}
+
 TEST_F(Flash, PreFlashLatchTakesTheClusterRunsAndTheNormalisedLuminances) {
   CAlgorithm& a = A();
   a.m_centreLogRG = 11;

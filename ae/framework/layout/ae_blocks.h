@@ -257,7 +257,8 @@ struct SLiveValues {
   int16_t zoomTimeCounter;
   int16_t zoomLastSpeed;
   int32_t sceneDetectionEnable[2];
-  // Capture information.
+  // Capture information: three exposure slots, the flash slot
+  // (kCaptureInfoFlashSlot), one more slot.
   int32_t captureInfo[5];
   int16_t captureInfoCode;
   int16_t captureIntentEv;
@@ -276,7 +277,20 @@ struct SLiveValues {
   int16_t flashInfoA;
   int32_t flashInfoValue;
   int16_t flashInfoEv, flashInfoBv;
+  // Main flash: the frame's flash contribution Ln and the pre-flash EV and
+  // Bv of the last capture; the intensity-control decision (0, 1, 2) with
+  // the pre-flash EV it was made at, reused while the capture-info flash
+  // counter runs.
+  int32_t flashLn;
+  int16_t flashPreEv, flashPreBv;
+  int32_t flashIntensityDecision;
+  int16_t flashDecisionPreEv;
 };
+
+// Capture-info slot that counts how long a flash intensity-control decision
+// is reused (8001 = not reused).
+inline constexpr int kCaptureInfoFlashSlot = 3;
+inline constexpr int32_t kCaptureInfoFlashReset = 8001;
 
 // Members of a state block, padded by Reserved bytes to the block's size.
 template <size_t Reserved>
