@@ -29,11 +29,18 @@ class AeRtHdr : public ::testing::Test {
   }
   void TearDown() override { AE_FN(QvAeResource_Destory)(); }
 
-  void Histograms(bool present) {
+  // The short statistics present or not; missing (0..4) names one of the
+  // five the normal short metering needs that stays null.
+  void Histograms(bool present, int missing = -1) {
     SAeEntry* e = AE_FN(QvAeResource_GetAeEntry)();
     const uint32_t* h = present ? shortHist : nullptr;
-    e->rtHdrShortLumaHist = e->rtHdrShortFastLumaHist = h;
-    e->rtHdrShortRedHist = e->rtHdrShortGreenHist = e->rtHdrShortBlueHist = e->rtHdrLongLumaHist = h;
+    auto unless = [&](int k) { return missing == k ? nullptr : h; };
+    e->rtHdrShortFastLumaHist = h;
+    e->rtHdrShortLumaHist = unless(0);
+    e->rtHdrLongLumaHist = unless(1);
+    e->rtHdrShortRedHist = unless(2);
+    e->rtHdrShortGreenHist = unless(3);
+    e->rtHdrShortBlueHist = unless(4);
   }
   template <typename T>
   T Slot(int offset) {
@@ -41,9 +48,12 @@ class AeRtHdr : public ::testing::Test {
     std::memcpy(&v, reinterpret_cast<const uint8_t*>(AE_FN(QvAe_Get_DebugInfo)()) + offset, sizeof v);
     return v;
   }
-  void Run(AeScene& s, int n) {
+  // Runs n frames; returns the live-view factors of the last.
+  SExposureFactors Run(AeScene& s, int n) {
     aehost::AeLoop loop(lib);
-    for (int f = 0; f < n; ++f) loop.Frame(s);
+    SExposureFactors f{};
+    for (int i = 0; i < n; ++i) f = loop.Frame(s);
+    return f;
   }
 
   aehost::Library lib;
@@ -56,7 +66,9 @@ class AeRtHdr : public ::testing::Test {
 TEST_F(AeRtHdr, FramesTakeTheRealTimeHdrPathAndItsAverage) {
   AeScene scene(AeScene::kBacklit, 2304 + 256);
   Histograms(true);
-  Run(scene, 20);
+  const SExposureFactors f = Run(scene, 20);
+  EXPECT_EQ(f.needHdr, 1);
+  EXPECT_EQ(AE_FN(QvAeResource_GetValue)(0, 0)->needHdr, 1);
   EXPECT_EQ(Slot<int16_t>(40), 32);
   EXPECT_EQ(Slot<int16_t>(4), 31);
   EXPECT_EQ(Slot<uint32_t>(0), 0xBCA60812u);
@@ -66,11 +78,17 @@ TEST_F(AeRtHdr, FramesTakeTheRealTimeHdrPathAndItsAverage) {
 }
 
 TEST_F(AeRtHdr, WithoutTheShortHistogramsTheShortSlotsStayUnwritten) {
-  AeScene scene(AeScene::kBacklit, 2304 + 256);
-  Histograms(false);
-  Run(scene, 20);
-  EXPECT_EQ(Slot<int16_t>(40), 32);
-  EXPECT_EQ(Slot<int32_t>(192), 0);
-  EXPECT_EQ(Slot<int16_t>(176), 0);
-  EXPECT_EQ(Slot<int16_t>(180), 0);
+  // Any one of the five statistics the normal short metering needs missing:
+  // no short delta, its slots unwritten.
+  for (int missing = 0; missing < 5; ++missing) {
+    TearDown();
+    SetUp();
+    AeScene scene(AeScene::kBacklit, 2304 + 256);
+    Histograms(true, missing);
+    Run(scene, 20);
+    EXPECT_EQ(Slot<int16_t>(40), 32) << missing;
+    EXPECT_EQ(Slot<int32_t>(192), 0) << missing;
+    EXPECT_EQ(Slot<int16_t>(176), 0) << missing;
+    EXPECT_EQ(Slot<int16_t>(180), 0) << missing;
+  }
 }

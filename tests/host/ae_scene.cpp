@@ -32,15 +32,29 @@ int32_t AeScene::CellOffset(int row, int col) const {
     case kCloudy: return row < 24 ? 384 : -1024;
     case kSpotlit: return (row >= 21 && row < 27 && col >= 28 && col < 36) ? 1536 : -1024;
     case kWindowLit: return (row < 18 && col < 24) ? 1536 : -768;
-    case kUniform: break;
+    case kUniform:
+    case kFlashPortrait:
+    case kFlashOffCentre: break;
+  }
+  return 0;
+}
+
+int32_t AeScene::CellDistance(int row, int col) const {
+  switch (m_kind) {
+    case kFlashPortrait: return row < 8 ? 8 : 1;
+    case kFlashOffCentre: return (row >= 6 && row < 18 && col >= 8 && col < 24) ? 1 : 4;
+    default: break;
   }
   return 0;
 }
 
 uint16_t AeScene::CellValue(int row, int col, int32_t ev) const {
   if ((row / 3) * 16 + col / 4 < m_blackPatches) return 0;
-  const double l = (m_grey + CellOffset(row, col) + m_sceneEv - ev) / 256.0;
-  const double v = std::floor(std::pow(2.0, l));
+  double v = std::pow(2.0, (m_grey + CellOffset(row, col) + m_sceneEv - ev) / 256.0);
+  const int32_t d = CellDistance(row, col);
+  if (m_flashIntensity > 0 && d > 0)
+    v += m_flashIntensity / 256.0 * std::pow(2.0, (m_grey + m_flashReachEv - ev) / 256.0) / (d * d);
+  v = std::floor(v);
   return static_cast<uint16_t>(v < 0 ? 0 : (v > 4095 ? 4095 : v));
 }
 

@@ -20,9 +20,13 @@ class AeScene {
   // upper left. kCloudy: a bright neutral sky over the upper half, dark
   // ground below. kSpotlit: a small bright subject at the centre of a dark
   // stage. kWindowLit: an interior lit by a window in its upper left, the
-  // window clipped, the room 3 EV under.
+  // window clipped, the room 3 EV under. Flash scenes are uniform in
+  // ambient light and differ in distance: kFlashPortrait, a near subject
+  // filling the frame below a far background band (rows 0..7);
+  // kFlashOffCentre, a near object in the upper left in front of a
+  // mid-distance room.
   enum Kind { kUniform, kCentreBright, kBacklit, kDark, kBacklitSubject, kDarkMacro, kCloudy, kSpotlit,
-              kWindowLit };
+              kWindowLit, kFlashPortrait, kFlashOffCentre };
 
   // sceneEv is the exposure EV (1/256 EV) at which the scene's mid-grey
   // renders at 2^(grey / 256) on the 12-bit scale.
@@ -51,6 +55,15 @@ class AeScene {
   // pixels in the top bin (the grid is unchanged).
   void SetHighlights(uint32_t perMille) { m_highlights = perMille; }
 
+  // The flash: intensity in the library's flash units (the pre-flash and
+  // main-flash intensities of its condition; 0 = off). At intensity 256 a
+  // mid-grey subject at distance 1 receives the light of an ambient scene
+  // at reachEv; the light falls with the square of the distance.
+  void SetFlash(int32_t intensity) { m_flashIntensity = intensity; }
+  void SetFlashReach(int32_t reachEv) { m_flashReachEv = reachEv; }
+  // Distance of a grid cell from the flash (flash scenes; 0 = out of reach).
+  int32_t CellDistance(int row, int col) const;
+
   // Scene log2 level of a grid cell relative to mid-grey (1/256 EV).
   int32_t CellOffset(int row, int col) const;
   // The linear value a cell renders at the given exposure EV.
@@ -67,6 +80,8 @@ class AeScene {
   uint32_t m_pixelsPerCell = 1000;
   int m_blackPatches = 0;
   uint32_t m_highlights = 0;
+  int32_t m_flashIntensity = 0;
+  int32_t m_flashReachEv = 0;
   std::vector<int32_t> m_pending;  // applied EVs not yet on the sensor output
   int32_t m_frameEv;
 };

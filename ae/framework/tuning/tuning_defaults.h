@@ -78,6 +78,10 @@ struct CBuiltInTuning {
   static constexpr std::array<int16_t, 14> kClassWeights = {140, 128, 120, 92, 60, 48, 36, 26, 18, 16, 10, 8, 4, 4};
   static constexpr std::array<int16_t, 14> kClassWeights2 = {48, 44, 40, 36, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14};
   static constexpr std::array<int16_t, 4> kBvBlend = {0, 256, 2304, 256};
+  // Main-flash target by the pre-flash Bv (this build's default), the same
+  // on real-time HDR frames: a little under the live-view target in the
+  // dark, where the flash lights the subject against an unlit background.
+  static constexpr std::array<int16_t, 6> kFlashTarget = {-1536, 2230, 0, 2250, 1536, 2271};
   static constexpr const std::array<int16_t, 12>& kRtHdrTarget = Algorithm::Defaults::kRtHdrTarget;
   static constexpr const std::array<int16_t, 10>& kRtHdrTargetFlash = Algorithm::Defaults::kRtHdrTargetFlash;
 
@@ -98,8 +102,8 @@ struct CBuiltInTuning {
     a.table128 = Table(kBvBlend);
     a.evCompTable1 = Table(kEvComp);
     a.evCompTable2 = Table(kEvComp);
-    a.table158 = Table(kZeroCurve);
-    a.table168 = Table(kZeroCurve);
+    a.table158 = Table(kFlashTarget);
+    a.table168 = Table(kFlashTarget);
     for (SS16Table& t : a.tables180) t = Table(kZeroCurve);
     a.tables180[2] = Table(kRtHdrTarget);
     a.tables180[3] = Table(kRtHdrTargetFlash);
