@@ -1,11 +1,14 @@
 // Per-frame cost of the rear AE entries: the state machine's frame, metering
 // a backlit host frame with every statistic the entry carries (the
 // pixel-histogram, backlit, histogram, face and touch terms on, with a face
-// and a touch point), and the factors of its EV; and a real-time HDR frame.
+// and a touch point), and the factors of its EV; a real-time HDR frame; and
+// a flash frame: a pre-flash frame followed by the main-flash call that
+// computes the main-flash factors.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "ae_framework.h"
 #include "host/ae_scene.h"
 #include "qvae_api.h"
 
@@ -61,8 +64,26 @@ void BM_AeRtHdrFrame(benchmark::State& state) {
   QvAeResource_GetAeProperty()->metering.rtHdrMode = 1;
   host.Run(state);
 }
+// The pre-flash frame, the pre-flash latch and the main-flash call, made
+// ready at once: the wait counter past its limit.
+void BM_AeFlashFrame(benchmark::State& state) {
+  SBenchHost host(static_cast<int32_t>(state.range(0)), 0);
+  for (int f = 0; f < 10; ++f) QvAeState_Main();
+  QvAeFlash_SetState(kFlashNoFlashLatched);
+  QvAeFlashState_Change(kFlashSeqPreFlashStart);
+  QvAe::SStateValues& v = QvAe::CContext::GetInstance()->Current()->m_values;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(QvAeState_Main());
+    benchmark::DoNotOptimize(QvAeResource_GetValue(0, 0));
+    QvAeFlash_SetState(kFlashPreFlashLatched);
+    v.flashStats.mainFlashWait = 255;
+    QvAeFlashState_Change(kFlashSeqMainFlash);
+    if (QvAeFlash_GetState() != kFlashMainReady) state.SkipWithError("main flash not ready");
+  }
+}
 BENCHMARK(BM_AeFrame)->ArgsProduct({{0, 1}, {0, 1, 2, 4, 5}})->ArgNames({"flicker", "mode"});
 BENCHMARK(BM_AeRtHdrFrame);
+BENCHMARK(BM_AeFlashFrame)->Arg(0)->Arg(1)->ArgName("flicker");
 
 }  // namespace
 

@@ -21,8 +21,8 @@ TEST(AeAllocations, FramesAllocateNothing) {
   fakehost::AeScene s(fakehost::AeScene::kBacklit, 2304 + 768, 2271, aehost::kDelay);
   s.Hold(2304);
   aehost::AeLoop loop(lib);
-  // Every metering mode, then a stop, a pre-flash and the tele sensor at high
-  // zoom, where the bright-object blend runs.
+  // Every metering mode, then a stop, a whole flash capture and the tele
+  // sensor at high zoom, where the bright-object blend runs.
   for (int32_t mode = 0; mode <= 5; ++mode) {
     AE_FN(QvAE_MeteringMode_set)(mode, 0);
     allocs::Start();
@@ -33,8 +33,16 @@ TEST(AeAllocations, FramesAllocateNothing) {
   AE_FN(QvAE_stop)();
   for (int f = 0; f < 5; ++f) loop.Frame(s);
   AE_FN(QvAE_start)();
+  AE_FN(QvAeFlash_SetState)(kFlashNoFlashLatched);
   AE_FN(QvAeFlashState_Change)(kFlashSeqPreFlashStart);
   for (int f = 0; f < 5; ++f) loop.Frame(s);
+  // The main-flash calls, each after a frame, until its factors are ready.
+  AE_FN(QvAeFlash_SetState)(kFlashPreFlashLatched);
+  for (int f = 0; f < 40 && AE_FN(QvAeFlash_GetState)() != kFlashMainReady; ++f) {
+    loop.Frame(s);
+    AE_FN(QvAeFlashState_Change)(kFlashSeqMainFlash);
+  }
+  EXPECT_EQ(AE_FN(QvAeFlash_GetState)(), kFlashMainReady);
   EXPECT_EQ(allocs::Stop(), 0u) << "stop and flash";
   AE_FN(QvAeCamera_Select)(1);
   AE_FN(QvAeResource_GetAeProperty)()->exposure.zoom = 3000;
