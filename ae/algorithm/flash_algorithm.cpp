@@ -218,7 +218,10 @@ SFlashCondition CFlashAlgorithm::GetMainFlashExpousreFactors(const SExposureFact
       eq.tv = tmin;
     }
   } else if (Flash::SolveFlashEquation(&eq, Flash::kSolveSv, baseSv, highestSv) == 0) {
+    // The time at the base gain replaces that solution, and with it any
+    // clipping it needed: only the final solution's excess lowers the target.
     eq.sv = baseSv;
+    eq.svExcess = 0;
     if (Flash::SolveFlashEquation(&eq, Flash::kSolveTv, baseSv, highestSv) != 0) {
       eq.tv = tmin;
     } else if (eq.tv < tmin) {

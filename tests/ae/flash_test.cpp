@@ -190,6 +190,18 @@ TEST_F(MainFlash, AnSvAboveTheHighestIsClippedAndLowersTheTargetBv) {
   EXPECT_EQ(c.targetBv, c.targetEv - 1280);
 }
 
+TEST_F(MainFlash, AClippedFirstSolutionLeavesNoExcessWhenTheTimeReachesTheTarget) {
+  // At the no-flash 1/870 s the gain the target needs passes the highest Sv;
+  // at the longest time a gain of about 1.8 reaches it.
+  m_nf.tv = 2500;
+  m_info.noFlashY = m_info.noFlashClusterY = 10;
+  m_info.normPreFlashY = m_info.normPreFlashClusterY = 20;
+  const SFlashCondition c = Solve(2000);
+  EXPECT_EQ(c.svExcess, 0);
+  EXPECT_EQ(c.targetBv, c.targetEv - 1280);
+  EXPECT_EQ(Dbg().mfTargetY, 2000);
+}
+
 TEST_F(MainFlash, ManualExposureTakesTheManualPair) {
   m_info.normPreFlashY = 60;
   m_info.normPreFlashClusterY = 400;
