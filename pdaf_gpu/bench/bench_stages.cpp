@@ -14,6 +14,11 @@ namespace {
 
 // The kernels' fixed saturation levels (see the kernel contract).
 constexpr int kSatLevels[3] = {1023, 960, 896};
+// Bands the bench filters and correlates (the kernels' three).
+constexpr int kBands = 3;
+constexpr int kShifts = 9;
+// Section-0 feed-forward (1, c1, c2) of the engine's numerator types 0, 1, 2.
+constexpr int kNumeratorType[3][2] = {{-2, 1}, {0, -1}, {-1, 0}};
 
 template <typename T>
 std::vector<T*> RowsOf(T* flat, int32_t stride, int32_t rows) {
@@ -51,10 +56,45 @@ struct Engine {
     for (int k = 0; k < 9; ++k) e->main_win[k] = {win[k].sx, win[k].sy, win[k].ex, win[k].ey};
     for (int set = 0; set < 2; ++set)
       for (int t = 0; t < 2; ++t) std::memcpy(e->alc_gain[set][t], f.lut[set] + 143 * t, 143 * 4);
+    // Filter and correlation: unbinned bands, no exclusion by range, one
+    // image pair; filter sets 0..2 carry the kernels' coefficients.
+    e->i_xcor_on = 1, e->i_b2_en = 1, e->i_g_ssd = 0, e->i_phase_range = 0;
+    e->i_binning_num_b0 = e->i_binning_num_b1 = e->i_binning_num_b2 = 0;
+    e->i_bin0_skip = e->i_bin1_skip = e->i_bin2_skip = 0;
+    for (int b = 0; b < kBands; ++b) filters_ok = LoadKernelFilters(b) && filters_ok;
   }
-  void Extract(const uint16_t* stream) { paf_mpd(p.get(), stream); }
-  void Saturation() { paf_satu1(p.get()); }
-  void LevelCorrection() { paf_alc2dNeon(p.get()); }
+  bool filters_ok = true;
+
+  // Filter set b = band b of the kernels' build options.
+  bool LoadKernelFilters(int b) {
+    const int(*t)[7] = clPAF::kFilterTable[b];
+    int32_t* v = &p->i_i0_g0 + 17 * b;  // g0 k01 k02 ftype0 g1 k11 k12 c11 c12 g2 k21 k22 c21 c22 by0 by1 by2
+    v[3] = -1;
+    for (int n = 0; n < 3; ++n)
+      if (kNumeratorType[n][0] == t[0][4] && kNumeratorType[n][1] == t[0][5]) v[3] = n;
+    v[0] = t[0][6], v[1] = t[0][1], v[2] = t[0][2];
+    for (int f = 1; f <= 2; ++f) {
+      int32_t* sec = v + 4 + 5 * (f - 1);
+      sec[0] = t[f][6], sec[1] = t[f][1], sec[2] = t[f][2], sec[3] = t[f][4], sec[4] = t[f][5];
+    }
+    for (int f = 0; f < 3; ++f) v[14 + f] = clPAF::kFilterBypass[b][f];
+    return v[3] >= 0;
+  }
+  // The scalar stages, the engine's reference, or the vector forms its
+  // frame runs (the same results).
+  const PafStages* stages = &kPafScalarStages;
+  void Extract(const uint16_t* stream) { stages->mpd(p.get(), stream); }
+  void Saturation() { stages->satu(p.get()); }
+  void LevelCorrection() { stages->alc(p.get()); }
+  // Band b: filter, then correlation over whole images (columns 2 .. W - 3
+  // of every row); the processing area's column groups and its inclusive
+  // last row would leave columns out and read a row past the ROI.
+  void Band(int b) {
+    stages->filter(p.get(), b);
+    p->proc_area[0] = 0;
+    stages->xcor(p.get(), b);
+    p->proc_area[0] = 1;
+  }
 };
 
 // The multi-window program's launcher with every buffer slot over memory of
@@ -107,14 +147,20 @@ struct Device {
     return cl->alc_multi(w, h, f.lut_type, f.gap_h, f.gap_v, f.gap_h_inv, f.gap_v_inv, f.crop_on, f.crop_sx,
                          f.crop_sy, f.hbin, f.vbin, 1, stride);
   }
+  bool Filter(int32_t w, int32_t h) { return cl->filter_multi(w, h, kBands, stride); }
+  bool Correlation(int32_t w, int32_t h) {
+    return cl->xcor_multi(w, h, kBands, stride) && cl->acc_multi(w, h, kBands, 0, stride);
+  }
   bool Finish() { return cl->kernel_finish(0) == CL_SUCCESS; }
 };
 
-// The nine main windows tile the phase image 3 x 3.
+// The nine main windows tile the phase image 3 x 3 between columns 2 and
+// w - 3, the columns the engine's correlation planes hold.
 void TileWindows(int32_t w, int32_t h, sPAFParamInternal::sPAFWindow (&win)[9]) {
+  const int32_t inner = w - 4;
   for (int k = 0; k < 9; ++k) {
     const int32_t cx = k % 3, cy = k / 3;
-    win[k] = {cx * w / 3, cy * h / 3, (cx + 1) * w / 3 - 1, (cy + 1) * h / 3 - 1};
+    win[k] = {2 + cx * inner / 3, cy * h / 3, 2 + (cx + 1) * inner / 3 - 1, (cy + 1) * h / 3 - 1};
     if (win[k].ex < win[k].sx) win[k].ex = win[k].sx;
     if (win[k].ey < win[k].sy) win[k].ey = win[k].sy;
   }
@@ -123,6 +169,35 @@ void TileWindows(int32_t w, int32_t h, sPAFParamInternal::sPAFWindow (&win)[9]) 
 std::string RefName(const char* name) {
   return std::strcmp(name, "00_ibayer.raw") == 0 ? "output_oriin.raw" : std::string("output_ori") + name;
 }
+
+// The nine correlation planes of a band as row arrays of `cols` x `rows`
+// values, from plane column 2 on: the columns the engine's planes hold.
+struct NinePlanes {
+  std::vector<uint32_t> values;
+  std::vector<uint32_t*> rows[kShifts];
+  uint32_t** at[kShifts] = {};
+
+  // The kernels' frame: value s of cell (r, c) at (r x stride + c) x 9 + s.
+  NinePlanes(const uint32_t* frame, int32_t stride, int32_t cols, int32_t nrows) {
+    const size_t plane = static_cast<size_t>(cols) * nrows;
+    values.resize(plane * kShifts);
+    for (int s = 0; s < kShifts; ++s)
+      for (int32_t r = 0; r < nrows; ++r)
+        for (int32_t c = 0; c < cols; ++c)
+          values[s * plane + static_cast<size_t>(r) * cols + c] =
+              frame[(static_cast<size_t>(r) * stride + c + 2) * kShifts + s];
+    for (int s = 0; s < kShifts; ++s) Point(s, values.data() + s * plane, cols, nrows);
+  }
+  // The engine's planes: plane s at s x W x H, row r at r x W.
+  NinePlanes(int32_t* ssd, int32_t w, int32_t h, int32_t nrows) {
+    for (int s = 0; s < kShifts; ++s)
+      Point(s, reinterpret_cast<uint32_t*>(ssd) + static_cast<size_t>(s) * w * h + 2, w, nrows);
+  }
+  void Point(int s, uint32_t* first, int32_t pitch, int32_t nrows) {
+    rows[s] = RowsOf(first, pitch, nrows);
+    at[s] = rows[s].data();
+  }
+};
 
 struct Dumps {
   int errors = 0, differences = 0;
@@ -148,6 +223,40 @@ struct Dumps {
     }
     differences += cmp_file_bin("./output/10_sat_mm.bin", "./output_ori10_sat_mm.bin", "SAT MM") ? 0 : 1;
   }
+  // Correlation planes: per element the nine values of displacement 0..8.
+  void Planes(const char* name, const char* label, const NinePlanes& gpu, const NinePlanes& engine, int32_t cols,
+              int32_t rows) {
+    const std::string dump = std::string("./output/") + name, ref = "./" + RefName(name);
+    if (!paf_write_data_for_corr(dump.c_str(), cols, rows, gpu.at) ||
+        !paf_write_data_for_corr(ref.c_str(), cols, rows, engine.at)) {
+      std::printf("can't write %s\n", name);
+      ++errors;
+      return;
+    }
+    differences += cmp_file_bin(dump.c_str(), ref.c_str(), label) ? 0 : 1;
+  }
+  // The band records (nine values and the word) of the nine main windows.
+  void Records(const char* name, const char* label, const uint16_t* gpu, const uint16_t* engine) {
+    if (!paf_write_raw_1d_16("./output", name, gpu, 10, 9) ||
+        !paf_write_raw_1d_16(".", RefName(name).c_str(), engine, 10, 9)) {
+      ++errors;
+      return;
+    }
+    const std::string dump = std::string("./output/") + name, ref = "./" + RefName(name);
+    differences += cmp_file_bin(dump.c_str(), ref.c_str(), label) ? 0 : 1;
+  }
+  // The statistics record's text dumps ("stat0.txt", "stat1.txt").
+  void Stat(const sSTAT& gpu, const sSTAT& engine) {
+    make_data_dir("./output_engine");
+    if (!paf_write_stat("./output", &gpu) || !paf_write_stat("./output_engine", &engine) ||
+        std::rename("./output_engine/stat0.txt", "./output_oristat0.txt") != 0 ||
+        std::rename("./output_engine/stat1.txt", "./output_oristat1.txt") != 0) {
+      ++errors;
+      return;
+    }
+    differences += cmp_file_txt("./output/stat0.txt", "./output_oristat0.txt", "STAT0 Mem") ? 0 : 1;
+    differences += cmp_file_txt("./output/stat1.txt", "./output_oristat1.txt", "STAT1 Mem") ? 0 : 1;
+  }
 };
 
 }  // namespace
@@ -159,14 +268,14 @@ bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h) {
   if (f.rows > kPafImgRows || f.cols / 4 > kPafImgCols) return false;
   *w = (f.cols / 4) >> f.hbin;
   *h = f.rows >> f.vbin;
-  return f.roi_sx >= 0 && f.roi_sy >= 0 && *w - f.roi_sx >= 3 && *h - f.roi_sy >= 3 && *w <= kPafImgCols &&
+  return f.roi_sx >= 0 && f.roi_sy >= 0 && *w - f.roi_sx >= 7 && *h - f.roi_sy >= 3 && *w <= kPafImgCols &&
          *h <= kPafImgRows;
 }
 
 BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
   int32_t w, h;
   if (!BenchPlaneSize(f, &w, &h)) {
-    std::printf("frame %d x %d is outside the bench's images (at most %d x %d groups, phase images at least 3 x 3)\n",
+    std::printf("frame %d x %d is outside the bench's images (at most %d x %d groups, phase images at least 7 x 3)\n",
                 f.cols, f.rows, kPafImgCols, kPafImgRows);
     return kBenchError;
   }
@@ -182,7 +291,7 @@ BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
     return kBenchNoDevice;
   }
   Engine engine;
-  if (!engine.ok) return kBenchError;
+  if (!engine.ok || !engine.filters_ok) return kBenchError;
   engine.Setup(f, w, h, win);
   make_data_dir("./output");
   Dumps d;
@@ -218,6 +327,55 @@ BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
   d.Image("05_alc_af1.raw", "ALC af1", RowsOf(left.data() + at_roi, w, rh).data(), engine.p->pd_img[0], rw, rh);
   d.Image("05_alc_af2.raw", "ALC af2", RowsOf(right.data() + at_roi, w, rh).data(), engine.p->pd_img[1], rw, rh);
 
+  if (f.roi_sx != 0 || f.roi_sy != 0) {
+    // The kernels filter plane rows from plane column 0 and group the rows
+    // from plane row 0; the engine filters its images from the ROI origin.
+    std::printf("filter, correlation and accumulation not compared: ROI origin (%d, %d)\n", f.roi_sx, f.roi_sy);
+  } else {
+    ran = ran && dev.Filter(w, h) && dev.Correlation(w, h) && dev.Finish();
+    std::vector<uint32_t> frames[kBands];
+    for (int b = 0; b < kBands; ++b) frames[b] = dev.Read<uint32_t>(clPAF::kSlotCorrFirst + b);
+    std::vector<uint16_t> filtered[2 * kBands];
+    for (int i = 0; i < 2 * kBands; ++i) filtered[i] = dev.Read<uint16_t>(clPAF::kSlotDfFirst + i);
+    stat = dev.Read<uint8_t>(clPAF::kSlotStat);
+    auto gpu_stat = std::make_unique<sSTAT>(), engine_stat = std::make_unique<sSTAT>();
+    if (stat.size() == sizeof(sSTAT)) std::memcpy(gpu_stat.get(), stat.data(), sizeof(sSTAT));
+    const int32_t inner = w - 4;
+    for (int b = 0; b < kBands; ++b) {
+      engine.Band(b);
+      const std::string n = std::to_string(b);
+      const std::string fil[2] = {"08_fil_af1_b" + n + ".raw", "08_fil_af2_b" + n + ".raw"};
+      const std::string fil_label[2] = {"FILTER AF1 Band " + n, "FILTER AF2 Band " + n};
+      for (int i = 0; i < 2; ++i) {
+        if (filtered[2 * b + i].size() != static_cast<size_t>(w) * h) {
+          ++d.errors;
+          continue;
+        }
+        d.Image(fil[i].c_str(), fil_label[i].c_str(), RowsOf(filtered[2 * b + i].data(), w, h).data(),
+                reinterpret_cast<uint16_t**>(engine.p->fil_img[i]), w, h);
+      }
+      if (frames[b].size() != static_cast<size_t>(w) * h * kShifts) {
+        ++d.errors;
+        continue;
+      }
+      const NinePlanes gpu_planes(frames[b].data(), w, inner, h);
+      const NinePlanes engine_planes(engine.p->ssd_buf, engine.p->bin_size_x[b], h, h);
+      d.Planes(("11_cor_afb" + n + ".raw").c_str(), ("XCOR AF B" + n).c_str(), gpu_planes, engine_planes, inner, h);
+      uint16_t gpu_records[9][10], engine_records[9][10];
+      for (int k = 0; k < 9; ++k) {
+        std::memcpy(gpu_records[k], &gpu_stat->stat0[k][10 * b], sizeof gpu_records[k]);
+        std::memcpy(engine_records[k], &engine.p->result[kPafWinRecord * k + 10 * b], sizeof engine_records[k]);
+      }
+      d.Records(("11_phase0" + n + ".bin").c_str(), ("XCOR ACC MM_B" + n).c_str(), &gpu_records[0][0],
+                &engine_records[0][0]);
+    }
+    // The engine's window records are laid out as the statistics record's
+    // main windows: three bands, the second pair, the saturation counts.
+    for (int k = 0; k < 9; ++k)
+      std::memcpy(engine_stat->stat0[k], &engine.p->result[kPafWinRecord * k], sizeof engine_stat->stat0[k]);
+    d.Stat(*gpu_stat, *engine_stat);
+  }
+
   if (!ran) std::printf("a kernel stage did not run\n");
   if (!ran || d.errors) return kBenchError;
   return d.differences ? kBenchDiffer : kBenchMatch;
@@ -241,15 +399,18 @@ BenchTimer::BenchTimer(const BenchFrame& f) : s_(new State) {
 
 BenchTimer::~BenchTimer() { delete s_; }
 
-bool BenchTimer::ready() const { return s_->dev && s_->dev->ok && s_->engine.ok; }
+bool BenchTimer::ready() const { return s_->dev && s_->dev->ok && s_->engine.ok && s_->engine.filters_ok; }
 
 bool BenchTimer::GpuFrame() {
   Device& d = *s_->dev;
-  return d.Binning(s_->frame) && d.Saturation() && d.LevelCorrection(s_->frame, s_->w, s_->h) && d.Finish();
+  return d.Binning(s_->frame) && d.Saturation() && d.LevelCorrection(s_->frame, s_->w, s_->h) &&
+         d.Filter(s_->w, s_->h) && d.Correlation(s_->w, s_->h) && d.Finish();
 }
 
-void BenchTimer::EngineFrame() {
+void BenchTimer::EngineFrame(bool vector_stages) {
+  s_->engine.stages = vector_stages ? &kPafVectorStages : &kPafScalarStages;
   s_->engine.Extract(s_->frame.stream.data());
   s_->engine.Saturation();
   s_->engine.LevelCorrection();
+  for (int b = 0; b < kBands; ++b) s_->engine.Band(b);
 }

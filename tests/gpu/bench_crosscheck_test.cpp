@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -118,8 +119,23 @@ TEST_F(CrossCheck, KernelStagesEqualTheEngineBitForBit) {
     EXPECT_EQ(result, kBenchMatch) << out;
     std::istringstream lines(out);
     int stages = 0;
-    for (std::string line; std::getline(lines, line); ++stages) EXPECT_NE(line.find("match"), std::string::npos) << line;
-    EXPECT_EQ(stages, 6);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("cmp : ", 0) != 0) continue;
+      ++stages;
+      EXPECT_NE(line.find("match"), std::string::npos) << line;
+    }
+    // Input, binning (2), saturation, level correction (2); with the ROI at
+    // the plane origin also filters (3 bands x 2), planes (3), window
+    // records (3) and the two statistics texts.
+    const bool at_origin = c.roi_x == 0 && c.roi_y == 0;
+    EXPECT_EQ(stages, at_origin ? 20 : 6) << out;
+    if (!at_origin || c.kind != Fixture::kTexture || c.shift % (1 << c.hbin) != 0) continue;
+    // Both found the fixture's displacement: band 0 of the centre window
+    // has its minimum at index 4 - shift (in binned pixels).
+    std::ifstream records("./output/11_phase00.bin", std::ios::binary);
+    uint16_t rec[9][10] = {};
+    ASSERT_TRUE(records.read(reinterpret_cast<char*>(rec), sizeof rec));
+    EXPECT_EQ(rec[4][9] >> 8, 4 - c.shift / (1 << c.hbin));
   }
 }
 
