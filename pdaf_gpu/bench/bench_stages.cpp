@@ -14,7 +14,7 @@ namespace {
 
 // The kernels' fixed saturation levels (see the kernel contract).
 constexpr int kSatLevels[3] = {1023, 960, 896};
-// Bands the bench filters and correlates (the kernels' three).
+// Bands the kernels hold.
 constexpr int kBands = 3;
 constexpr int kShifts = 9;
 // Section-0 feed-forward (1, c1, c2) of the engine's numerator types 0, 1, 2.
@@ -58,7 +58,7 @@ struct Engine {
       for (int t = 0; t < 2; ++t) std::memcpy(e->alc_gain[set][t], f.lut[set] + 143 * t, 143 * 4);
     // Filter and correlation: unbinned bands, no exclusion by range, one
     // image pair; filter sets 0..2 carry the kernels' coefficients.
-    e->i_xcor_on = 1, e->i_b2_en = 1, e->i_g_ssd = 0, e->i_phase_range = 0;
+    e->i_xcor_on = f.xcor, e->i_b2_en = f.bands > 2, e->i_g_ssd = 0, e->i_phase_range = 0;
     e->i_binning_num_b0 = e->i_binning_num_b1 = e->i_binning_num_b2 = 0;
     e->i_bin0_skip = e->i_bin1_skip = e->i_bin2_skip = 0;
     for (int b = 0; b < kBands; ++b) filters_ok = LoadKernelFilters(b) && filters_ok;
@@ -147,9 +147,9 @@ struct Device {
     return cl->alc_multi(w, h, f.lut_type, f.gap_h, f.gap_v, f.gap_h_inv, f.gap_v_inv, f.crop_on, f.crop_sx,
                          f.crop_sy, f.hbin, f.vbin, 1, stride);
   }
-  bool Filter(int32_t w, int32_t h) { return cl->filter_multi(w, h, kBands, stride); }
-  bool Correlation(int32_t w, int32_t h) {
-    return cl->xcor_multi(w, h, kBands, stride) && cl->acc_multi(w, h, kBands, 0, stride);
+  bool Filter(const BenchFrame& f, int32_t w, int32_t h) { return cl->filter_multi(w, h, f.bands, stride); }
+  bool Correlation(const BenchFrame& f, int32_t w, int32_t h) {
+    return cl->xcor_multi(w, h, f.bands, stride) && cl->acc_multi(w, h, f.bands, 0, stride);
   }
   bool Finish() { return cl->kernel_finish(0) == CL_SUCCESS; }
 };
@@ -263,6 +263,7 @@ struct Dumps {
 
 bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h) {
   if (f.cols < 4 || f.rows < 1 || f.hbin < 0 || f.vbin < 0 || f.hbin > 8 || f.vbin > 8) return false;
+  if (f.bands < 1 || f.bands > kBands) return false;
   if (f.stream.size() != static_cast<size_t>(f.cols) * f.rows) return false;
   // The engine decodes the whole stream into planes of its image size.
   if (f.rows > kPafImgRows || f.cols / 4 > kPafImgCols) return false;
@@ -327,21 +328,22 @@ BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
   d.Image("05_alc_af1.raw", "ALC af1", RowsOf(left.data() + at_roi, w, rh).data(), engine.p->pd_img[0], rw, rh);
   d.Image("05_alc_af2.raw", "ALC af2", RowsOf(right.data() + at_roi, w, rh).data(), engine.p->pd_img[1], rw, rh);
 
-  if (f.roi_sx != 0 || f.roi_sy != 0) {
+  if (f.xcor && (f.roi_sx != 0 || f.roi_sy != 0)) {
     // The kernels filter plane rows from plane column 0 and group the rows
     // from plane row 0; the engine filters its images from the ROI origin.
     std::printf("filter, correlation and accumulation not compared: ROI origin (%d, %d)\n", f.roi_sx, f.roi_sy);
-  } else {
-    ran = ran && dev.Filter(w, h) && dev.Correlation(w, h) && dev.Finish();
+  } else if (f.xcor) {
+    ran = ran && dev.Filter(f, w, h) && dev.Correlation(f, w, h) && dev.Finish();
     std::vector<uint32_t> frames[kBands];
-    for (int b = 0; b < kBands; ++b) frames[b] = dev.Read<uint32_t>(clPAF::kSlotCorrFirst + b);
     std::vector<uint16_t> filtered[2 * kBands];
-    for (int i = 0; i < 2 * kBands; ++i) filtered[i] = dev.Read<uint16_t>(clPAF::kSlotDfFirst + i);
+    for (int b = 0; b < f.bands; ++b) {
+      frames[b] = dev.Read<uint32_t>(clPAF::kSlotCorrFirst + b);
+      for (int i = 0; i < 2; ++i) filtered[2 * b + i] = dev.Read<uint16_t>(clPAF::kSlotDfFirst + 2 * b + i);
+    }
     stat = dev.Read<uint8_t>(clPAF::kSlotStat);
-    auto gpu_stat = std::make_unique<sSTAT>(), engine_stat = std::make_unique<sSTAT>();
-    if (stat.size() == sizeof(sSTAT)) std::memcpy(gpu_stat.get(), stat.data(), sizeof(sSTAT));
+    const sSTAT* gpu_stat = stat.size() == sizeof(sSTAT) ? reinterpret_cast<const sSTAT*>(stat.data()) : nullptr;
     const int32_t inner = w - 4;
-    for (int b = 0; b < kBands; ++b) {
+    for (int b = 0; b < f.bands; ++b) {
       engine.Band(b);
       const std::string n = std::to_string(b);
       const std::string fil[2] = {"08_fil_af1_b" + n + ".raw", "08_fil_af2_b" + n + ".raw"};
@@ -354,7 +356,7 @@ BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
         d.Image(fil[i].c_str(), fil_label[i].c_str(), RowsOf(filtered[2 * b + i].data(), w, h).data(),
                 reinterpret_cast<uint16_t**>(engine.p->fil_img[i]), w, h);
       }
-      if (frames[b].size() != static_cast<size_t>(w) * h * kShifts) {
+      if (frames[b].size() != static_cast<size_t>(w) * h * kShifts || !gpu_stat) {
         ++d.errors;
         continue;
       }
@@ -369,11 +371,17 @@ BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
       d.Records(("11_phase0" + n + ".bin").c_str(), ("XCOR ACC MM_B" + n).c_str(), &gpu_records[0][0],
                 &engine_records[0][0]);
     }
-    // The engine's window records are laid out as the statistics record's
-    // main windows: three bands, the second pair, the saturation counts.
+  }
+  // The statistics record: the engine's window records are laid out as its
+  // main windows (three bands, the second pair, the saturation counts).
+  if (stat.size() == sizeof(sSTAT)) {
+    auto gpu_stat = std::make_unique<sSTAT>(), engine_stat = std::make_unique<sSTAT>();
+    std::memcpy(gpu_stat.get(), stat.data(), sizeof(sSTAT));
     for (int k = 0; k < 9; ++k)
       std::memcpy(engine_stat->stat0[k], &engine.p->result[kPafWinRecord * k], sizeof engine_stat->stat0[k]);
     d.Stat(*gpu_stat, *engine_stat);
+  } else {
+    ++d.errors;
   }
 
   if (!ran) std::printf("a kernel stage did not run\n");
@@ -404,7 +412,7 @@ bool BenchTimer::ready() const { return s_->dev && s_->dev->ok && s_->engine.ok 
 bool BenchTimer::GpuFrame() {
   Device& d = *s_->dev;
   return d.Binning(s_->frame) && d.Saturation() && d.LevelCorrection(s_->frame, s_->w, s_->h) &&
-         d.Filter(s_->w, s_->h) && d.Correlation(s_->w, s_->h) && d.Finish();
+         d.Filter(s_->frame, s_->w, s_->h) && d.Correlation(s_->frame, s_->w, s_->h) && d.Finish();
 }
 
 void BenchTimer::EngineFrame(bool vector_stages) {
@@ -412,5 +420,5 @@ void BenchTimer::EngineFrame(bool vector_stages) {
   s_->engine.Extract(s_->frame.stream.data());
   s_->engine.Saturation();
   s_->engine.LevelCorrection();
-  for (int b = 0; b < kBands; ++b) s_->engine.Band(b);
+  for (int b = 0; b < s_->frame.bands; ++b) s_->engine.Band(b);
 }
