@@ -124,11 +124,12 @@ TEST_F(CrossCheck, KernelStagesEqualTheEngineBitForBit) {
       ++stages;
       EXPECT_NE(line.find("match"), std::string::npos) << line;
     }
-    // Input, binning (2), saturation, level correction (2), the two
-    // statistics texts; with the ROI at the plane origin also filters
-    // (3 bands x 2), planes (3) and window records (3).
+    // Input, binning (2), saturation of the main windows and the cells,
+    // level correction (2), the two statistics texts; with the ROI at the
+    // plane origin also filters (3 bands x 2), planes (3), main-window
+    // records (3) and cell records (3).
     const bool at_origin = c.roi_x == 0 && c.roi_y == 0;
-    EXPECT_EQ(stages, at_origin ? 20 : 8) << out;
+    EXPECT_EQ(stages, at_origin ? 24 : 9) << out;
     if (!at_origin || c.kind != Fixture::kTexture || c.shift % (1 << c.hbin) != 0) continue;
     // Both found the fixture's displacement: band 0 of the centre window
     // has its minimum at index 4 - shift (in binned pixels).
@@ -146,7 +147,7 @@ TEST_F(CrossCheck, CorrelationSettingsChooseTheComparedStages) {
     bool xcor;
     int bands, stages;
     const char* last_band;
-  } cases[] = {{false, 3, 8, nullptr}, {true, 2, 16, "XCOR ACC MM_B1"}, {true, 3, 20, "XCOR ACC MM_B2"}};
+  } cases[] = {{false, 3, 9, nullptr}, {true, 2, 19, "XCOR ACC MS_B1"}, {true, 3, 24, "XCOR ACC MS_B2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stages);
     BenchFrame f = Make({"texture", 1008, 24, 0, 0, 0, 0, 1, Fixture::kTexture});
