@@ -7,7 +7,9 @@
 //             [--seed-difference]
 //
 // The configuration text names the input image (input_raw_name, i_col x
-// i_row samples) and the stage settings. The tables are 143-line hexadecimal
+// i_row samples) and the stage settings: binning, WDR, level correction,
+// crop, ROI origin, i_xcor_on (filters, correlation and window records) and
+// i_b2_en (three bands instead of two). The tables are 143-line hexadecimal
 // files; without them every gain is 1.0. --seed-difference changes one
 // sample of the engine's left phase image before its dump. Exit status: 0
 // when every stage matches, 1 on a difference, 2 on a file error, 77 without
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   f.gap_h_inv = p->i_alc_gap_h_inv, f.gap_v_inv = p->i_alc_gap_v_inv;
   f.crop_on = p->i_crop_on, f.crop_sx = p->i_crop_sx, f.crop_sy = p->i_crop_sy;
   f.roi_sx = p->i_roi_sx, f.roi_sy = p->i_roi_sy;
+  f.xcor = p->i_xcor_on != 0, f.bands = p->i_b2_en ? 3 : 2;
   if (f.cols < 1 || f.rows < 1) {
     std::printf("frame size %d x %d is empty\n", f.cols, f.rows);
     return kBenchError;

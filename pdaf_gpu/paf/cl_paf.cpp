@@ -21,16 +21,6 @@ enum : int { kBinning = 0, kHist = 1, kAlc = 2, kSatu = 3, kFilter = 4, kXcor = 
 constexpr int kMainWindows = 9;
 constexpr int kShifts = 9;
 
-// Band filter defines: for each band B0..B2, filters 0..2 as
-// K_0, K_1, K_2, C_0, C_1, C_2, G.
-constexpr int kFilterTable[3][3][7] = {
-    {{256, -426, 185, 1, -2, 1, 220}, {256, -375, 172, 1, 2, 1, 36}, {256, 0, 0, 1, 0, 0, 0}},
-    {{256, -442, 195, 1, 0, -1, 70}, {256, -352, 145, 1, 0, -1, 115}, {256, 0, 0, 1, -1, 1, 120}},
-    {{256, -308, 125, 1, -2, 1, 175}, {256, -74, 86, 1, 7, 1, 104}, {256, 0, 0, 1, 0, 0, 0}},
-};
-// Bypass defines BY0..BY2 of each band.
-constexpr int kBypass[3][3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-
 // A work size from a launcher's (trusted but possibly negative) values: a
 // negative one becomes 0, which the runtime refuses instead of running a huge
 // range.
@@ -93,12 +83,12 @@ char* clPAF::build_options(char* out, size_t capacity) {
     for (int f = 0; f < 3; ++f) {
       for (int k = 0; k < 7; ++k) {
         std::snprintf(name, sizeof name, kCoefNames[k], f, b);
-        append("-D %s=%d ", name, kFilterTable[b][f][k]);
+        append("-D %s=%d ", name, clPAF::kFilterTable[b][f][k]);
       }
     }
   }
   for (int b = 0; b < 3; ++b)
-    for (int f = 0; f < 3; ++f) append("-D BY%d_B%d=%d ", f, b, kBypass[b][f]);
+    for (int f = 0; f < 3; ++f) append("-D BY%d_B%d=%d ", f, b, clPAF::kFilterBypass[b][f]);
   return out;
 }
 

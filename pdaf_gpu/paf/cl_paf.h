@@ -23,6 +23,14 @@ class clPAF : public clCommon {
   static constexpr int kBufferCount = 27;
   static constexpr int kVectorSize = 4;
   static constexpr size_t kOptionsSize = 2048;
+  // Band filter defines of the build options: for each band B0..B2, filters
+  // 0..2 as K_0, K_1, K_2, C_0, C_1, C_2, G; and the bypass define of each.
+  static constexpr int kFilterTable[3][3][7] = {
+      {{256, -426, 185, 1, -2, 1, 220}, {256, -375, 172, 1, 2, 1, 36}, {256, 0, 0, 1, 0, 0, 0}},
+      {{256, -442, 195, 1, 0, -1, 70}, {256, -352, 145, 1, 0, -1, 115}, {256, 0, 0, 1, -1, 1, 120}},
+      {{256, -308, 125, 1, -2, 1, 175}, {256, -74, 86, 1, 7, 1, 104}, {256, 0, 0, 1, 0, 0, 0}},
+  };
+  static constexpr int kFilterBypass[3][3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
 
   // Buffer slots shared with the driver.
   enum Slot : int {

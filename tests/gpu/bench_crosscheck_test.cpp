@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -118,8 +119,48 @@ TEST_F(CrossCheck, KernelStagesEqualTheEngineBitForBit) {
     EXPECT_EQ(result, kBenchMatch) << out;
     std::istringstream lines(out);
     int stages = 0;
-    for (std::string line; std::getline(lines, line); ++stages) EXPECT_NE(line.find("match"), std::string::npos) << line;
-    EXPECT_EQ(stages, 6);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("cmp : ", 0) != 0) continue;
+      ++stages;
+      EXPECT_NE(line.find("match"), std::string::npos) << line;
+    }
+    // Input, binning (2), saturation of the main windows and the cells,
+    // level correction (2), the two statistics texts; with the ROI at the
+    // plane origin also filters (3 bands x 2), planes (3), main-window
+    // records (3) and cell records (3).
+    const bool at_origin = c.roi_x == 0 && c.roi_y == 0;
+    EXPECT_EQ(stages, at_origin ? 24 : 9) << out;
+    if (!at_origin || c.kind != Fixture::kTexture || c.shift % (1 << c.hbin) != 0) continue;
+    // Both found the fixture's displacement: band 0 of the centre window
+    // has its minimum at index 4 - shift (in binned pixels).
+    std::ifstream records("./output/11_phase00.bin", std::ios::binary);
+    uint16_t rec[9][10] = {};
+    ASSERT_TRUE(records.read(reinterpret_cast<char*>(rec), sizeof rec));
+    EXPECT_EQ(rec[4][9] >> 8, 4 - c.shift / (1 << c.hbin));
+  }
+}
+
+// i_xcor_on and i_b2_en choose the compared stages, as in the reference
+// comparison's table.
+TEST_F(CrossCheck, CorrelationSettingsChooseTheComparedStages) {
+  const struct {
+    bool xcor;
+    int bands, stages;
+    const char* last_band;
+  } cases[] = {{false, 3, 9, nullptr}, {true, 2, 19, "XCOR ACC MS_B1"}, {true, 3, 24, "XCOR ACC MS_B2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stages);
+    BenchFrame f = Make({"texture", 1008, 24, 0, 0, 0, 0, 1, Fixture::kTexture});
+    f.xcor = c.xcor, f.bands = c.bands;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunBenchStages(f, false), kBenchMatch);
+    const std::string out = testing::internal::GetCapturedStdout();
+    int stages = 0;
+    for (size_t at = out.find("cmp : "); at != std::string::npos; at = out.find("cmp : ", at + 1)) ++stages;
+    EXPECT_EQ(stages, c.stages) << out;
+    EXPECT_EQ(out.find("FILTER") != std::string::npos, c.xcor) << out;
+    if (c.last_band) EXPECT_NE(out.find(c.last_band), std::string::npos) << out;
+    EXPECT_EQ(out.find("Band 2") != std::string::npos, c.bands == 3 && c.xcor) << out;
   }
 }
 
