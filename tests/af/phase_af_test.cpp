@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,100 @@ TEST(HybridAf, ReliablePhasePreMovesUnreliableSearchesByContrast) {
   EXPECT_NEAR(tele.notes().back().lens, peak, 10);
   EXPECT_GT(unreliable.scan_frames, reliable.scan_frames);
   EXPECT_GT(unreliable.frames, reliable.frames);
+}
+
+}  // namespace
+
+namespace {
+
+// Continuous AF in movie mode (host mode 3 with the movie request).
+class MovieAf : public PhaseAf {
+ protected:
+  std::unique_ptr<CameraRun> Make(int subject) {
+    auto r = std::make_unique<CameraRun>(lib, 0, chip(), FvCurveSpec{FvCurve::kV, subject, 1000000, 60});
+    r->host().v.af_mode = 3;
+    r->host().v.movie_caf = 1;
+    r->BootWithPhase();
+    return r;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Platforms, MovieAf, ::testing::Values(0u, 1u),
+                         [](const auto& i) { return i.param == 0 ? "Wrn" : "Qc"; });
+
+// A subject that moves 3 codes a frame from the AF start: the movie search
+// takes a fresh goal each frame and the lens ends on the subject where it is
+// when the search completes, far from where it started.
+TEST_P(MovieAf, SearchFollowsAMovingSubject) {
+  std::unique_ptr<CameraRun> r = Make(280);
+  r->scene().SetDrift(3);
+  r->Start(r->FarCode());
+  int subject_at_last_move = 0;
+  for (int i = 0; i < 40; ++i) {
+    const FrameNote& n = r->Frame();
+    if (n.commands > 0) subject_at_last_move = r->scene().PdGoal();
+    if (n.status == 3) break;
+  }
+  ASSERT_EQ(r->notes().back().status, 3);
+  EXPECT_GE(r->FramesIn(9), 3);
+  EXPECT_NEAR(r->notes().back().lens, subject_at_last_move, 4);
+  EXPECT_GE(r->notes().back().lens, 280 + 15);
+}
+
+// A goal that swings up and down (a lens the host holds still, so every frame
+// passes the overshoot check): the lens steps alternately down and up until
+// six goals of alternating changes fill the ring, then the goal freezes and
+// every step heads for the frozen goal. Released, the lens arrives there and
+// the search confirms it (stage 10).
+TEST_P(MovieAf, SwingingGoalFreezesUntilTheLensArrives) {
+  constexpr int kHeld = 300, kLow = 230, kHigh = 380;
+  std::unique_ptr<CameraRun> r = Make(kHigh);
+  r->Start(kHeld);
+  std::vector<int> sides;  // +1 / -1: the frame's command above / below the held lens
+  int frozen = 0;
+  bool searching = false;
+  for (int i = 0; i < 40 && sides.size() < 12; ++i) {
+    if (searching) r->scene().SetCurve({FvCurve::kV, r->scene().curve().peak_code == kLow ? kHigh : kLow, 1000000, 60});
+    r->SetLens(kHeld);
+    const FrameNote& n = r->Frame();
+    if (n.stage != 9) continue;
+    searching = true;
+    ASSERT_EQ(r->host().LensCommands().size(), 1u) << "frame " << i;
+    sides.push_back(r->host().LensCommands()[0] > kHeld ? 1 : -1);
+    if (sides.size() == 7) frozen = r->scene().PdGoal();
+  }
+  ASSERT_EQ(sides.size(), 12u);
+  // Pushes 1-6 alternate; the seventh fills the ring with five alternating
+  // changes and freezes its goal (the high one: the first push was high).
+  for (size_t k = 1; k < 7; ++k) EXPECT_EQ(sides[k], -sides[k - 1]) << "push " << k;
+  for (size_t k = 7; k < sides.size(); ++k) EXPECT_EQ(sides[k], sides[6]) << "push " << k;
+  EXPECT_EQ(sides[6], 1);
+  EXPECT_EQ(frozen, kHigh) << "the goal of the seventh push";
+  // The lens moves again: it walks to the frozen goal, arrives and hands over.
+  ASSERT_TRUE(r->RunUntilStage(10, 10));
+  EXPECT_EQ(r->notes()[r->notes().size() - 2].lens, kHigh);
+}
+
+// A run that ends while its goal is frozen leaves nothing behind: the next
+// AF start searches on a fresh goal (the new subject), not on the frozen one.
+TEST_P(MovieAf, NextRunDoesNotInheritAFrozenGoal) {
+  constexpr int kHeld = 300, kLow = 230, kHigh = 380, kNew = 260;
+  std::unique_ptr<CameraRun> r = Make(kHigh);
+  r->Start(kHeld);
+  int pushes = 0;
+  bool searching = false;
+  for (int i = 0; i < 40 && pushes < 9; ++i) {
+    if (searching) r->scene().SetCurve({FvCurve::kV, r->scene().curve().peak_code == kLow ? kHigh : kLow, 1000000, 60});
+    r->SetLens(kHeld);
+    if (r->Frame().stage != 9) continue;
+    searching = true;
+    ++pushes;
+  }
+  ASSERT_EQ(pushes, 9);  // frozen since the seventh
+  r->scene().SetCurve({FvCurve::kV, kNew, 1000000, 60});
+  r->Start(kHeld);
+  ASSERT_TRUE(r->RunUntilStage(10, 30));
+  EXPECT_NEAR(r->notes().back().lens, kNew, 1);
 }
 
 }  // namespace
