@@ -357,4 +357,69 @@ TEST_P(MovieAf, NextRunDoesNotInheritAFrozenGoal) {
   EXPECT_NEAR(r->notes().back().lens, kNew, 1);
 }
 
+// ---- strong-PD moves while the gyro shakes (stage 11, wide camera) ----------
+
+// A continuous AF (host mode 1, or the movie request) focused on a subject at
+// 250; then the camera shakes and the phase data point elsewhere. Returns the
+// lens commands of the first `frames` frames of the gyro wait (status 1).
+std::vector<std::vector<int>> ShakeAfterFocus(CameraRun& r, PdSpec pd, int frames) {
+  r.Start(r.FarCode());
+  EXPECT_TRUE(r.RunUntilStatus(3, 40));
+  for (int i = 0; i < 5; ++i) r.Frame();
+  r.host().v.gyro[0] = 1.0f;
+  r.scene().SetPhase(pd);
+  std::vector<std::vector<int>> out;
+  for (int i = 0; i < frames + 10 && static_cast<int>(out.size()) < frames; ++i) {
+    const FrameNote& n = r.Frame();
+    if (n.status == 1) out.push_back(r.host().LensCommands());
+  }
+  EXPECT_EQ(static_cast<int>(out.size()), frames);
+  return out;
+}
+
+// Wrn preview, far 100: a goal of 40 (reliability 999) lies below the limit
+// far - 50, so the lens goes to 50, not to the goal, and then stays (10 codes
+// from the goal).
+TEST(StrongPdMove, WrnPreviewStopsAtFarMinusFifty) {
+  AfLibrary lib;
+  CameraRun r(lib, 0, 0, {FvCurve::kV, 250, 1000000, 60});
+  r.host().SetCalibration(200, 800, 800);  // far 100, near 400 (9-bit)
+  r.host().v.af_mode = 1;
+  r.BootWithPhase();
+  const auto moves = ShakeAfterFocus(r, {40 - 250, 255}, 4);
+  ASSERT_EQ(moves.size(), 4u);
+  EXPECT_THAT(moves[0], ElementsAre(50));
+  for (size_t k = 1; k < moves.size(); ++k) EXPECT_TRUE(moves[k].empty()) << "frame " << k;
+}
+
+// Wrn movie (PD validity 1): the move needs ten goals in its history, so the
+// first nine calls after load move nothing; the tenth steps towards the goal
+// by the step width of the distance (100 codes: 22).
+TEST(StrongPdMove, WrnMovieWaitsForTenGoals) {
+  AfLibrary lib;
+  CameraRun r(lib, 0, 0, {FvCurve::kV, 250, 1000000, 60});
+  r.host().v.af_mode = 3;
+  r.host().v.movie_caf = 1;
+  r.BootWithPhase();
+  const auto moves = ShakeAfterFocus(r, {100, 0}, 10);
+  ASSERT_EQ(moves.size(), 10u);
+  for (size_t k = 0; k < 9; ++k) EXPECT_TRUE(moves[k].empty()) << "call " << k + 1;
+  EXPECT_THAT(moves[9], ElementsAre(250 + 22));
+}
+
+// QC preview: a history of two HCAF slots; the calls that fill it only record,
+// then the lens moves towards the settled goal, 40 codes a frame (a far goal:
+// only downwards).
+TEST(StrongPdMove, QcPreviewRecordsBeforeItMoves) {
+  AfLibrary lib;
+  CameraRun r(lib, 0, 1, {FvCurve::kV, 250, 1000000, 60});
+  r.host().v.af_mode = 1;
+  r.BootWithPhase();
+  const auto moves = ShakeAfterFocus(r, {-100, 0}, 4);
+  ASSERT_EQ(moves.size(), 4u);
+  EXPECT_TRUE(moves[0].empty()) << "the first call after load only records";
+  EXPECT_TRUE(moves[1].empty()) << "the history fills with the second";
+  EXPECT_THAT(moves[2], ElementsAre(250 - 40));
+}
+
 }  // namespace
