@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "host/pd_stats.h"
 
@@ -89,8 +88,7 @@ void AfScene::Update() {
     // Disparity in shifts of the correlation; past about 3.4 shifts the
     // statistics saturate at the end of the curve.
     const double d = std::clamp((seen - PdGoal()) / 100.0, -3.4, 3.4);
-    const std::vector<uint8_t> s = MainPdStats(d, pd_.scale_code);
-    std::memcpy(host_.v.pd_stats, s.data(), s.size());
+    WriteMainPdStats(host_.v.pd_stats, d, pd_.scale_code);
   }
   prev_lens_ = lens;
   const uint64_t fv = FocusValue(lens);
