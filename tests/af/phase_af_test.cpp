@@ -9,6 +9,7 @@
 // EXIF AF block (the engine writes it before it runs the stage's handler).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <qvlog/capture.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -288,6 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Platforms, MovieAf, ::testing::Values(0u, 1u),
 TEST_P(MovieAf, SearchFollowsAMovingSubject) {
   std::unique_ptr<CameraRun> r = Make(280);
   r->scene().SetDrift(3);
+  qvlog::StartCapture();
   r->Start(r->FarCode());
   int subject_at_last_move = 0;
   for (int i = 0; i < 40; ++i) {
@@ -299,6 +301,11 @@ TEST_P(MovieAf, SearchFollowsAMovingSubject) {
   EXPECT_GE(r->FramesIn(9), 3);
   EXPECT_NEAR(r->notes().back().lens, subject_at_last_move, 4);
   EXPECT_GE(r->notes().back().lens, 280 + 15);
+  // Each movie frame logs the lens and the goal it moves to.
+  int lines = 0;
+  for (const auto& l : qvlog::Lines())
+    lines += l.text.rfind("[VRL_AF_NOTI][cam_id_0] MovieCafPhaseFindGoal(). curr(", 0) == 0 && l.tag == "AF_DEBUG";
+  EXPECT_EQ(lines, r->FramesIn(9));
 }
 
 // A goal that swings up and down (a lens the host holds still, so every frame

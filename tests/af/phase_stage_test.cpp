@@ -115,6 +115,27 @@ TEST_F(PhaseStage, EnteringTheFindGoalStageStartsAFreshMovieSearch) {
   EXPECT_EQ(e().goal_position, low) << "the new search takes the live goal";
 }
 
+// Within a search, the arrival at a frozen goal resumes the tracking: the
+// next movie frame takes the live goal again.
+TEST_F(PhaseStage, ArrivalAtTheFrozenGoalResumesTracking) {
+  e().af_mode = 4;
+  set_g_af_method(0, AF_METHOD_PHASE, 0);
+  SetAfStage(&e(), AF_STAGE_PHASE_FIND_GOAL, 0);
+  const int held = Rich(30), low = Rich(20), high = Rich(40);
+  for (int k = 0; k < 8; ++k) {
+    Intake(held, k % 2 == 0 ? high : low);
+    AfStagePhaseFindGoalForMovie(&e());
+  }
+  ASSERT_EQ(e().goal_position, high);
+  Intake(high - 1, low);  // the lens next to the frozen goal: it arrives
+  AfStagePhaseFindGoalForMovie(&e());
+  EXPECT_EQ(e().af_stage, AF_STAGE_PHASE_READY_TO_CAPTURE);
+  e().af_stage = AF_STAGE_PHASE_FIND_GOAL;  // the same search goes on (no stage change)
+  Intake(held, low);
+  AfStagePhaseFindGoalForMovie(&e());
+  EXPECT_EQ(e().goal_position, low);
+}
+
 // The earlier smooth move: 80 codes a frame, arrival within 80 (no locus
 // steps, no negative-goal rule).
 TEST_F(PhaseStage, EarlierSmoothMoveStepsEightyCodes) {
