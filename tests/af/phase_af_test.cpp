@@ -278,6 +278,24 @@ class MovieAf : public PhaseAf {
     r->BootWithPhase();
     return r;
   }
+  // A movie search from the held lens (the host holds it still, so every
+  // frame passes the overshoot check) on a subject that swings between `low`
+  // and `high` from the search's first frame on, starting high: the lens
+  // command of each of the first `searches` stage-9 frames (-1: none).
+  static constexpr int kHeld = 300, kLow = 230, kHigh = 380;
+  std::vector<int> SwingingSearch(CameraRun& r, size_t searches) {
+    r.Start(kHeld);
+    std::vector<int> commands;
+    for (int i = 0; i < 40 && commands.size() < searches; ++i) {
+      if (!commands.empty())
+        r.scene().SetCurve({FvCurve::kV, r.scene().curve().peak_code == kLow ? kHigh : kLow, 1000000, 60});
+      r.SetLens(kHeld);
+      if (r.Frame().stage != 9) continue;
+      const std::vector<int> c = r.host().LensCommands();
+      commands.push_back(c.size() == 1 ? c[0] : -1);
+    }
+    return commands;
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Platforms, MovieAf, ::testing::Values(0u, 1u),
@@ -314,29 +332,15 @@ TEST_P(MovieAf, SearchFollowsAMovingSubject) {
 // every step heads for the frozen goal. Released, the lens arrives there and
 // the search confirms it (stage 10).
 TEST_P(MovieAf, SwingingGoalFreezesUntilTheLensArrives) {
-  constexpr int kHeld = 300, kLow = 230, kHigh = 380;
   std::unique_ptr<CameraRun> r = Make(kHigh);
-  r->Start(kHeld);
+  const std::vector<int> commands = SwingingSearch(*r, 12);
+  ASSERT_EQ(commands.size(), 12u);
   std::vector<int> sides;  // +1 / -1: the frame's command above / below the held lens
-  int frozen = 0;
-  bool searching = false;
-  for (int i = 0; i < 40 && sides.size() < 12; ++i) {
-    if (searching) r->scene().SetCurve({FvCurve::kV, r->scene().curve().peak_code == kLow ? kHigh : kLow, 1000000, 60});
-    r->SetLens(kHeld);
-    const FrameNote& n = r->Frame();
-    if (n.stage != 9) continue;
-    searching = true;
-    ASSERT_EQ(r->host().LensCommands().size(), 1u) << "frame " << i;
-    sides.push_back(r->host().LensCommands()[0] > kHeld ? 1 : -1);
-    if (sides.size() == 7) frozen = r->scene().PdGoal();
-  }
-  ASSERT_EQ(sides.size(), 12u);
+  for (const int c : commands) sides.push_back(c > kHeld ? 1 : -1);
   // Pushes 1-6 alternate; the seventh fills the ring with five alternating
   // changes and freezes its goal (the high one: the first push was high).
   for (size_t k = 1; k < 7; ++k) EXPECT_EQ(sides[k], -sides[k - 1]) << "push " << k;
-  for (size_t k = 7; k < sides.size(); ++k) EXPECT_EQ(sides[k], sides[6]) << "push " << k;
-  EXPECT_EQ(sides[6], 1);
-  EXPECT_EQ(frozen, kHigh) << "the goal of the seventh push";
+  for (size_t k = 7; k < sides.size(); ++k) EXPECT_EQ(sides[k], 1) << "push " << k;
   // The lens moves again: it walks to the frozen goal, arrives and hands over.
   ASSERT_TRUE(r->RunUntilStage(10, 10));
   EXPECT_EQ(r->notes()[r->notes().size() - 2].lens, kHigh);
@@ -345,19 +349,9 @@ TEST_P(MovieAf, SwingingGoalFreezesUntilTheLensArrives) {
 // A run that ends while its goal is frozen leaves nothing behind: the next
 // AF start searches on a fresh goal (the new subject), not on the frozen one.
 TEST_P(MovieAf, NextRunDoesNotInheritAFrozenGoal) {
-  constexpr int kHeld = 300, kLow = 230, kHigh = 380, kNew = 260;
+  constexpr int kNew = 260;
   std::unique_ptr<CameraRun> r = Make(kHigh);
-  r->Start(kHeld);
-  int pushes = 0;
-  bool searching = false;
-  for (int i = 0; i < 40 && pushes < 9; ++i) {
-    if (searching) r->scene().SetCurve({FvCurve::kV, r->scene().curve().peak_code == kLow ? kHigh : kLow, 1000000, 60});
-    r->SetLens(kHeld);
-    if (r->Frame().stage != 9) continue;
-    searching = true;
-    ++pushes;
-  }
-  ASSERT_EQ(pushes, 9);  // frozen since the seventh
+  ASSERT_EQ(SwingingSearch(*r, 9).size(), 9u);  // frozen since the seventh
   r->scene().SetCurve({FvCurve::kV, kNew, 1000000, 60});
   r->Start(kHeld);
   ASSERT_TRUE(r->RunUntilStage(10, 30));

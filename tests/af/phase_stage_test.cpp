@@ -38,6 +38,17 @@ class PhaseStage : public ::testing::Test {
     e().curr_pd_goal_info = PdafMainGoalInfo(0);
   }
   int Rich(int slot) { return GetLensPosFromEflIndex(0, slot, 3); }
+  // Eight movie frames of a phase search with the lens held and the goal
+  // alternating high and low: the seventh freezes the goal (high).
+  void SwingMovieGoal(int held, int low, int high) {
+    e().af_mode = 4;  // movie CAF
+    set_g_af_method(0, AF_METHOD_PHASE, 0);
+    SetAfStage(&e(), AF_STAGE_PHASE_FIND_GOAL, 0);
+    for (int k = 0; k < 8; ++k) {
+      Intake(held, k % 2 == 0 ? high : low);
+      AfStagePhaseFindGoalForMovie(&e());
+    }
+  }
 
   AfHost host{0, 1};
 };
@@ -96,14 +107,8 @@ TEST_F(PhaseStage, FlashPacingSkipsEveryOtherFrameUnlessTheFlashDelayRuns) {
 // a goal frozen by the last search (which ended without arriving) does not
 // steer the lens of the next one.
 TEST_F(PhaseStage, EnteringTheFindGoalStageStartsAFreshMovieSearch) {
-  e().af_mode = 4;  // movie CAF
-  set_g_af_method(0, AF_METHOD_PHASE, 0);
-  SetAfStage(&e(), AF_STAGE_PHASE_FIND_GOAL, 0);
   const int held = Rich(30), low = Rich(20), high = Rich(40);
-  for (int k = 0; k < 8; ++k) {  // alternating goals: frozen at the seventh (high)
-    Intake(held, k % 2 == 0 ? high : low);
-    AfStagePhaseFindGoalForMovie(&e());
-  }
+  SwingMovieGoal(held, low, high);
   EXPECT_EQ(e().goal_position, high);
   Intake(held, low);
   AfStagePhaseFindGoalForMovie(&e());
@@ -118,14 +123,8 @@ TEST_F(PhaseStage, EnteringTheFindGoalStageStartsAFreshMovieSearch) {
 // Within a search, the arrival at a frozen goal resumes the tracking: the
 // next movie frame takes the live goal again.
 TEST_F(PhaseStage, ArrivalAtTheFrozenGoalResumesTracking) {
-  e().af_mode = 4;
-  set_g_af_method(0, AF_METHOD_PHASE, 0);
-  SetAfStage(&e(), AF_STAGE_PHASE_FIND_GOAL, 0);
   const int held = Rich(30), low = Rich(20), high = Rich(40);
-  for (int k = 0; k < 8; ++k) {
-    Intake(held, k % 2 == 0 ? high : low);
-    AfStagePhaseFindGoalForMovie(&e());
-  }
+  SwingMovieGoal(held, low, high);
   ASSERT_EQ(e().goal_position, high);
   Intake(high - 1, low);  // the lens next to the frozen goal: it arrives
   AfStagePhaseFindGoalForMovie(&e());
