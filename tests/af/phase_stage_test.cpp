@@ -22,6 +22,7 @@ namespace {
 
 class PhaseStage : public ::testing::Test {
  protected:
+  explicit PhaseStage(uint32_t chip = 1) : host(0, chip) {}
   void SetUp() override {
     host.v.af_mode = 0;
     ASSERT_EQ(AfLib_AfTableLink(host.func(), host.ref(), 0), 1);
@@ -31,7 +32,7 @@ class PhaseStage : public ::testing::Test {
   _AfLibVariable& e() { return AfLibVarWide; }
   // A frame's intake: the lens, and the goal in the live record and its copy.
   void Intake(int lens, int goal) {
-    host.v.lens_position = static_cast<uint16_t>(lens);
+    host.v.lens_position = static_cast<uint16_t>(host.chip() == 0 ? 2 * lens : lens);
     UpdateReferenceData(0);
     PdafMainGoalInfo(0).goal = goal;
     PdafMainGoalInfo(0).reliability = 630;
@@ -50,7 +51,7 @@ class PhaseStage : public ::testing::Test {
     }
   }
 
-  AfHost host{0, 1};
+  AfHost host;
 };
 
 // A goal that jumps by two or more slots every frame, three or more slots from
@@ -169,6 +170,56 @@ TEST_F(PhaseStage, DarkEstimateFromTheFaceBox) {
   EXPECT_EQ(GotoEstimatedPositionForDarkCondition(&e()), expect(558, 271));
   host.v.face_orientation = 90;
   EXPECT_EQ(GotoEstimatedPositionForDarkCondition(&e()), expect(378, 387));
+}
+
+// The hybrid helpers on the live goal (Wrn, PD validity 2, reliability 151):
+// the pre-move halves a distance above 20 codes (truncated toward zero), and
+// the hybrid scan step follows the HCAF slot distance to the goal.
+class HybridHelpers : public PhaseStage {
+ protected:
+  HybridHelpers() : PhaseStage(0) { host.v.wide_pd_validity = 2; }
+  int Hcaf(int slot) { return GetLensPosFromEflIndex(0, slot, 2); }
+};
+
+TEST_F(HybridHelpers, PreMoveHalvesTheWayToAReliableGoal) {
+  const int G = Hcaf(20);
+  struct Case {
+    int lens, reliability, moved_to;  // -1: no move
+  };
+  const Case cases[] = {
+      {G + 21, 151, G + 21 - 10},
+      {G - 21, 151, G - 21 + 10},
+      {G + 20, 151, -1},
+      {G + 21, 150, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lens - G);
+    Intake(c.lens, G);
+    PdafMainGoalInfo(0).reliability = c.reliability;
+    host.ClearCalls();
+    PreMoveBeforeRealHybridAf(&e(), 0);
+    const std::vector<int> cmds = host.LensCommands();
+    if (c.moved_to < 0) EXPECT_TRUE(cmds.empty());
+    else EXPECT_THAT(cmds, ::testing::ElementsAre(c.moved_to));
+  }
+  // A goal outside HCAF slots 11..45 is not followed.
+  Intake(Hcaf(5) + 40, Hcaf(5));
+  host.ClearCalls();
+  PreMoveBeforeRealHybridAf(&e(), 0);
+  EXPECT_TRUE(host.LensCommands().empty());
+}
+
+TEST_F(HybridHelpers, ScanStepFollowsTheSlotDistance) {
+  struct Case {
+    int lens_slot, goal_slot, step;
+  };
+  const Case cases[] = {{20, 20, 3}, {20, 21, 5}, {20, 24, 5}, {20, 25, 8}, {30, 20, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lens_slot << " " << c.goal_slot);
+    Intake(Hcaf(c.lens_slot), Hcaf(c.goal_slot));
+    DetermineHybridScanStep(&e());
+    EXPECT_EQ(e().contrast.hybrid_scan_step, c.step);
+  }
 }
 
 }  // namespace
