@@ -172,6 +172,43 @@ TEST_F(PhaseStage, DarkEstimateFromTheFaceBox) {
   EXPECT_EQ(GotoEstimatedPositionForDarkCondition(&e()), expect(378, 387));
 }
 
+// The exported Qualcomm find-goal form walks to the goal (to RICH slot 20 for a
+// goal below slot 21) and hands over to stage 10 on arrival.
+TEST_F(PhaseStage, QcFindGoalFormWalksToItsAimThenHandsOver) {
+  e().af_mode = 0;
+  set_g_af_method(0, AF_METHOD_PHASE, 0);  // slot 20 of the phase method's table: RICH
+  for (const int goal_slot : {40, 10}) {
+    SCOPED_TRACE(goal_slot);
+    e().af_stage = AF_STAGE_PHASE_FIND_GOAL;
+    int lens = Rich(30);
+    for (int k = 0; k < 10 && e().af_stage == AF_STAGE_PHASE_FIND_GOAL; ++k) {
+      Intake(lens, Rich(goal_slot));
+      AfStagePhaseFindGoal_QCHW(&e());
+      lens = host.v.lens_position;
+    }
+    EXPECT_EQ(e().af_stage, AF_STAGE_PHASE_READY_TO_CAPTURE);
+    EXPECT_EQ(lens, Rich(goal_slot < 21 ? 20 : goal_slot));
+    EXPECT_EQ(g_keep_phase_roi[0], 0);
+  }
+}
+
+// The exported Qualcomm ready form completes on its fourth call with the lens
+// within a slot of the goal, else on its eighth.
+TEST_F(PhaseStage, QcReadyFormWaitsFourOrEightCalls) {
+  for (const int offset : {0, 2}) {
+    SCOPED_TRACE(offset);
+    e().af_stage = AF_STAGE_PHASE_READY_TO_CAPTURE;
+    int calls = 0;
+    while (e().af_stage == AF_STAGE_PHASE_READY_TO_CAPTURE && calls < 12) {
+      Intake(Rich(30 + offset), Rich(30));
+      AfStagePhaseReadyToCapture_QCHW(&e());
+      ++calls;
+    }
+    EXPECT_EQ(e().af_stage, AF_STAGE_COMPLETED);
+    EXPECT_EQ(calls, offset == 0 ? 4 : 8);
+  }
+}
+
 // The hybrid helpers on the live goal (Wrn, PD validity 2, reliability 151):
 // the pre-move halves a distance above 20 codes (truncated toward zero), and
 // the hybrid scan step follows the HCAF slot distance to the goal.
