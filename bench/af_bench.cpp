@@ -176,6 +176,34 @@ void BM_AfExecuteMainMipi(benchmark::State& state) {
 }
 BENCHMARK(BM_AfExecuteMainMipi);
 
+// A single AF of the wide camera with phase data, from the AF start to
+// completion (status 48), over the phase scene with the subject at 330: the
+// frames it takes and the time per frame.
+void BM_PhaseSingleAf(benchmark::State& state) {
+  const uint32_t chip = static_cast<uint32_t>(state.range(0));
+  fakehost::AfHost host(0, chip);
+  fakehost::AfScene scene(host, {fakehost::FvCurve::kV, 330, 1000000, 60});
+  scene.EnablePhase({});
+  host.v.af_mode = 0;
+  AfLib_AfTableLink(host.func(), host.ref(), 0);
+  AfLib_BootingInit(0);
+  const uint16_t far_code = static_cast<uint16_t>(host.cal.far_code);
+  int64_t frames = 0;
+  for (auto _ : state) {
+    host.v.lens_position = far_code;
+    AfLib_AlgorithmInit(0);
+    for (int i = 0; i < 40 && host.v.af_status != AF_STATE_SAF_FOCUSED; ++i, ++frames) {
+      scene.Update();
+      AfLib_ExecuteMain(0);
+      host.calls.clear();
+    }
+  }
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  state.counters["time_per_frame"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PhaseSingleAf)->Arg(0)->Arg(1)->ArgName("chip");
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 // Example camera host: loads the rear AF library, registers the tables of
 // both cameras, boots them and runs a single contrast AF over a focus scene,
-// printing per frame the stage, the lens code and the AF status. Then boots
+// printing per frame the stage, the lens code and the AF status. Then runs a
+// single AF of the wide camera with phase data, printing per frame the stage,
+// the lens code, the PD goal the library reports and the AF status. Then boots
 // the front AF library on the same chip type and prints its frames. Then loads
 // the rear AE library and runs its loop over an AE scene that starts away from
 // the initial exposure and later brightens by 2 EV, printing per frame the
@@ -90,6 +92,32 @@ int RunAe(fakehost::AeScene::Kind kind, int frames) {
   return 0;
 }
 
+// Single AF of the wide camera over a phase scene: the PD statistics point at
+// the peak, so the phase search drives the lens there in a few frames.
+void RunPhaseAf(fakehost::AfLibrary& af, uint32_t chip, int peak, int frames) {
+  fakehost::AfHost h(0, chip);
+  fakehost::FvCurveSpec curve;
+  curve.peak_code = peak;
+  fakehost::AfScene scene(h, curve);
+  scene.EnablePhase({});
+  h.v.af_mode = 0;
+  h.v.lens_position = static_cast<uint16_t>(h.cal.far_code);
+  const int linked = af.AfTableLink(h.func(), h.ref(), 0);
+  const int booted = af.BootingInit(0);
+  af.AlgorithmInit(0);
+  std::printf("phase AF, camera 0: linked %d booted %d status %u, subject at %d\n", linked, booted, h.v.af_status,
+              scene.PdGoal());
+  const int unit = chip == 0 ? 2 : 1;  // entry 63 reports the goal in platform units
+  for (int frame = 0; frame < frames; ++frame) {
+    scene.Update();
+    af.ExecuteMain(0);
+    std::printf("phase frame %2d: stage %2d lens %3d pd goal %3d reliability %3u status %2u\n", frame, NewestStage(h),
+                scene.LensCode(), h.v.phase_a[1] / unit, h.v.phase_a[2], h.v.af_status);
+    if (h.v.af_status == 48 || h.v.af_status == 64) break;
+  }
+  af.AlgorithmDeinit(0);
+}
+
 // Front camera: link, boot, camera start and a few frames; the first three
 // frames wait for the AF filter, so the EXIF block's status word follows the
 // host's status from the fourth frame on.
@@ -152,6 +180,7 @@ int main(int argc, char** argv) {
   af.MoveDefaultPosition(0);
   std::printf("default position: wide lens %u\n", wide.v.lens_position);
   for (int cam = 0; cam < 2; ++cam) af.AlgorithmDeinit(cam);
+  RunPhaseAf(af, chip, curve.peak_code, 30);
   RunFrontAf(chip, 8);
   const fakehost::AeScene::Kind aeScene = argc > 6 ? AeSceneByName(argv[6]) : fakehost::AeScene::kUniform;
   const int aeFrames = argc > 7 ? std::atoi(argv[7]) : 40;

@@ -283,7 +283,7 @@ void SaveTelePositionFromFocusedWide(_AfLibVariable* e) {
   if (IsValidSubCamAf2UsingMainCamPos(1, get_g_common_pdaf_2pd_param(1).selected_window_num_pdaf, 10000) == 1 &&
       hint) {
     const int16_t v = static_cast<int16_t>(*hint);
-    e->tele_pos_from_wide = GetChipType(1) == CHIP_WRN ? v / 2 : v;
+    e->tele_pos_from_wide = IsWrn(1) ? v / 2 : v;
   } else {
     e->tele_pos_from_wide = 0;
   }

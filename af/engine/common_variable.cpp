@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "af_internal.h"
+#include "af_rules.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
 #include "aflib/aflib.h"
@@ -215,7 +216,7 @@ uint16_t GetPafStatsValidity(int cam) {
 void UpdateAfMode(int cam) {
   _AfCommonVariable& c = C(cam);
   uint32_t h = HostAfMode(cam), t = TrackingFlag(cam), r = MovieCafRequest(cam);
-  bool wrn = GetChipType(cam) == CHIP_WRN;
+  bool wrn = afrule::IsWrn(cam);
   _AfMode p = c.af_mode;
   if (h == 3 && r == 1) c.af_mode = 4;
   else if (h == 3 && t == 1 && wrn) c.af_mode = 9;
@@ -293,7 +294,7 @@ uint8_t CheckFaceValidity(int cam, const _FaceData* face) {
   bool wide_enough = bv < -299 ? width > 201 : width > static_cast<int64_t>(work_w * 0.04);
   uint8_t valid = in_band && wide_enough ? 1 : 0;
 
-  bool tele_wrn = cam == 1 && GetChipType(cam) == CHIP_WRN;
+  bool tele_wrn = cam == 1 && afrule::IsWrn(cam);
   int32_t enter = tele_wrn ? -1200 : -2000, leave = tele_wrn ? -1000 : -1500;
   uint32_t& dark = g_dark_face_flag[Idx(cam)];
   if (dark) {
@@ -343,7 +344,7 @@ void UpdateFaceData(int cam) {
 }
 
 uint8_t GetFdOnOffValidity(int cam) {
-  if (GetChipType(cam) == CHIP_WRN) return 1;
+  if (afrule::IsWrn(cam)) return 1;
   if (!ValidCam(cam)) return 1;
   int n = C(cam).apex_data.bv < -300 ? 30 : 60;
   if (g_fd_num_count[cam] < n) return 1;
@@ -405,7 +406,7 @@ void UpdateGyroData(int cam) {
   bool buffer_has_move = false;
   for (uint32_t s : g_gyroBuffer[cam])
     if (s == 1) buffer_has_move = true;
-  const bool qc = GetChipType(cam) == CHIP_QC;
+  const bool qc = afrule::IsQc(cam);
   const _AfMode mode = c.af_mode;
   const bool face = c.face_data.flag == 1;
   float f = 1.0f, b = 0.15f;

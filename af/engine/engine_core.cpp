@@ -87,6 +87,9 @@ void SetAfStage(_AfLibVariable* e, _AfStage stage, int line) {
     AF_LOG("[VRL_AF_NOTI][cam_id_%d] %s (line %d) Low HAF reli. Change To CdAF \n", e->cam_id, "SetAfStage", 11920);
   }
   e->af_stage = stage;
+  // A phase search starts afresh: the last search's goal state (a frozen
+  // movie goal, stage 10's call state) must not steer the lens of this one.
+  if (stage == AF_STAGE_PHASE_FIND_GOAL && old != AF_STAGE_PHASE_FIND_GOAL) ResetPhaseStageState(e->cam_id);
   EmptyPrintf("[VRL_AF][cam_id_%d] STAGE %d - %d, line_num_from (%d) \n", e->cam_id, old, stage, line);
 }
 
@@ -230,6 +233,7 @@ void AfInit(_AfLibVariable* e) {
   SetLumoraFlag(e);
   SetSuperNightFlag(e);
   InitUserAfVariable(e);
+  ResetPhaseStageState(cam);
   e->p2c = e->c2p = e->start_fd_caf_flag = 0;
   set_g_common_pdaf_2pd_param_selected_window_num_pdaf(cam, g_max_multi_row[Cam(e)] * g_max_multi_col[Cam(e)] / 2);
   InitRoiSettingDelay(e);

@@ -312,7 +312,7 @@ int CheckNearObjectConditionForTele(_AfLibVariable* e) {
   if (!e || e->cam_id != 1 || CheckLumoraMode(1) || g_flag_tripod[1] != 1) return 0;
   const uint16_t* hint = PeerLensHintPtr(0);
   if (!hint) return 0;
-  const int p = GetChipType(1) == CHIP_WRN ? *hint / 2 : *hint;
+  const int p = IsWrn(1) ? *hint / 2 : *hint;
   const uint16_t wide = AfStatus(0);
   const bool just_focused = wide == AF_STATE_CAF_FOCUSED && g_prev_wide_status == AF_STATE_CAF_SCANNING;
   g_prev_wide_status = wide;

@@ -42,7 +42,7 @@ int32_t GetThresholdForPhaseChangeCheck(int cam) {
   const int c = GetEflIndex(cam, CurrentLens(cam), 3);
   const bool wrn = IsWrn(cam);
   if (cam == 1)
-    return afshared::TelePhaseThreshold(SlotSpread(cam, c, 2), TeleTripod(), Bv(1), GetChipType(1) == CHIP_QC);
+    return afshared::TelePhaseThreshold(SlotSpread(cam, c, 2), TeleTripod(), Bv(1), IsQc(1));
   if (cam != 0) return 6;
   if (get_g_af_mode(0) == 4 && (RefLinked(0) || RefLinked(1))) {
     const int table = RefLinked(0) ? 0 : 1;

@@ -20,23 +20,6 @@ namespace {
 float SensorGain(int cam) { return static_cast<float>(std::exp2(get_g_apex_data(cam).sv / 256.0 - 4.0)); }
 
 
-// A face that moved over the last eight frames of the face history (or a
-// history still too short to tell).
-bool FaceMoving(int cam) {
-  const int c = cam == 1 ? 1 : 0;
-  const int n = g_fd_num_count[c] > kFdHistory ? kFdHistory : g_fd_num_count[c];
-  if (n < 10) return true;
-  const _AfFdNumInfo& a = g_fd_num_info[c][n - 9];
-  const _AfFdNumInfo& b = g_fd_num_info[c][n - 1];
-  const int64_t dx = std::llabs(Centre(a.left, a.right) - Centre(b.left, b.right));
-  const int64_t dy = std::llabs(Centre(a.top, a.bottom) - Centre(b.top, b.bottom));
-  int64_t tx = static_cast<int64_t>(0.1 * (static_cast<double>(b.right) - b.left));
-  int64_t ty = static_cast<int64_t>(0.1 * (static_cast<double>(b.bottom) - b.top));
-  if (tx < 15) tx = 15;
-  if (ty < 15) ty = 15;
-  return dx >= tx || dy >= ty;
-}
-
 void TakeStartSnapshot(_AfLibVariable* e) { SaveContrastInitApexData(e); }
 
 // Steps 4 to 10 of the coarse scan, shared with the hybrid scan.

@@ -34,13 +34,6 @@ struct WideGateScene {
 uint32_t WideReliabilityThreshold(const WideGateScene& scene);
 
 // Multi-window geometry.
-struct _PdafMultiWindowMatch {
-  int32_t valid;
-  int32_t index;
-  int32_t coverage;
-};
-_PdafMultiWindowMatch GetPdafMultiWindowIndex(int cam, int32_t centre_x, int32_t centre_y, int32_t width,
-                                              int32_t height);
 int GetMultiRoiNumberOfPoint(int cam, int32_t x, int32_t y);
 // Focus map of the camera (rows of the grid's column count; 1 = focused
 // region) and its builder around a chosen window.

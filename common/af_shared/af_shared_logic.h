@@ -505,6 +505,27 @@ inline uint16_t MovingStepWidth(uint16_t a, uint16_t b) {
   return 2;
 }
 
+// A code at most `step` codes from `lens` towards `goal`.
+inline int32_t CodeTowards(int32_t lens, int32_t goal, int32_t step) {
+  const int32_t d = goal - lens;
+  if (d > step) return lens + step;
+  if (d < -step) return lens - step;
+  return goal;
+}
+
+// Strong-PD preview move while the gyro settles: the code the lens goes to
+// for a goal of the given reliability, or -1 for no move. A lens within 20
+// codes of the goal, a reliability below 900 or a Bv below -999 stays; the
+// lens never goes below far - 50 and moves at most `step` codes per frame.
+inline int32_t StrongPdPreviewTarget(int32_t lens, int32_t goal, int32_t reliability, int32_t bv, int32_t far_code,
+                                     int32_t step) {
+  const int32_t d = goal > lens ? goal - lens : lens - goal;
+  if (d < 21 || reliability < 900 || bv < -999) return -1;
+  const int32_t floor = far_code - 50;
+  if (goal < floor) return floor;
+  return CodeTowards(lens, goal, step);
+}
+
 inline uint32_t ClearBit0(uint32_t v) { return v & ~1u; }
 
 // ---- contrast search -------------------------------------------------------

@@ -181,4 +181,39 @@ TEST_P(AfAllocations, FactoryFramesAllocateNothing) {
   EXPECT_EQ(tele.v.af_status, 48);
 }
 
+// Phase searches of the wide camera over the phase scene: a single AF (stages
+// 9, 10, completion), then a movie CAF whose subject moves and whose camera
+// shakes (the movie search and the strong-PD move of the gyro wait).
+TEST_P(AfAllocations, PhaseSearchFramesAllocateNothing) {
+  fakehost::AfLibrary lib;
+  fakehost::AfHost wide(0, GetParam());
+  fakehost::AfScene scene(wide, {fakehost::FvCurve::kV, 300, 1000000, 60});
+  scene.EnablePhase({});
+  wide.v.af_mode = 0;
+  wide.v.lens_position = static_cast<uint16_t>(wide.cal.far_code);
+  Start(lib, wide, GetParam());
+  allocs::Start();
+  for (int frame = 0; frame < 20; ++frame) {
+    scene.Update();
+    lib.ExecuteMain(0);
+  }
+  EXPECT_EQ(allocs::Stop(), 0u);
+  EXPECT_EQ(wide.v.af_status, 48);
+
+  wide.v.af_mode = 3;
+  wide.v.movie_caf = 1;
+  wide.v.lens_position = static_cast<uint16_t>(wide.cal.far_code);
+  lib.AlgorithmInit(0);
+  scene.SetDrift(2);
+  allocs::Start();
+  for (int frame = 0; frame < 80; ++frame) {
+    if (frame == 40) wide.v.gyro[0] = 1.0f;
+    if (frame == 60) scene.SetPhase({-80, 0});
+    scene.Update();
+    lib.ExecuteMain(0);
+  }
+  EXPECT_EQ(allocs::Stop(), 0u);
+  EXPECT_EQ(wide.v.af_status, 1);  // waiting for the gyro
+}
+
 }  // namespace

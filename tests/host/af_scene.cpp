@@ -1,9 +1,13 @@
 #include "host/af_scene.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "host/pd_stats.h"
 
 namespace fakehost {
 
@@ -66,8 +70,28 @@ int AfScene::LensCode() const {
   return host_.chip() == 0 ? raw / 2 : raw;
 }
 
+void AfScene::EnablePhase(PdSpec pd) {
+  phase_ = true;
+  pd_ = pd;
+  host_.SetCalibration(host_.cal.far_code, host_.cal.middle, host_.cal.near_code);
+  WritePdConversionTables(host_.paf_blob);
+  if (host_.cam() == 0) host_.v.wide_pd_validity = 1;
+}
+
 void AfScene::Update() {
-  const uint64_t fv = FocusValue(LensCode());
+  curve_.peak_code += drift_;
+  const int lens = LensCode();
+  if (phase_) {
+    // The statistics belong to the lens position the platform pairs with
+    // them: the current one on Wrn, the previous frame's on QC (gain 1).
+    const int seen = host_.chip() == 0 || prev_lens_ < 0 ? lens : prev_lens_;
+    // Disparity in shifts of the correlation; past about 3.4 shifts the
+    // statistics saturate at the end of the curve.
+    const double d = std::clamp((seen - PdGoal()) / 100.0, -3.4, 3.4);
+    WriteMainPdStats(host_.v.pd_stats, d, pd_.scale_code);
+  }
+  prev_lens_ = lens;
+  const uint64_t fv = FocusValue(lens);
   if (host_.chip() == 0) {
     Put(host_.v.stats73, kWrnMain, fv);
     Put(host_.v.stats73, kWrnSub, fv / 2);

@@ -18,11 +18,11 @@ void WritePdConversionTables(int32_t* blob) {
   }
 }
 
-std::vector<uint8_t> MainPdStats(double d, uint8_t scale_code) {
-  std::vector<uint8_t> s(9 * 132);
+void WriteMainPdStats(uint8_t* out, double d, uint8_t scale_code) {
+  std::memset(out, 0, 9 * 132);
   const int k = static_cast<int>(std::lround(4 + d));
   for (int r = 0; r < 9; ++r) {
-    uint8_t* rec = &s[132 * r];
+    uint8_t* rec = out + 132 * r;
     for (int j = 0; j < 9; ++j) {
       const long v = std::lround(400 * (j - 4 - d) * (j - 4 - d));
       rec[2 * j] = static_cast<uint8_t>(v & 0xff);
@@ -32,6 +32,11 @@ std::vector<uint8_t> MainPdStats(double d, uint8_t scale_code) {
     rec[19] = static_cast<uint8_t>(k);
     rec[40 + 19] = 4;
   }
+}
+
+std::vector<uint8_t> MainPdStats(double d, uint8_t scale_code) {
+  std::vector<uint8_t> s(9 * 132);
+  WriteMainPdStats(s.data(), d, scale_code);
   return s;
 }
 

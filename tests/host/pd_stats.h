@@ -20,6 +20,8 @@ void WritePdConversionTables(int32_t* blob);
 // band 2 is flat zero (unreliable). A parabola gives the sub-shift disparity
 // d exactly and neighbour differences summing to 800 per ROI.
 std::vector<uint8_t> MainPdStats(double d, uint8_t scale_code);
+// The same records written into the host's 1188-byte buffer (no allocation).
+void WriteMainPdStats(uint8_t* out, double d, uint8_t scale_code);
 
 // One grid window of the multi-window statistics: band 0 (Wrn) or the
 // hardware correlation (QC) is the parabola a (j - 4 - d)^2, band 2 flat

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "af_internal.h"
+#include "af_rules.h"
 #include "af_log.h"
 #include "af_shared_logic.h"
 
@@ -130,7 +131,7 @@ bool CopyCalRecord(int cam, _AfVrlCal* copy) {
 float ReadCalFloat(const float* p) { return p ? *p : 1.0f; }
 
 void CookCalData(int cam, const _AfVrlCal& raw, _CalData* cal) {
-  const bool wrn = GetChipType(cam) == CHIP_WRN;
+  const bool wrn = afrule::IsWrn(cam);
   auto code = [wrn](uint32_t v) { return wrn ? v >> 1 : v; };
   cal->far_code = code(raw.far_code);
   cal->add_80 = code(raw.add_80);
@@ -350,7 +351,7 @@ void AfLib_AlgorithmInit(int cam) {
     e.cam_id = cam;
     if (IsEngineMode(e.af_mode)) {
       AfInit(&e);
-      if (IsFactoryBinary(cam) == 1 && GetChipType(cam) == CHIP_QC) {
+      if (IsFactoryBinary(cam) == 1 && afrule::IsQc(cam)) {
         AF_LOG("[cam_id_%d][VRL_EFL] %s (line %d) Set lens position to PAN @ factory binary.\n", cam,
                "AfLib_AlgorithmInit", 924);
         AfLib_MoveDefaultPosition(cam);
@@ -394,7 +395,7 @@ void AfLib_ExecuteMain(int cam) {
 void AfLib_ExecuteMainMipi(int cam) {
   if (!Accept(cam, "AfLib_ExecuteMainMipi")) return;
   SetCurrentCam(cam);
-  if (cam == 0 || GetChipType(cam) == CHIP_QC) GetPdafMultiRoiResult(cam);
+  if (cam == 0 || afrule::IsQc(cam)) GetPdafMultiRoiResult(cam);
 }
 
 void AfLib_ExecuteMainCorr(int /*cam*/) {

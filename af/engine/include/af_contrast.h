@@ -100,6 +100,27 @@ AFLIB_EXPORT int WaitMinAfFrameForMovie(_AfLibVariable* e);
 AFLIB_EXPORT int CheckTouchAf(_AfLibVariable* e);
 AFLIB_EXPORT int WaitOddFrameSkipForTest(_AfLibVariable* e);
 
+// ---- phase stage handlers ------------------------------------------------------
+void AfStagePhaseFindGoalForPreview(_AfLibVariable* e);
+void AfStagePhaseFindGoalForMovie(_AfLibVariable* e);
+AFLIB_EXPORT void AfStagePhaseFindGoalForSingle(_AfLibVariable* e);
+AFLIB_EXPORT void AfStagePhaseFindGoal_QCHW(_AfLibVariable* e);
+AFLIB_EXPORT void AfStagePhaseReadyToCapture_QCHW(_AfLibVariable* e);
+AFLIB_EXPORT void UseMultiRoiForFdAfAtPhaseFindGoal(_AfLibVariable* e);
+// The phase stages' per-camera state (movie goal tracking and ring, stage 10's
+// call state and counts, the preview arrival count) back to its start: a
+// new phase search never continues the last one's.
+void ResetPhaseStageState(int cam);
+
+// ---- lens moves -------------------------------------------------------------------
+// The earlier form of the smooth move (no negative-goal rule, 80 codes a frame
+// outside the face case); nothing in the library calls it.
+void MoveToGoalPositionSmoothly_ORG(_AfLibVariable* e, int32_t goal, int32_t current, _AfStage arrival);
+void MoveLensPositionByStrongPafReliabilityForPreview_QCHW(_AfLibVariable* e);
+void MoveLensPositionByStrongPafReliabilityForMovie_QCHW(_AfLibVariable* e);
+// Lens code for the face size in a dark scene (moves nothing; nothing calls it).
+int32_t GotoEstimatedPositionForDarkCondition(_AfLibVariable* e);
+
 // ---- completion and error end ------------------------------------------------
 int32_t DeterminErrorEndPosition(_AfLibVariable* e);
 void SaveFinalContrastStat(_AfLibVariable* e);

@@ -81,6 +81,15 @@ struct _AfPdafMultiWinCell {
   int32_t paf_mode;
 };
 _AfPdafMultiWinCell GetPdafMultiWinResultCell(int cam, int row, int col);
+// The grid window that covers a box (centre and size in image pixels): its
+// index and how much of the box it covers.
+struct _PdafMultiWindowMatch {
+  int32_t valid;
+  int32_t index;
+  int32_t coverage;
+};
+_PdafMultiWindowMatch GetPdafMultiWindowIndex(int cam, int32_t centre_x, int32_t centre_y, int32_t width,
+                                              int32_t height);
 
 // ---- phase decisions and lens moves the stages call (PDAF module, lens moves) ------
 bool CheckPhaseChange(int cam, int32_t lens, int32_t goal, int32_t reliability, int32_t paf_mode);

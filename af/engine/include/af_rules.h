@@ -43,6 +43,10 @@ inline int Cdaf(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 1)
 inline int Cdaf(const _AfLibVariable* e, int slot) { return Cdaf(e->cam_id, slot); }
 inline int Hcaf(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 2); }
 inline int32_t Rich(int cam, int slot) { return GetLensPosFromEflIndex(cam, slot, 3); }
+// Slots of lens codes in the HCAF and RICH tables.
+inline int HcafSlot(int cam, int code) { return GetEflIndex(cam, code, 2); }
+inline int RichSlot(int cam, int code) { return GetEflIndex(cam, code, 3); }
+inline int RichSlot(const _AfLibVariable* e, int code) { return RichSlot(e->cam_id, code); }
 
 // Frame-history slot of a frame count, and of the engine's current frame.
 inline int Slot(int32_t n) { return afshared::FrameSlot(n, kAfFrameHistory); }
@@ -50,5 +54,23 @@ inline int Fi(const _AfLibVariable* e) { return Slot(e->total_frame_cnt); }
 
 // Centre of two u32 box edges, summed as unsigned words.
 inline int64_t Centre(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) + b) / 2; }
+
+// A face that moved over the last eight frames of the face history (or a
+// history still too short to tell): its centre moved by 10 % of its size, at
+// least 15 pixels, between entries n - 9 and n - 1.
+inline bool FaceMoving(int cam) {
+  const int c = Cam(cam);
+  const int n = g_fd_num_count[c] > kFdHistory ? kFdHistory : g_fd_num_count[c];
+  if (n < 10) return true;
+  const _AfFdNumInfo& a = g_fd_num_info[c][n - 9];
+  const _AfFdNumInfo& b = g_fd_num_info[c][n - 1];
+  const int64_t dx = Centre(a.left, a.right) - Centre(b.left, b.right);
+  const int64_t dy = Centre(a.top, a.bottom) - Centre(b.top, b.bottom);
+  int64_t tx = static_cast<int64_t>(0.1 * (static_cast<double>(b.right) - b.left));
+  int64_t ty = static_cast<int64_t>(0.1 * (static_cast<double>(b.bottom) - b.top));
+  if (tx < 15) tx = 15;
+  if (ty < 15) ty = 15;
+  return (dx < 0 ? -dx : dx) >= tx || (dy < 0 ? -dy : dy) >= ty;
+}
 
 }  // namespace afrule
