@@ -299,4 +299,29 @@ TEST(AlternativeWindow, ZoomAndContrastRules) {
             4 * 13 + 7);
 }
 
+// The grid window under the face centre, for the phase methods only; the
+// scan covers the grid's windows (an index past them would only repeat the
+// centre window).
+TEST(FaceWindow, WindowUnderTheFaceCentre) {
+  AfHost wide(0, 0);
+  wide.SetCalibration(200, 800, 800);
+  wide.v.wide_pd_validity = 1;
+  ASSERT_EQ(AfLib_AfTableLink(wide.func(), wide.ref(), 0), 1);
+  ASSERT_EQ(AfLib_BootingInit(0), 1);
+  AfLib_AlgorithmInit(0);
+  ASSERT_EQ(get_g_af_method(0), AF_METHOD_PHASE);
+  EXPECT_EQ(GetMultiRoiNumberOnFace(0), -1);  // no face
+  wide.v.face_flag = 1;
+  wide.v.face_count = 1;
+  const auto face = [&](uint16_t cx, uint16_t cy) {
+    wide.v.face[0] = cx - 100, wide.v.face[1] = cy - 100, wide.v.face[2] = cx + 100, wide.v.face[3] = cy + 100;
+    UpdateFaceData(0);
+    return GetMultiRoiNumberOnFace(0);
+  };
+  EXPECT_EQ(face(2000, 1500), 58);   // inside (1888, 1344)-(2160, 1664)
+  EXPECT_EQ(face(2160, 1500), 59);   // the end x belongs to the next window
+  EXPECT_EQ(face(1900, 1300), 45);   // one row up
+  EXPECT_EQ(GetMultiRoiNumberOnFace(2), -1);
+}
+
 }  // namespace
