@@ -1,8 +1,8 @@
 // Phase-change and refocus decisions, and the grid-window searches of the
 // phase-ROI choice. The monitoring stage runs on the library's objects with
-// the fake host: a continuous AF in stage 12 by the phase method (the phase
-// search stages that would bring it there are not part of these objects'
-// tested path, so the test places the engine in stage 12).
+// the fake host: a continuous AF in stage 12 by the phase method. The phase
+// search stages do not complete a search yet, so the test places the engine
+// in stage 12 after the AF start.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
