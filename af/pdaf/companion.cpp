@@ -206,4 +206,5 @@ void UpdateAperireK8Cal(int cam) {
 
 void set_g_mwm_end_y(uint16_t value) { g_mwm_end_y = value; }
 uint16_t get_g_mwm_end_y() { return g_mwm_end_y; }
+_MultiSubWindowsP5K8 get_g_cur_multi_sub_roi() { return g_cur_multi_sub_roi; }
 _MultiMainRoiPixels get_g_multi_main_roi(int cam) { return g_multi_main_roi[cam == 1 ? 1 : 0]; }

@@ -7,6 +7,7 @@
 #include "af_internal.h"
 #include "pdaf_k8.h"
 #include "pdaf_types.h"
+#include "pdaf_core/pdaf_window_choice.h"
 
 // Main-window results and multi-window results, per camera.
 _AfPdafSingleResultFromPdaf* get_g_pdaf_single_win_result(int cam);
@@ -48,3 +49,15 @@ void UpdateAperireK8Cal(int cam);
 void set_g_mwm_end_y(uint16_t value);
 uint16_t get_g_mwm_end_y();
 _MultiMainRoiPixels get_g_multi_main_roi(int cam);
+_MultiSubWindowsP5K8 get_g_cur_multi_sub_roi();
+
+// Phase-ROI choice: the grid planes of a camera's multi result and the
+// window searches (each answers the focused multi-window record: index, HCAF
+// slot of the goal (RICH for the nearest search), goal, reliability, PafMode).
+using _PdafFocusedMultiRoi = pdafcore::FocusedWindow;
+pdafcore::GridPlanes PdafGridPlanes(int cam);
+_PdafFocusedMultiRoi SortingMultiWidnowEffectiveRoi(int cam, int32_t threshold, int32_t extra);
+_PdafFocusedMultiRoi GetNearestMultiRoi(int cam, int start_col, int start_row, int end_col, int end_row,
+                                        int32_t threshold);
+_PdafFocusedMultiRoi GetAlternativeMultiRoi(int cam, int32_t threshold, int32_t extra);
+int GetMultiRoiNumberOnFace(int cam);

@@ -20,11 +20,15 @@ _PafFinalResultK8 g_paf_final_result_k8;
 
 bool TouchMode(_AfMode m) { return m == 2 || m == 6 || m == 7; }
 
+void SetMainWindowRoi() {
+  const _MultiMainRoiPixels m = get_g_multi_main_roi(0);
+  set_g_af_roi_coordi(0, {m.start_x, m.start_y, m.end_x, m.end_y});
+}
+
 void KeepCentre(_AfPdaf2PdParam& p) {
   p.selected_window_num_pdaf = kMainWindowIndex;
   g_pdaf_current_window = g_pdaf_previous_window = kMainWindowIndex;
-  const _MultiMainRoiPixels m = get_g_multi_main_roi(0);
-  set_g_af_roi_coordi(0, {m.start_x, m.start_y, m.end_x, m.end_y});
+  SetMainWindowRoi();
 }
 
 // Touch and face: the window the companion chip was just given, when the
@@ -49,6 +53,64 @@ void ChooseTouchWindow(_AfPdafMainGoalInfoInAf& g, _AfPdaf2PdParam& p, uint32_t 
   g.reliability = std::min(m.Reli[w], kGridReliabilityMax);
 }
 
+// The grid window `w` becomes the window the engine follows.
+void TakeGridWindow(_AfPdafMainGoalInfoInAf& g, _AfPdaf2PdParam& p, int w) {
+  const _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
+  p.selected_window_num_pdaf = static_cast<uint8_t>(w);
+  g.goal = m.Goal[w];
+  g.paf_mode = m.PafMode[w];
+  g.reliability = std::min(m.Reli[w], kGridReliabilityMax);
+  _AfRoiCoordinatesData r{};
+  GetPhaseRoiCoordinatesWithIndex(0, w, &r, 0);
+  set_g_af_roi_coordi(0, r);
+  g_pdaf_current_window = g_pdaf_previous_window = w;
+}
+
+// Every case outside touch and face AF: the main window, or a grid window
+// found by the searches and kept while it stays reliable.
+void ChooseGridWindow(_AfPdafMainGoalInfoInAf& g, _AfPdaf2PdParam& p, uint32_t threshold) {
+  const int32_t bv = get_g_apex_data(0).bv;
+  const bool phase = get_g_af_method(0) == AF_METHOD_PHASE;
+  const bool keep = g_keep_phase_roi[0] == 1;
+  const bool multi_mode = get_g_flag_multi_window_mode(0) != 0;
+  const auto search = [&] { return SortingMultiWidnowEffectiveRoi(0, static_cast<int32_t>(threshold), 0).index; };
+  if (GetFlashStatus(0) == 1 && bv <= -700) g_pdaf_current_window = kMainWindowIndex;
+  else if (GetButtonZoomRatio(0) >= 5) g_pdaf_current_window = kMainWindowIndex;
+  else if (!keep && phase) g_pdaf_current_window = search();
+  const _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
+  const auto grid = [](int w) { return w >= 0 && w < kMultiCells; };
+  const int cur = g_pdaf_current_window;
+  const int32_t main_reli = g.reliability;
+  if (grid(cur) && m.Reli[cur] >= 31 && (main_reli < 30 || multi_mode)) {
+    EmptyPrintf("[cam_id_%d] %s : MULTI ROI %d\n", 0, "RecontstructPdafData", cur);
+    TakeGridWindow(g, p, cur);
+  } else if (keep && phase && ((cur == kMainWindowIndex && main_reli < 30) || (grid(cur) && m.Reli[cur] < 30))) {
+    // CHANGE ROI THROUGH ALL RANGE SCANNING: the reliability fell, choose again.
+    const int w = search();
+    if (grid(w)) {
+      g_pdaf_current_window = w;
+      TakeGridWindow(g, p, w);
+    } else {
+      KeepCentre(p);
+    }
+  } else {
+    KeepCentre(p);
+  }
+  if (TrackingFlag(0) == 1) {
+    const int w = keep ? g_pdaf_previous_window : kMainWindowIndex;
+    p.selected_window_num_pdaf = static_cast<uint8_t>(w);
+    g_pdaf_current_window = g_pdaf_previous_window = w;
+    SetMainWindowRoi();
+  }
+  const int w = g_pdaf_current_window;
+  if (grid(w) && multi_mode) {
+    if (GetPafStatsValidity(0) == 1) DetermineUiOut(0, w, 3, 2, 9, 6, 30, 2, 2);
+    _AfRoiCoordinatesData r{};
+    GetPhaseRoiCoordinatesWithIndex(0, w, &r, 0);
+    set_g_af_roi_coordi(0, r);
+  }
+}
+
 void ChooseWideWindow() {
   _AfPdafMainGoalInfoInAf& g = PdafMainGoalInfo(0);
   _AfPdaf2PdParam& p = PdafTwoPdParam(0);
@@ -69,9 +131,7 @@ void ChooseWideWindow() {
     ChooseTouchWindow(g, p, threshold);
     return;
   }
-  // Pending: grid-window choice (nearest and alternative searches, tracking,
-  // and the focus map around the chosen window); the main window is kept.
-  KeepCentre(p);
+  ChooseGridWindow(g, p, threshold);
 }
 
 uint16_t Low16(int32_t v) { return static_cast<uint16_t>(v); }

@@ -61,6 +61,10 @@ void WriteMipiWindow(uint8_t* buffer, int index, const GridPd& w) {
   rec[19] = NearestShift(w.d);
   rec[28 + 19] = 4;
   rec[56 + 19] = 4;
+  if (w.band2) {
+    for (int j = 0; j < 9; ++j) PutU16(rec + 56 + 2 * j, Parabola(w, j));
+    rec[56 + 19] = NearestShift(w.d);
+  }
   PutU16(rec + 176, w.saturation);
   PutU16(rec + 178, w.saturation);
 }

@@ -25,12 +25,15 @@ void WriteMainPdStats(uint8_t* out, double d, uint8_t scale_code);
 
 // One grid window of the multi-window statistics: band 0 (Wrn) or the
 // hardware correlation (QC) is the parabola a (j - 4 - d)^2, band 2 flat
-// zero; `saturation` is the band-2 saturation count of the window.
+// zero unless `band2` (Wrn) gives it the same curve, which makes the window
+// usable on both bands (PafMode 2); `saturation` is the band-2 saturation
+// count of the window.
 struct GridPd {
   double d;
   uint32_t a;
   uint16_t saturation;
   uint8_t scale_code = 0;  // Wrn band 0 only
+  bool band2 = false;
 };
 // Wrn MIPI buffer (4-byte header, 192 bytes per window): window `index`.
 void WriteMipiWindow(uint8_t* buffer, int index, const GridPd& w);
