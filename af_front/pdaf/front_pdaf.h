@@ -49,6 +49,9 @@ void Front_CalculateGoal0(const _sLensInfo& lens, int32_t lens_pos, uint32_t pre
 void Front_CalculateGoal(const _sLensInfo& lens, int32_t lens_pos, uint32_t prev_mode, double gain,
                          uint32_t roi_area, uint32_t optional_band, const _sPafTuneRoi& tune, _sPafUnitRoi& u,
                          uint32_t* goal_out, int32_t* reli_out, int32_t hdr_mode);
+void Front_CalculateGoalSparse(const _sLensInfo& lens, int32_t lens_pos, uint32_t mode, double gain,
+                               uint32_t roi_area, const _sPafTuneRoi& tune, _sPafUnitRoi& u, uint32_t* goal_out,
+                               int32_t* reli_out);
 void Front_CheckGropuDelayMainRoi(_sFrontAfDataMainWin& w);
 void Front_SelectMainOutput(uint32_t module_id, _sFrontAfDataMainWin& w);
 void Front_ProcessAfMainWindow(const uint8_t* stats, const _sFrontPafTuneModule& tune, const _sLensInfo& lens,

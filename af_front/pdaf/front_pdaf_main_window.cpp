@@ -145,6 +145,51 @@ void Front_CalculateGoal(const _sLensInfo& lens, int32_t lens_pos, uint32_t prev
   CheckUnusableMode(reli_out, u.PafMode);
 }
 
+// Sparse-sensor goal from the first-order band-2 defocus: range, saturation
+// and the band-2 share of the signal decide PafMode 10, 8, 6 or 2. A band-0
+// signal of 0 (below 16 before the shift) fails the share test.
+void Front_CalculateGoalSparse(const _sLensInfo& lens, int32_t lens_pos, uint32_t mode, double,
+                               uint32_t roi_area, const _sPafTuneRoi& tune, _sPafUnitRoi& u, uint32_t* goal_out,
+                               int32_t* reli_out) {
+  const uint32_t* w = tune.word;
+  auto& b0 = u.Band[0];
+  auto& b2 = u.Band[2];
+  const int64_t L = lens_pos;
+  const int32_t d = FirstOrderDefocus(b0);
+  b0.Dfc = d;
+  const int32_t o = CalcDefocus1stOrder(b2, b2.Blend);
+  b0.Reli >>= 4;
+  b2.Reli >>= 4;
+  *goal_out = static_cast<uint32_t>(ClampGoal(L - o));
+  *reli_out = b2.Reli;
+  const bool after10 = mode == kPafModeUncalibrated;
+  const int64_t lower = w[after10 ? kMarginNearAfterMode10 : kMarginNear];
+  const int64_t upper = w[after10 ? kMarginInfAfterMode10 : kMarginInf];
+  auto inside = [&](int64_t x) { return L - lens.Near - lower < x && x < L + upper - lens.Inf; };
+  if (!inside(d) || !inside(o) || lens.Near == 0 || b2.Reli < 0 || IndexRefused(b0) || IndexRefused(b2)) {
+    u.PafMode = kPafModeUncalibrated;
+    *reli_out = -kPafModeUncalibrated;
+    return;
+  }
+  uint64_t t0 = w[kSaturationRatio0], t2 = w[kSaturationRatio0 + 2];
+  if (mode == kPafModeSaturated) {
+    t0 = (t0 * 819 + 512) >> 10;
+    t2 = (t2 * 819 + 512) >> 10;
+  }
+  const uint64_t half = roi_area / 2;
+  const bool band0_ok = t0 * half >= static_cast<uint64_t>(std::max(u.SatAf1[0], u.SatAf2[0])) << 10;
+  const bool band2_ok = t2 * half >= static_cast<uint64_t>(std::max(u.SatAf1[2], u.SatAf2[2])) << 10;
+  if (!band0_ok || !band2_ok) {
+    u.PafMode = kPafModeSaturated;
+    *reli_out = -kPafModeSaturated;
+    return;
+  }
+  const bool mode6 = mode == kPafModeBand2Only;
+  const bool strong = b2.Noise > (mode6 ? 200 : 300) && b0.Reli > 0 &&
+                      128 * static_cast<int64_t>(b2.Reli) / b0.Reli > (mode6 ? 150 : 200);
+  u.PafMode = strong ? kPafModeBand2Only : kPafModeUsable;
+}
+
 // The centre next to a much stronger band 2 (group delay), or a window full
 // of unusable ROIs, marks unit ROI 4 (PafMode 15, or 18 with hysteresis).
 void Front_CheckGropuDelayMainRoi(_sFrontAfDataMainWin& w) {
@@ -211,8 +256,8 @@ void Front_ProcessAfMainWindow(const uint8_t* stats, const _sFrontPafTuneModule&
       u.Band[0].Reli >>= 3;
       u.Band[2].Reli >>= 3;
       uint32_t goal = 0;
-      CalculateGoalSparse(lens, w.MovingLensPos[i], u.PafModeLast, w.UnitSize[i], w.TuneRoi->word, u, &goal,
-                          &w.Reli[i]);
+      Front_CalculateGoalSparse(lens, w.MovingLensPos[i], static_cast<uint32_t>(u.PafModeLast), w.Gain,
+                                w.UnitSize[i], *w.TuneRoi, u, &goal, &w.Reli[i]);
       w.Goal[i] = static_cast<int32_t>(goal);
     }
   }

@@ -304,6 +304,35 @@ TEST(FrontPdafMain, SaturationAndRefusals) {
   EXPECT_EQ(reli, -10);
 }
 
+TEST(FrontPdafMain, SparseSensorGoal) {
+  struct Case {
+    const char* name;
+    double d0;
+    int32_t s0, s2;  // signals before the shift by 4
+    uint32_t saturation0;
+    int32_t mode, reli;
+  };
+  const Case cases[] = {
+      {"band 2 dominates", 0.5, 320, 640, 0, 6, 40},
+      {"band 0 signal 0 after the shift", 0.5, 15, 640, 0, 2, 40},
+      {"band 0 dominates", 0.5, 640, 320, 0, 2, 20},
+      {"band 0 saturated", 0.5, 320, 640, 1000, 8, -8},
+      {"out of range", 2.0, 320, 640, 0, 10, -10},
+  };
+  const _sPafTuneRoi tune = GoalTuning();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitRoi u = GoalUnit(c.d0, 0.25, c.s0, c.s2, 0);
+    u.SatAf2[0] = c.saturation0;
+    uint32_t goal = 0;
+    int32_t reli = 0;
+    Front_CalculateGoalSparse(kLens, kLensPos, 0, 1.0, 100, tune, u, &goal, &reli);
+    EXPECT_EQ(u.PafMode, c.mode);
+    EXPECT_EQ(reli, c.reli);
+    EXPECT_EQ(goal, 175u);  // lens minus the band-2 first-order defocus
+  }
+}
+
 TEST(FrontPdafMain, GroupDelayMarksTheCentre) {
   auto window = [] {
     static _sFrontAfDataMainWin w;
