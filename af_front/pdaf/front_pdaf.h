@@ -35,6 +35,12 @@ void Front_MemoryAllocationPdaf(uint32_t module_id, _sFrontAfDataMainWin** main,
                                 _sFrontCalDataPdaf** cal, _sFrontPafTuneModule** tune_module,
                                 _sPafTuneRoi** tune_main, _sFrontAfDataMultiWin** multi, _sPafTuneRoi** tune_multi);
 bool Front_MultiExtensionMemoryAllocation();
+void Front_GetPafRoiModeOffset(int sensor_mode, const _sFrontPafTuneModule& tune, uint32_t* offset_x,
+                               uint32_t* offset_y);
+void Front_UpdateFactorMainRoi(uint32_t module_id, uint32_t by_mode, int32_t end_row, int sensor_mode,
+                               const _FrontMultiMainWindowsP5K8* windows);
+void Front_UpdateFactorMultiRoi(uint32_t module_id, int sensor_mode, const _FrontMultiSubWindowsP5K8* windows,
+                                _FrontAfPdafMultiResultFromPdaf* result);
 void Front_GetMoveExposureTiming(int sparse, int sensor_mode, uint32_t* line_value, uint32_t* timing,
                                  uint32_t* factor);
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "af_shared_types.h"
 #include "pdaf_core/pdaf_cal.h"
 #include "pdaf_core/pdaf_records.h"
 
@@ -103,7 +104,8 @@ struct _sFrontAfDataMainWin {
   uint32_t StartX, StartY, EndX, EndY, CellWidth, CellHeight;
   int32_t RoiType;
   int32_t Extra;
-  uint8_t reserved[1432];
+  int32_t EndRow;  // last row of the main window for the moving-lens bands
+  uint8_t reserved[1428];
   const _sPafTuneRoi* TuneRoi;
 };
 static_assert(sizeof(_sFrontAfDataMainWin) == 15280);
@@ -131,6 +133,10 @@ struct _sFrontAfDataMultiWin {
   const _sPafTuneRoi* TuneRoi;
 };
 static_assert(sizeof(_sFrontAfDataMultiWin) == 63248);
+
+// Companion-chip window blocks of the front (the layouts both AF libraries share).
+using _FrontMultiMainWindowsP5K8 = _MultiMainWindowsP5K8;
+using _FrontMultiSubWindowsP5K8 = _MultiSubWindowsP5K8;
 
 // ---- results ---------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // grid placement and low-signal check, and the exposure timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -184,6 +185,47 @@ TEST(FrontPdafModule, ExposureTiming) {
     EXPECT_EQ(line, c.line_after);
     EXPECT_EQ(factor, c.factor);
   }
+}
+
+TEST(FrontPdafModule, GeometryFromTheWindowBlocks) {
+  BlobBuilder blob(20200101, 6424);
+  _sFrontPafTuneModule tune = FrontModuleTuning();
+  _sPafTuneRoi main{}, multi{};
+  ASSERT_EQ(Front_InitializePdafModuleMain(blob.bytes.data(), 120, 320, 0, &tune, &main, &multi), 1u);
+  const FrontPdafRecords& r = Front_PdafRecords();
+  // Mode 6 crops the width (words 9 and 20: offset (456 - 276) / 2 = 90), mode
+  // 7 the height (words 10 and 23: (342 - 191) >> 1 = 75).
+  struct Case {
+    int mode;
+    uint32_t ox, oy;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{6, 90, 0}, Case{7, 0, 75}, Case{2, 58, 0}, Case{5, 0, 58}}) {
+    SCOPED_TRACE(c.mode);
+    uint32_t ox = 1, oy = 1;
+    Front_GetPafRoiModeOffset(c.mode, tune, &ox, &oy);
+    EXPECT_EQ(ox, c.ox);
+    EXPECT_EQ(oy, c.oy);
+  }
+  const _FrontMultiMainWindowsP5K8 win{40, 40, 192, 129, 311, 248};
+  Front_UpdateFactorMainRoi(0, 1, 0, 7, &win);
+  EXPECT_EQ(r.main->EndRow, 190);
+  EXPECT_EQ(r.main->UnitSize[4], 1600u);
+  // The centre unit takes the calibration cell under its centre plus the offset.
+  const uint32_t x = r.main->UnitX[4], y = r.main->UnitY[4] + 75;
+  const uint32_t cell = std::min((y - 8) / 40, 8u) * 13 + std::min((x - 32) / 34, 12u);
+  EXPECT_EQ(r.main->UnitRoi[4].Band[0].Coef[0], pdaftest::CellValue(0, cell, 0));
+  // The grid: counts copied, the result cleared; module 1 changes nothing.
+  const _FrontMultiSubWindowsP5K8 sub{1, 0, 20, 16, 40, 40, 4, 4, 9, 5};
+  _FrontAfPdafMultiResultFromPdaf result{};
+  result.Goal[0] = 7;
+  Front_UpdateFactorMultiRoi(1, 0, &sub, &result);
+  EXPECT_EQ(result.Goal[0], 7);
+  Front_UpdateFactorMultiRoi(0, 0, &sub, &result);
+  EXPECT_EQ(result.Goal[0], 0);
+  EXPECT_EQ(r.multi->OriROI_NoX, 9u);
+  EXPECT_EQ(r.multi->RoiArea, 1600u);
+  EXPECT_EQ(r.multi->WinX[1], 20u + 20 + 44);
+  Front_ProcessPafEnd();
 }
 
 // ---- main window ---------------------------------------------------------------
