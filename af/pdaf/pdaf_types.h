@@ -92,15 +92,7 @@ inline constexpr uint32_t kPdafBlobSadGapOffset = 5912;
 
 
 // Coefficient tables of one aperture, 13 x 9 cells (cell = row x 13 + column).
-struct _sCalTablesPdaf {
-  double LowFreq[pdafcore::kCalCells][2];
-  double Sad[pdafcore::kCalCells][4];
-  double HighFreq[pdafcore::kCalCells][4];
-  double BlendHighFreq[pdafcore::kCalCells];
-  double BlendSad[pdafcore::kCalCells];
-  double PanCalGap[pdafcore::kCalCells];
-  double PanCalGapSad[pdafcore::kCalCells];
-};
+using _sCalTablesPdaf = pdafcore::CalTables<4>;
 
 // Cooked calibration of one camera.
 struct _sCalDataPdaf {

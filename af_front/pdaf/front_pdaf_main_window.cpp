@@ -80,32 +80,15 @@ void Front_CalculateGoal0(const _sLensInfo& lens, int32_t lens_pos, uint32_t pre
                           uint32_t* goal_out, int32_t* reli_out, int32_t hdr_mode) {
   const uint32_t* w = tune.word;
   auto& b0 = u.Band[0];
-  auto& b1 = u.Band[1];
   auto& b2 = u.Band[2];
   auto& b3 = u.Band[3];
   const int64_t L = lens_pos;
-  const int32_t m = FirstOrderDefocus(b0);
-  b0.Dfc = m;
-  int32_t o = 0;
-  if (!CoefUsable(b2)) {
-    b2.Reli = -1;
-    b2.Dfc = 0;
-  } else {
-    o = ThirdOrderDefocus(b2, u.Band2Limit);
-    b2.Dfc = o;
-  }
-  if (optional_band == 1) b1.Dfc = FirstOrderDefocus(b1);
-
-  const int32_t ulim = TruncSat(std::min(std::fabs(u.Band2Limit[0]), std::fabs(u.Band2Limit[1])));
-  int32_t T[6] = {static_cast<int32_t>(w[kGoalLimit0]),           static_cast<int32_t>(w[kResidueLimit]),
-                  ulim,
-                  static_cast<int32_t>(w[kSaturationRatio0]),     static_cast<int32_t>(w[kSaturationRatio0 + 1]),
-                  static_cast<int32_t>(w[kSaturationRatio0 + 2])};
-  uint32_t Th[4] = {w[kAgreeReliTh0], w[kAgreeReliTh0 + 1], w[kRangeReliTh0], w[kRangeReliTh0 + 1]};
-  double f = w[kDispDiffLimit] / 1000.0;
-  int32_t margins[2];
-  CalculateThreshold(static_cast<int32_t>(prev_mode), w, margins, T, Th, &f, false);
-
+  GoalSetup g = PrepareGoal(u, static_cast<int32_t>(prev_mode), optional_band, w);
+  if (b2.Reli < 0) b2.Dfc = 0;
+  const int32_t m = g.dfc0, ulim = g.band_limit;
+  int32_t o = g.dfc2;
+  const int32_t* T = g.limits;
+  const int32_t* margins = g.margins;
   *reli_out = b0.Reli;
   const bool in_range = L - lens.Near - margins[1] < m && m < L + margins[0] - lens.Inf;
   const int32_t G = ClampGoal(L - m);
@@ -131,7 +114,8 @@ void Front_CalculateGoal0(const _sLensInfo& lens, int32_t lens_pos, uint32_t pre
       Lb = TwoFrameBlend(wt, m, b3.Dfc);
       Sb = TwoFrameBlend(wt, b0.Reli, b3.Reli);
     }
-    const int32_t answer = Front_EvaluateBandData(u, tune, m, o, Lb, Sb, in_range, T, gain, f, Th, h, reli_out);
+    const int32_t answer =
+        Front_EvaluateBandData(u, tune, m, o, Lb, Sb, in_range, T, gain, g.disp_limit, g.reli_th, h, reli_out);
     *goal_out = static_cast<uint32_t>(ClampGoal(L - answer));
   }
   if (saturated) u.PafMode = kPafModeSaturated;

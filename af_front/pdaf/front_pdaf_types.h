@@ -57,26 +57,10 @@ static_assert(offsetof(_sFrontPafTuneModule, SparsePd) == 31 * 4);
 inline constexpr uint32_t kFrontPdafCalBlobBytes = 8192;
 inline constexpr pdafcore::CalBlobLayout kFrontCalBlob{896, 2784, 6424, kFrontPdafCalBlobBytes, false};
 
-// Coefficient tables of the normal aperture.
-struct _sFrontCalTablesPdaf {
-  double LowFreq[pdafcore::kCalCells][2];
-  double Sad[pdafcore::kCalCells][4];
-  double HighFreq[pdafcore::kCalCells][4];
-  double BlendHighFreq[pdafcore::kCalCells];
-  double BlendSad[pdafcore::kCalCells];
-  double PanCalGap[pdafcore::kCalCells];
-  double PanCalGapSad[pdafcore::kCalCells];
-};
-// The small-aperture set: two SAD coefficients per cell; nothing reads it.
-struct _sFrontCalTablesSmallPdaf {
-  double LowFreq[pdafcore::kCalCells][2];
-  double Sad[pdafcore::kCalCells][2];
-  double HighFreq[pdafcore::kCalCells][4];
-  double BlendHighFreq[pdafcore::kCalCells];
-  double BlendSad[pdafcore::kCalCells];
-  double PanCalGap[pdafcore::kCalCells];
-  double PanCalGapSad[pdafcore::kCalCells];
-};
+// Coefficient tables of the normal aperture, and the small-aperture set
+// with two SAD coefficients per cell (nothing reads it).
+using _sFrontCalTablesPdaf = pdafcore::CalTables<4>;
+using _sFrontCalTablesSmallPdaf = pdafcore::CalTables<2>;
 struct _sFrontCalDataPdaf {
   _sCalDataPdafHeader header;
   _sFrontCalTablesPdaf normal;

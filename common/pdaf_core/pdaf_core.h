@@ -404,36 +404,59 @@ inline int32_t TwoFrameBlend(double w, int32_t current, int32_t two_frame) {
   return w >= 1.0 ? two_frame : RoundHalfAway((1.0 - w) * current + w * two_frame);
 }
 
+// Defocus of bands 0 and 2 (and band 1 with the optional band; band 2 with
+// unusable coefficients gets the signal -1) and the threshold set of the
+// goal step adapted to the previous frame's mode.
+struct GoalSetup {
+  int32_t dfc0, dfc2, band_limit;
+  int32_t limits[6];
+  uint32_t reli_th[4];
+  double disp_limit;
+  int32_t margins[2];
+};
+template <class Unit>
+GoalSetup PrepareGoal(Unit& u, int32_t prev_mode, uint32_t optional_band, const uint32_t* tune) {
+  auto& b2 = u.Band[2];
+  GoalSetup g{};
+  g.dfc0 = u.Band[0].Dfc = FirstOrderDefocus(u.Band[0]);
+  if (!CoefUsable(b2)) {
+    b2.Reli = -1;
+  } else {
+    g.dfc2 = b2.Dfc = ThirdOrderDefocus(b2, u.Band2Limit);
+  }
+  if (optional_band == 1) u.Band[1].Dfc = FirstOrderDefocus(u.Band[1]);
+  g.band_limit = TruncSat(std::min(std::fabs(u.Band2Limit[0]), std::fabs(u.Band2Limit[1])));
+  const int32_t limits[6] = {static_cast<int32_t>(tune[kGoalLimit0]),
+                             static_cast<int32_t>(tune[kResidueLimit]),
+                             g.band_limit,
+                             static_cast<int32_t>(tune[kSaturationRatio0]),
+                             static_cast<int32_t>(tune[kSaturationRatio0 + 1]),
+                             static_cast<int32_t>(tune[kSaturationRatio0 + 2])};
+  std::copy(limits, limits + 6, g.limits);
+  const uint32_t reli_th[4] = {tune[kAgreeReliTh0], tune[kAgreeReliTh0 + 1], tune[kRangeReliTh0],
+                               tune[kRangeReliTh0 + 1]};
+  std::copy(reli_th, reli_th + 4, g.reli_th);
+  g.disp_limit = tune[kDispDiffLimit] / 1000.0;
+  CalculateThreshold(prev_mode, tune, g.margins, g.limits, g.reli_th, &g.disp_limit, false);
+  return g;
+}
+
 // Wrn goal, reliability and mode of one window (before the unusable marking).
 template <class LensInfo, class Unit>
 void CalculateGoal0(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, double gain, uint32_t roi_size,
                     uint32_t sparse_pd, const uint32_t* tune, Unit& u, uint32_t* goal_out, int32_t* reli_out,
                     int32_t hdr_mode) {
   auto& b0 = u.Band[0];
-  auto& b1 = u.Band[1];
   auto& b2 = u.Band[2];
   auto& b3 = u.Band[3];
   const int64_t L = lens_pos;
-  const int32_t dfc0 = FirstOrderDefocus(b0);
-  b0.Dfc = dfc0;
-  int32_t dfc2 = 0;
-  if (!CoefUsable(b2)) {
-    b2.Reli = -1;
-  } else {
-    dfc2 = ThirdOrderDefocus(b2, u.Band2Limit);
-    b2.Dfc = dfc2;
-  }
-  if (sparse_pd == 1) b1.Dfc = FirstOrderDefocus(b1);
-
-  const int32_t band_limit = TruncSat(std::min(std::fabs(u.Band2Limit[0]), std::fabs(u.Band2Limit[1])));
-  int32_t limits[6] = {static_cast<int32_t>(tune[kGoalLimit0]),      static_cast<int32_t>(tune[kResidueLimit]),
-                       band_limit,
-                       static_cast<int32_t>(tune[kSaturationRatio0]), static_cast<int32_t>(tune[kSaturationRatio0 + 1]),
-                       static_cast<int32_t>(tune[kSaturationRatio0 + 2])};
-  uint32_t reli_th[4] = {tune[kAgreeReliTh0], tune[kAgreeReliTh0 + 1], tune[kRangeReliTh0], tune[kRangeReliTh0 + 1]};
-  double disp_limit = tune[kDispDiffLimit] / 1000.0;
-  int32_t margins[2];
-  CalculateThreshold(prev_mode, tune, margins, limits, reli_th, &disp_limit, false);
+  GoalSetup g = PrepareGoal(u, prev_mode, sparse_pd, tune);
+  const int32_t dfc0 = g.dfc0, band_limit = g.band_limit;
+  int32_t dfc2 = g.dfc2;
+  int32_t* limits = g.limits;
+  const uint32_t* reli_th = g.reli_th;
+  const double disp_limit = g.disp_limit;
+  const int32_t* margins = g.margins;
 
   *reli_out = b0.Reli;
   u.PafMode = kPafModeUsable;

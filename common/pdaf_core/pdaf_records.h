@@ -99,3 +99,18 @@ struct _sCalDataPdafHeader {
   uint32_t CalAperture;
 };
 static_assert(sizeof(_sCalDataPdafHeader) == 104);
+
+namespace pdafcore {
+// Coefficient tables of one aperture over the 13 x 9 calibration cells
+// (cell = row x 13 + column), `SadCoefs` SAD coefficients per cell.
+template <int SadCoefs>
+struct CalTables {
+  double LowFreq[kCalCells][2];
+  double Sad[kCalCells][SadCoefs];
+  double HighFreq[kCalCells][4];
+  double BlendHighFreq[kCalCells];
+  double BlendSad[kCalCells];
+  double PanCalGap[kCalCells];
+  double PanCalGapSad[kCalCells];
+};
+}  // namespace pdafcore

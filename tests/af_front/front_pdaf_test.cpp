@@ -271,6 +271,16 @@ _sPafUnitRoi GoalUnit(double d0, double d2, int32_t s0, int32_t s2, int32_t n0) 
 constexpr _sLensInfo kLens{50, 120, 320, 120};
 constexpr int32_t kLensPos = 200;  // in range: -120 < band-0 defocus < 150
 
+struct GoalAnswer {
+  uint32_t goal;
+  int32_t reli;
+};
+GoalAnswer Goal0(_sPafUnitRoi& u, const _sLensInfo& lens = kLens) {
+  GoalAnswer a{0, -99};
+  Front_CalculateGoal0(lens, kLensPos, 0, 1.0, 100, 0, GoalTuning(), u, &a.goal, &a.reli, 0);
+  return a;
+}
+
 TEST(FrontPdafMain, GoalOfEveryBandDecision) {
   struct Case {
     const char* name;
@@ -293,16 +303,13 @@ TEST(FrontPdafMain, GoalOfEveryBandDecision) {
       {"blend of the bands", 0.5, 0.25, 40, 16, 0, 3, 32, 158},
       {"out of range", 2.0, 0.25, 150, 160, 0, 10, 0, 30},
   };
-  const _sPafTuneRoi tune = GoalTuning();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     _sPafUnitRoi u = GoalUnit(c.d0, c.d2, c.s0, c.s2, c.n0);
-    uint32_t goal = 0;
-    int32_t reli = -99;
-    Front_CalculateGoal0(kLens, kLensPos, 0, 1.0, 100, 0, tune, u, &goal, &reli, 0);
+    const GoalAnswer a = Goal0(u);
     EXPECT_EQ(u.PafMode, c.mode);
-    EXPECT_EQ(reli, c.reli);
-    EXPECT_EQ(goal, c.goal);
+    EXPECT_EQ(a.reli, c.reli);
+    EXPECT_EQ(a.goal, c.goal);
   }
 }
 
@@ -328,19 +335,17 @@ TEST(FrontPdafMain, SaturationAndRefusals) {
     _sPafUnitRoi u = GoalUnit(c.d0, 0.25, 150, 160, 0);
     u.SatAf1[2] = c.saturation;
     u.Band[0].MinIndex = c.min_index;
-    uint32_t goal = 0;
-    int32_t reli = -99;
-    Front_CalculateGoal0(kLens, kLensPos, 0, 1.0, 100, 0, tune, u, &goal, &reli, 0);
+    const GoalAnswer a = Goal0(u);
     EXPECT_EQ(u.PafMode, c.mode);
-    EXPECT_EQ(reli, c.reli);
-    EXPECT_EQ(goal, c.goal);
+    EXPECT_EQ(a.reli, c.reli);
+    EXPECT_EQ(a.goal, c.goal);
   }
   // No range (near code 0): PafMode 10 whatever the bands say.
   _sPafUnitRoi u = GoalUnit(0.5, 0.25, 150, 160, 0);
+  Goal0(u, _sLensInfo{50, 120, 0, 120});
+  EXPECT_EQ(u.PafMode, 10);
   uint32_t goal = 0;
   int32_t reli = 0;
-  Front_CalculateGoal0(_sLensInfo{50, 120, 0, 120}, kLensPos, 0, 1.0, 100, 0, tune, u, &goal, &reli, 0);
-  EXPECT_EQ(u.PafMode, 10);
   // The filter marks the unusable modes.
   Front_CalculateGoal(_sLensInfo{50, 120, 0, 120}, kLensPos, 0, 1.0, 100, 0, tune, u, &goal, &reli, 0);
   EXPECT_EQ(reli, -10);
