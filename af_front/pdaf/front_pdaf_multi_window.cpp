@@ -36,6 +36,8 @@ void Place(const _sFrontAfDataMultiWin& m, int i, int out, _FrontAfPdafMultiResu
 }
 
 // Lens position, backlit value and per-row lens positions of a frame.
+// Pending: per-row lens positions at the exposure time while the lens moves
+// (module word 0 non-zero); every row takes the current position.
 void TakeFrame(_sFrontAfDataMultiWin& m, int32_t lens_pos, int32_t backlit) {
   m.LensPosMain = lens_pos;
   m.Backlit = backlit;

@@ -150,6 +150,19 @@ TYPED_TEST(PdafLayout, EndMinimumOfLargeCurvesIn64Bits) {
   EXPECT_GE(b.Noise, 0);
 }
 
+TYPED_TEST(PdafLayout, OnePixelAreaGivesNoSignal) {
+  // Module 0 divides by half the pixel count: 0 for one pixel.
+  _sPafUnitBand b{};
+  pdaftest::VCurve(b.Corr, 4);
+  b.MinIndex = 4;
+  pdafcore::CalculateDispUnitRoi(0, b, 1, 1.0, TypeParam::kDisp);
+  EXPECT_EQ(b.Reli, 0);
+  EXPECT_EQ(b.Disp, 0.0);
+  pdafcore::CalculateDispUnitRoi(1, b, 1, 1.0, TypeParam::kDisp);
+  // (200 / 2) / sqrt(1) / 1 times the layout's inner-minimum factor.
+  EXPECT_EQ(b.Reli, 100 * TypeParam::kDisp.inner_factor);
+}
+
 TYPED_TEST(PdafLayout, HardwareGridCountsAreClampedToTheRecord) {
   auto m = std::make_unique<typename TypeParam::MultiWin>();
   m->OriROI_NoX = 40;
