@@ -188,7 +188,6 @@ void Front_ProcessAfMultiWindow_QCHW(const uint8_t* stats, const uint8_t* qc_blo
     uint32_t goal = 0;
     Front_CalculateGoal0_QCHW(lens, m.MovingLensPos[r], m.RoiArea, *m.TuneRoi, m.Win[i], &goal, &m.Reli[i],
                               m.HdrMode);
-    CheckUnusableMode(&m.Reli[i], m.Win[i].PafMode);
     m.Goal[i] = static_cast<int32_t>(goal);
     g_prev_mode_hw[i] = m.Win[i].PafMode;
   });

@@ -501,6 +501,55 @@ TEST(FrontPdafMulti, MipiDecoding) {
   EXPECT_EQ(b.Noise, 9999);
 }
 
+TEST(FrontPdafMulti, HardwareGoalFromTheRecordFlags) {
+  struct Case {
+    const char* name;
+    uint8_t first, second;
+    uint32_t k;  // band word 24
+    int32_t signal, residue;
+    uint32_t saturation;
+    int32_t mode, reli;
+  };
+  const Case cases[] = {
+      {"first flag 2", 2, 0, 60, 120, 0, 0, 7, 0},
+      {"second flag set", 1, 1, 60, 120, 0, 0, 10, 0},
+      {"first flag clear", 0, 0, 60, 120, 0, 0, 10, 0},
+      {"small curve", 1, 0, 40, 120, 0, 0, 3, 120},
+      {"residue", 1, 0, 60, 120, 500, 0, 14, 0},
+      {"usable", 1, 0, 60, 120, 300, 0, 2, 120},
+      {"weak signal", 1, 0, 60, 80, 0, 0, 1, 80},
+      {"saturated", 1, 0, 60, 120, 300, 1, 8, 15},
+  };
+  _sPafTuneRoi tune{};
+  tune.word[pdafcore::kQcMinSignal] = 50;
+  tune.word[pdafcore::kGoalLimit0] = 100;
+  tune.word[pdafcore::kResidueLimit] = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sPafUnitRoi u{};
+    auto& b = u.Band[1];
+    b.Coef[1] = 1.0;
+    b.Coef[3] = 1e-12;
+    b.Blend = 1.0;
+    b.Disp = 0.25;
+    b.QcFlags[0] = c.first;
+    b.QcFlags[1] = c.second;
+    b.Signal = c.k;
+    b.Reli = c.signal;
+    b.Noise = c.residue;
+    b.MinIndex = 4;
+    const double limits[4] = {-100, 100, -10, 10};
+    std::memcpy(u.Band1Limit, limits, sizeof limits);
+    u.SatAf2[2] = c.saturation;
+    uint32_t goal = 0;
+    int32_t reli = -99;
+    Front_CalculateGoal0_QCHW(kLens, kLensPos, 1600, tune, u, &goal, &reli, 0);
+    EXPECT_EQ(u.PafMode, c.mode);
+    EXPECT_EQ(reli, c.reli);
+    EXPECT_EQ(goal, 175u);
+  }
+}
+
 TEST(FrontPdafMulti, LowSignalNextToAStrongWindow) {
   static _sFrontAfDataMultiWin m;
   m.OriROI_NoX = 11;
@@ -596,7 +645,7 @@ TEST_F(FrontPdafGrid, HardwareIndexPastTheCurveIsRefused) {
   _FrontAfPdafMultiResultFromPdaf r{};
   Front_GetPafGoalMulti_QCHW(stats.data(), nullptr, 200, &r, 1, 0, 0, 1);
   EXPECT_EQ(r.PafMode[38], 10);
-  EXPECT_EQ(r.Reli[38], 10);  // magnitude of the -10 mark
+  EXPECT_EQ(r.Reli[38], 0);
 }
 
 }  // namespace
