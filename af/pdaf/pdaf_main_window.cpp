@@ -37,9 +37,7 @@ void ProcessAfMainWindow(const uint8_t* stats, const _sPafTuneModule& tune, cons
 void GetPafGoalMain(const uint8_t* stats, int32_t lens_pos, int kalman_reset, const _sLensInfo& lens,
                     const _sPafTuneModule& tune, _sAfDataMainWin& w, _AfPdafSingleResultFromPdaf& result) {
   const uint32_t id = tune.ModuleId;
-  bool first = id < kPdafModuleIds && !g_first_frame_done[id];
-  pdafcore::TakeMainLensPosition(lens_pos, id < kPdafModuleIds ? &first : nullptr, w);
-  if (id < kPdafModuleIds) g_first_frame_done[id] = true;
+  pdafcore::TakeMainLensPosition(lens_pos, id < kPdafModuleIds ? &g_first_frame_done[id] : nullptr, w);
   ProcessAfMainWindow(stats, tune, lens, w, kalman_reset);
   pdafcore::FillMainResult(w, result);
 }

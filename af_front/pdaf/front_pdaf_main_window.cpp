@@ -19,7 +19,7 @@ namespace {
 // the group-delay test's fired flag.
 _sFrontAfDataMainWin g_prev_main_win;
 MainKalmanState g_main_kalman{0, 1, {}, {}, {}, {}};
-bool g_first_frame = true;
+bool g_first_frame_done;
 bool g_low_light;
 bool g_group_delay_fired;
 
@@ -255,7 +255,7 @@ void Front_GetPafGoalMain(const uint8_t* stats, int32_t lens_pos, int kalman_res
   if (!r.main || !r.lens || !r.tune_module || !r.main->TuneRoi || !stats || !result) return;
   // Pending: the three row bands' lens positions at their exposure time while
   // the lens moves (module word 0 non-zero); every unit takes the current one.
-  TakeMainLensPosition(lens_pos, &g_first_frame, *r.main);
+  TakeMainLensPosition(lens_pos, &g_first_frame_done, *r.main);
   Front_ProcessAfMainWindow(stats, *r.tune_module, *r.lens, *r.main, kalman_reset);
   FillMainResult(*r.main, *result);
 }

@@ -210,13 +210,13 @@ void TakeMainExposure(const Ae& ae, Win& w) {
 }
 
 // Lens bookkeeping of a frame: the previous and current position (the first
-// frame of a module, `first_frame` set, takes the current one as previous),
-// and every unit at the current position.
+// frame of a module, `first_done` not yet set, takes the current one as
+// previous), and every unit at the current position.
 template <class Win>
-void TakeMainLensPosition(int32_t lens_pos, bool* first_frame, Win& w) {
-  if (first_frame && *first_frame) {
+void TakeMainLensPosition(int32_t lens_pos, bool* first_done, Win& w) {
+  if (first_done && !*first_done) {
     w.LensPosPrev = lens_pos;
-    *first_frame = false;
+    *first_done = true;
   } else {
     w.LensPosPrev = w.LensPos;
   }
