@@ -274,5 +274,11 @@ void GetPafGoalRoiMainModuleMain(const void* stats, int32_t lens_pos, const _sPa
   TakeMainExposure(*ae, *w);
   w->RoiType = roi_type;
   w->Extra = extra;
+  // The grid step of the frame works at the same exposure.
+  if (_sFrontAfDataMultiWin* m = Front_PdafRecords().multi) {
+    m->Gain = w->Gain;
+    m->ExposureTime = ae->Tv;
+    m->HdrMode = w->HdrMode;
+  }
   Front_GetPafGoalMain(static_cast<const uint8_t*>(stats), lens_pos, kalman_reset, result);
 }

@@ -448,11 +448,12 @@ TEST(FrontPdafMain, MainWindowStepOnAValidModule) {
   _sFrontAfDataMainWin& w = *Front_PdafRecords().main;
   for (int i = 0; i < 17; ++i) w.UnitSize[i] = 1600;
   _FrontAfPdafSingleResultFromPdaf result{};
-  const _sPafAeInfo ae{0, 1024, 500, 0, 30, 33, 0, 0};
+  const _sPafAeInfo ae{0, 1536, 500, 0, 30, 33, 0, 0};  // gain 4
   // A minimum-index byte above 8 refuses every ROI: nothing past the curve is read.
   std::vector<uint8_t> stats = pdaftest::MainStats(4, 200);
   GetPafGoalRoiMainModuleMain(stats.data(), 200, &ae, &result, 1, 2, 0);
   EXPECT_EQ(result.Unit, 4);
+  EXPECT_EQ(Front_PdafRecords().multi->Gain, 4.0);  // the grid takes the frame's gain
   EXPECT_EQ(result.UnitPafMode[4], 10);
   EXPECT_EQ(result.Reli, 10);  // magnitude of the -10 mark
   Front_ProcessPafEnd();
