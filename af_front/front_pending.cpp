@@ -11,8 +11,6 @@ int Front_AllocateCompanionMemoryWrn() { return 1; }
 void Front_DeallocateCompanionMemoryQc() {}
 // Pending: companion-chip buffers (Wrn); nothing to free.
 void Front_DeallocateCompanionMemoryWrn() {}
-// Pending: PDAF module end; no module state yet.
-void Front_ProcessPafEnd() {}
 // Pending: front PDAF tuning record; the defaults are not loaded yet.
 void LoadPhaseLibTuningParam() {}
 // Pending: K8 PAF register setting; nothing is sent.
@@ -21,8 +19,6 @@ void Front_SetK8PafReg() {}
 void Front_SetFilterK8() {}
 // Pending: K8 WDR block; nothing is sent.
 void SetK8PafWdr() {}
-// Pending: front PDAF module initialisation; reports no PDAF calibration loaded.
-uint32_t Front_InitializePdafModuleMain(const void*, int, int, int, void*, void*, void*) { return 0; }
 // Pending: front PDAF tuning blocks; none exist yet.
 void* front_get_addressg_pdaf_tune_common() { return nullptr; }
 // Pending: front PDAF tuning blocks; none exist yet.

@@ -12,15 +12,11 @@ pdafcore::Band2LimitValues g_pdaf_band2_limit[kPdafModuleCount];
 
 namespace {
 
-constexpr pdafcore::CalBlobLayout kRearBlob{kPdafBlobSadCoefOffset, kPdafBlobSadBlendOffset, kPdafBlobSadGapOffset,
-                                            kPdafCalBlobBytes};
-constexpr pdafcore::CalDefaults kRearDefaults{InitialLowFreqCoef0,  InitialLowFreqCoef1,  InitialHighFreqCoef0,
-                                              InitialHighFreqCoef1, InitialHighFreqCoef2, InitialHighFreqCoef3,
-                                              InitialBlendingHighFreq};
+constexpr pdafcore::CalBlobLayout kRearBlob = RearPdafLayout::kBlob;
 
 }  // namespace
 
-void SetCalDataInitialValue(_sCalDataPdaf* cal) { pdafcore::SetCalDataInitialValue(*cal, kRearDefaults); }
+void SetCalDataInitialValue(_sCalDataPdaf* cal) { pdafcore::SetCalDataInitialValue(*cal, pdafcore::kDefaultCoefTables); }
 
 void LoadCal(const void* main_blob, const void* small_blob, _sCalDataPdaf* cal, const _sPafTuneModule* tune) {
   if (!cal || !tune) return;
@@ -30,7 +26,7 @@ void LoadCal(const void* main_blob, const void* small_blob, _sCalDataPdaf* cal, 
     g_pdaf_band2_limit[tune->ModuleId] = {tune->Band2Limit0, tune->Band2Limit1, tune->Band2Limit2};
   // The blob's grid word, for the refusal line (the record then holds the defaults).
   const uint32_t grid = main_blob ? pdafcore::Blob{static_cast<const uint8_t*>(main_blob), kPdafCalBlobBytes}.U32(12) : 0;
-  switch (pdafcore::LoadCalRecord(main_blob, small_blob, kRearBlob, kRearDefaults, *cal)) {
+  switch (pdafcore::LoadCalRecord(main_blob, small_blob, kRearBlob, pdafcore::kDefaultCoefTables, *cal)) {
     case pdafcore::CalVerdict::kBadGrid:
       AF_LOG("[_pdaf_] PAF calibration grid %u x %u cannot be used, defaults are loaded\n", grid & 0xffffu,
              grid >> 16);
@@ -52,6 +48,5 @@ void SetCoef(uint32_t small_aperture, uint32_t x, uint32_t y, double* sad_blend,
 
 void SetUnitCoef(_sPafUnitRoi& u, uint32_t small_aperture, uint32_t x, uint32_t y, const _sCalDataPdaf* cal,
                  uint32_t centre_cell) {
-  SetCoef(small_aperture, x, y, &u.Band[1].Blend, &u.Band[2].Blend, u.Band[0].Coef, u.Band[1].Coef, u.Band[2].Coef,
-          &u.Band[1].PanCalGap, &u.Band[2].PanCalGap, u.Band2Limit, u.Band1Limit, cal, centre_cell);
+  pdafcore::SetUnitCoef(u, small_aperture, x, y, *cal, centre_cell, Band2LimitValuesOf(cal->header.ModuleId));
 }

@@ -34,52 +34,16 @@ void ProcessAfMainWindow(const uint8_t* stats, const _sPafTuneModule& tune, cons
   pdafcore::SelectMainOutput(w);
 }
 
-void FillResult(const _sAfDataMainWin& w, _AfPdafSingleResultFromPdaf& r) {
-  r.PafMode = w.OutPafMode;
-  r.Goal = w.OutGoal;
-  r.Reli = w.OutReli;
-  r.Unit = w.OutUnit;
-  r.reserved16 = 0;
-  for (int i = 0; i < kMainUnits; ++i) {
-    r.UnitPafMode[i] = w.UnitRoi[i].PafMode;
-    r.UnitGoal[i] = w.Goal[i];
-    r.UnitReli[i] = std::abs(w.Reli[i]);
-    for (int b = 0; b < 3; ++b) {
-      r.Dfc[i][b] = w.UnitRoi[i].Band[b].Dfc;
-      r.Disp[i][b] = w.UnitRoi[i].Band[b].Disp;
-    }
-  }
-  for (int k = 0; k < kMainRois; ++k) r.Contrast[k] = static_cast<int32_t>(w.Contrast[k][0]);
-  r.StabilityLevel = w.StabilityLevel;
-}
-
 void GetPafGoalMain(const uint8_t* stats, int32_t lens_pos, int kalman_reset, const _sLensInfo& lens,
                     const _sPafTuneModule& tune, _sAfDataMainWin& w, _AfPdafSingleResultFromPdaf& result) {
   const uint32_t id = tune.ModuleId;
-  if (id < kPdafModuleIds && !g_first_frame_done[id]) {
-    w.LensPosPrev = lens_pos;
-    g_first_frame_done[id] = true;
-  } else {
-    w.LensPosPrev = w.LensPos;
-  }
-  w.LensPos = lens_pos;
-  for (int32_t& p : w.MovingLensPos) p = lens_pos;
+  pdafcore::TakeMainLensPosition(lens_pos, id < kPdafModuleIds ? &g_first_frame_done[id] : nullptr, w);
   ProcessAfMainWindow(stats, tune, lens, w, kalman_reset);
-  FillResult(w, result);
+  pdafcore::FillMainResult(w, result);
 }
 
 // Exposure of the frame: the APEX words, the gain and the exposure time.
-void TakeExposure(const _sPafAeInfo& ae, _sAfDataMainWin& w) {
-  w.Tv = ae.Tv;
-  w.Sv = ae.Sv;
-  w.Bv = ae.Bv;
-  w.Ev = ae.Ev;
-  w.FrameRate = ae.FrameRate;
-  w.FrameTime = ae.FrameTime;
-  w.Gain = std::exp2(ae.Sv / 256.0 - 4.0);
-  w.ExposureMs = 1000.0 * std::exp2(-ae.Tv / 256.0);
-  w.HdrMode = ae.HdrMode;
-}
+void TakeExposure(const _sPafAeInfo& ae, _sAfDataMainWin& w) { pdafcore::TakeMainExposure(ae, w); }
 
 // A camera without its blocks answers zero results.
 const PdafBlocks* FrameBlocks(int cam, const void* stats, const _sPafAeInfo* ae,

@@ -7,54 +7,10 @@
 #include <cstdint>
 
 #include "pdaf_core/pdaf_core.h"
+#include "pdaf_core/pdaf_cal.h"
+#include "pdaf_core/pdaf_records.h"
 
-// One band of one window.
-struct _sPafUnitBand {
-  uint32_t Corr[9];       // correlation at shifts -4 .. +4
-  uint32_t QcRecord[10];  // Qualcomm multi-window record: q[0..8], then its bytes 36..39
-  int32_t MinIndex;       // -1 marks an unusable two-frame band
-  double DispPeak;
-  double Disp;
-  uint32_t Signal;
-  int32_t Dfc;    // defocus in lens codes: goal = lens position - Dfc
-  int32_t Noise;  // fit residue in thousandths, 9999 when not computed
-  int32_t Reli;
-  double Coef[4];
-  double Blend;
-  double PanCalGap;
-  uint8_t QcFlags[8];  // Qualcomm status bytes: [0] record byte 37, [1] record byte 36
-};
-static_assert(sizeof(_sPafUnitBand) == 168);
-static_assert(offsetof(_sPafUnitBand, QcRecord) == 36);
-static_assert(offsetof(_sPafUnitBand, MinIndex) == 76);
-static_assert(offsetof(_sPafUnitBand, DispPeak) == 80);
-static_assert(offsetof(_sPafUnitBand, Signal) == 96);
-static_assert(offsetof(_sPafUnitBand, Reli) == 108);
-static_assert(offsetof(_sPafUnitBand, Coef) == 112);
-static_assert(offsetof(_sPafUnitBand, QcFlags) == 160);
 
-// One unit ROI of the main window or one multi window.
-struct _sPafUnitRoi {
-  _sPafUnitBand Band[4];  // 0 low frequency, 1 sparse/SAD, 2 high frequency, 3 two-frame band 0
-  int32_t PafMode;
-  int32_t PafModePrev;
-  int32_t PafModeLast;
-  uint32_t reserved684;
-  double Band2Limit[4];  // defocus limits (lens codes) and disparity range of band 2
-  double Band1Limit[4];
-  uint32_t SatAf1[3];
-  uint32_t SatAf2[3];
-};
-static_assert(sizeof(_sPafUnitRoi) == 776);
-static_assert(offsetof(_sPafUnitRoi, PafMode) == 672);
-static_assert(offsetof(_sPafUnitRoi, Band2Limit) == 688);
-static_assert(offsetof(_sPafUnitRoi, SatAf1) == 752);
-
-// Lens-code range of a module.
-struct _sLensInfo {
-  int32_t Inf, Far, Near, Mid;
-};
-static_assert(sizeof(_sLensInfo) == 16);
 
 // Module tuning (the module's copy of the common PDAF tuning).
 struct _sPafTuneModule {
@@ -89,12 +45,6 @@ static_assert(offsetof(_sPafTuneModule, Band2Limit0) == 24);
 static_assert(offsetof(_sPafTuneModule, Mode5SizeY) == 72);
 static_assert(offsetof(_sPafTuneModule, SparsePd) == 104);
 
-// ROI tuning of the main or the multi window: words numbered by
-// pdafcore::TuneRoiWord.
-struct _sPafTuneRoi {
-  uint32_t word[pdafcore::kTuneRoiWords];
-};
-static_assert(sizeof(_sPafTuneRoi) == 204);
 
 // AF tuning record of one rear camera; the tuning file has this layout.
 struct _AfTuningData {
@@ -140,44 +90,11 @@ inline constexpr uint32_t kPdafBlobSadCoefOffset = 896;
 inline constexpr uint32_t kPdafBlobSadBlendOffset = 2784;
 inline constexpr uint32_t kPdafBlobSadGapOffset = 5912;
 
-// Cooked calibration of one camera.
-struct _sCalDataPdafHeader {
-  uint32_t CalDataLoadState;  // 3 loaded from the blobs, 0 defaults
-  uint32_t ModuleId;
-  uint32_t SensorModel;
-  uint32_t Company;
-  uint32_t CalVerMain;
-  uint32_t CalVerSub;
-  uint32_t CalFlagPanCal;
-  uint32_t Bin1Number;
-  uint32_t LensCodeRatio;
-  uint32_t CalErrorValue;
-  uint32_t OffsetPanCalGap;
-  uint32_t OffsetPanCalGapSad;
-  uint32_t OffsetFittingLowFreq;
-  uint32_t OffsetFittingSad;
-  uint32_t OffsetBlendingSad;
-  uint32_t OffsetFittingHighFreq;
-  uint32_t OffsetBlendingHighFreq;
-  uint32_t CalRoiStartX, CalRoiStartY;
-  uint32_t CalRoiSizeX, CalRoiSizeY;
-  uint32_t CalRoiNoX, CalRoiNoY;
-  uint32_t CalMaxSizeX, CalMaxSizeY;
-  uint32_t CalAperture;
-};
-static_assert(sizeof(_sCalDataPdafHeader) == 104);
 
 // Coefficient tables of one aperture, 13 x 9 cells (cell = row x 13 + column).
-struct _sCalTablesPdaf {
-  double LowFreq[pdafcore::kCalCells][2];
-  double Sad[pdafcore::kCalCells][4];
-  double HighFreq[pdafcore::kCalCells][4];
-  double BlendHighFreq[pdafcore::kCalCells];
-  double BlendSad[pdafcore::kCalCells];
-  double PanCalGap[pdafcore::kCalCells];
-  double PanCalGapSad[pdafcore::kCalCells];
-};
+using _sCalTablesPdaf = pdafcore::CalTables<4>;
 
+// Cooked calibration of one camera.
 struct _sCalDataPdaf {
   _sCalDataPdafHeader header;
   _sCalTablesPdaf normal;
@@ -192,14 +109,6 @@ inline constexpr int kMainRois = 9;   // the 3 x 3 ROIs of the main window
 inline constexpr int kMainUnits = 17; // and their eight combinations
 inline constexpr int kMainStatRecordBytes = 132;
 
-// Exposure of the frame handed to the main-window processing.
-struct _sPafAeInfo {
-  int32_t Tv, Sv, Bv, Ev;  // APEX x 256
-  int32_t FrameRate, FrameTime;
-  int32_t HdrMode;
-  int32_t ExposureRatio;
-};
-static_assert(sizeof(_sPafAeInfo) == 32);
 
 // Main-window result of one camera.
 struct _AfPdafSingleResultFromPdaf {
@@ -288,3 +197,16 @@ struct _AfPdafMultiResultFromPdaf {
   int32_t PlaneObject;
 };
 static_assert(sizeof(_AfPdafMultiResultFromPdaf) == 586 * 4);
+
+// The rear PDAF layout: what the shared PDAF services are instantiated on.
+struct RearPdafLayout {
+  using TuneModule = _sPafTuneModule;
+  using Cal = _sCalDataPdaf;
+  using MainWin = _sAfDataMainWin;
+  using MultiWin = _sAfDataMultiWin;
+  using MultiResult = _AfPdafMultiResultFromPdaf;
+  static constexpr int kRows = kMultiRows, kCols = kMultiCols;
+  static constexpr pdafcore::CalBlobLayout kBlob{kPdafBlobSadCoefOffset, kPdafBlobSadBlendOffset,
+                                                 kPdafBlobSadGapOffset, kPdafCalBlobBytes};
+  static constexpr pdafcore::DispForm kDisp = pdafcore::kRearDispForm;
+};

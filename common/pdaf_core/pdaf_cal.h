@@ -20,10 +20,13 @@
 
 namespace pdafcore {
 
-// Fixed table positions of a blob layout and the buffer size behind a blob.
+// Fixed table positions of a blob layout, the buffer size behind a blob and
+// whether the layout has a small-aperture blob (a layout without one keeps
+// the small-aperture tables at their defaults).
 struct CalBlobLayout {
   uint32_t sad_coef, sad_blend, sad_gap;
   uint32_t bytes;
+  bool small_blob = true;
 };
 
 // Built-in default coefficients, one value per cell (row x 13 + column).
@@ -111,19 +114,22 @@ bool CalTablesInside(const Blob& b, const Header& h) {
 
 // The five coefficient and blending tables of one aperture.
 template <class Header, class Tables>
-void LoadCalTables(const Blob& b, const Header& h, double divisor, Tables& t) {
+void LoadCalTables(const Blob& b, const Header& h, double divisor, Tables& t, int32_t orientation = 0) {
   const uint32_t nx = h.CalRoiNoX, ny = h.CalRoiNoY;
-  ReadBlendTable(b, h.OffsetBlendingHighFreq, nx, ny, t.BlendHighFreq);
-  ReadBlendTable(b, h.OffsetBlendingSad, nx, ny, t.BlendSad);
-  ReadCoefTable(b, h.OffsetFittingLowFreq, nx, ny, detail::PerCell(t.LowFreq), divisor, &t.LowFreq[0][0]);
-  ReadCoefTable(b, h.OffsetFittingSad, nx, ny, detail::PerCell(t.Sad), divisor, &t.Sad[0][0]);
-  ReadCoefTable(b, h.OffsetFittingHighFreq, nx, ny, detail::PerCell(t.HighFreq), divisor, &t.HighFreq[0][0]);
+  const int32_t o = orientation;
+  ReadBlendTable(b, h.OffsetBlendingHighFreq, nx, ny, t.BlendHighFreq, o);
+  ReadBlendTable(b, h.OffsetBlendingSad, nx, ny, t.BlendSad, o);
+  ReadCoefTable(b, h.OffsetFittingLowFreq, nx, ny, detail::PerCell(t.LowFreq), divisor, &t.LowFreq[0][0], o);
+  ReadCoefTable(b, h.OffsetFittingSad, nx, ny, detail::PerCell(t.Sad), divisor, &t.Sad[0][0], o);
+  ReadCoefTable(b, h.OffsetFittingHighFreq, nx, ny, detail::PerCell(t.HighFreq), divisor, &t.HighFreq[0][0], o);
 }
 
+// Both gap tables into the tables the coefficient look-up reads, each cell
+// where the orientation puts the coefficients of the same blob cell.
 template <class Header, class Tables>
-void LoadCalGapTables(const Blob& b, const Header& h, double divisor, Tables& t) {
-  ReadCoefTable(b, h.OffsetPanCalGap, h.CalRoiNoX, h.CalRoiNoY, 1, divisor, t.PanCalGap);
-  ReadCoefTable(b, h.OffsetPanCalGapSad, h.CalRoiNoX, h.CalRoiNoY, 1, divisor, t.PanCalGapSad);
+void LoadCalGapTables(const Blob& b, const Header& h, double divisor, Tables& t, int32_t orientation = 0) {
+  ReadCoefTable(b, h.OffsetPanCalGap, h.CalRoiNoX, h.CalRoiNoY, 1, divisor, t.PanCalGap, orientation);
+  ReadCoefTable(b, h.OffsetPanCalGapSad, h.CalRoiNoX, h.CalRoiNoY, 1, divisor, t.PanCalGapSad, orientation);
 }
 
 // Default coefficients in every cell of both apertures (gap tables untouched).
@@ -165,9 +171,14 @@ void SetPanCalGapInitialValue(Cal& cal) {
 // cannot hold (0 or more than 13 x 9 cells) or with tables reaching past the
 // buffer gives the default header and tables, load state 0, and no gap
 // tables. The caller sets the module id and logs the verdict.
+//
+// `orientation` re-maps every loaded table of the normal aperture (1 mirrors
+// the columns, 3 rotates by 180 degrees); the default gap of a cell is always
+// its own first high-frequency coefficient, so every table lines up at one
+// row and column whatever the orientation.
 template <class Cal>
 CalVerdict LoadCalRecord(const void* main_blob, const void* small_blob, const CalBlobLayout& layout,
-                         const CalDefaults& defaults, Cal& cal) {
+                         const CalDefaults& defaults, Cal& cal, int32_t orientation = 0) {
   auto& h = cal.header;
   CalVerdict verdict = CalVerdict::kNoBlob;
   if (main_blob) {
@@ -184,11 +195,11 @@ CalVerdict LoadCalRecord(const void* main_blob, const void* small_blob, const Ca
       verdict = CalVerdict::kLoaded;
     if (verdict == CalVerdict::kLoaded) {
       const double divisor = h.Bin1Number == 0 ? 4096.0 : h.Bin1Number;
-      LoadCalTables(m, h, divisor, cal.normal);
-      LoadCalTables(s, h, divisor, cal.small);
+      LoadCalTables(m, h, divisor, cal.normal, orientation);
+      if (layout.small_blob) LoadCalTables(s, h, divisor, cal.small);
       if (h.CalFlagPanCal) {
-        LoadCalGapTables(m, h, divisor, cal.normal);
-        LoadCalGapTables(s, h, divisor, cal.small);
+        LoadCalGapTables(m, h, divisor, cal.normal, orientation);
+        if (layout.small_blob) LoadCalGapTables(s, h, divisor, cal.small);
       }
     }
   }
@@ -234,6 +245,15 @@ void SetCoef(uint32_t small_aperture, uint32_t x, uint32_t y, double* sad_blend,
   if (!limit_values) return;
   CalcBand2DefocusLimit(*limit_values, hf_coef, band2_limit);
   CalcBand2DefocusLimit(*limit_values, sad_coef, band1_limit);
+}
+
+// The calibration of a unit ROI or grid window: blending, coefficients and
+// gaps of bands 0-2 and the band-2 and band-1 limits.
+template <class Unit, class Cal>
+void SetUnitCoef(Unit& u, uint32_t small_aperture, uint32_t x, uint32_t y, const Cal& cal, uint32_t centre_cell,
+                 const Band2LimitValues* limit_values) {
+  SetCoef(small_aperture, x, y, &u.Band[1].Blend, &u.Band[2].Blend, u.Band[0].Coef, u.Band[1].Coef, u.Band[2].Coef,
+          &u.Band[1].PanCalGap, &u.Band[2].PanCalGap, u.Band2Limit, u.Band1Limit, cal, centre_cell, limit_values);
 }
 
 // Lens-code range of a module from thin-lens optics: the image distance of

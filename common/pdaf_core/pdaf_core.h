@@ -173,21 +173,31 @@ inline void CheckUnusableMode(int32_t* reli, int32_t mode) {
 
 // ---- disparity of one band ---------------------------------------------------
 
+// A minimum index past the nine curve values (a host byte above 8) refuses
+// the band: the disparity step reads nothing of it and leaves its reset
+// values, and the goal steps answer reliability 0, PafMode 10 for a window
+// whose deciding band is refused.
+template <class Band>
+bool IndexRefused(const Band& b) {
+  return b.MinIndex > 8;
+}
+
 namespace detail {
 
 // Fit residue in thousandths: the parabola v + e x + h x^2 around j0 against
-// the curve two shifts away.
-inline int32_t FitResidue(const int32_t* c, int k, int32_t h, int32_t e) {
+// the curve two shifts away. Curve values reach 2^31 - 1, so the fit is
+// taken in 64 bits.
+inline int32_t FitResidue(const int32_t* c, int k, int64_t h, int64_t e) {
   const int j0 = std::clamp(k, 1, 7);
   const int d1 = k < 2 ? 2 : -2;
   const int d2 = k > 6 ? -2 : 2;
-  const int32_t v = c[j0];
-  const int32_t p1 = Wrap32(v + static_cast<int64_t>(Wrap32(e + static_cast<int64_t>(h) * d1)) * d1);
-  const int32_t p2 = Wrap32(v + static_cast<int64_t>(Wrap32(e + static_cast<int64_t>(h) * d2)) * d2);
-  const int32_t sum = Wrap32(static_cast<int64_t>(p1) + p2);
+  const int64_t v = c[j0];
+  const int64_t p1 = v + (e + h * d1) * d1;
+  const int64_t p2 = v + (e + h * d2) * d2;
+  const int64_t sum = p1 + p2;
   if (sum == 0) return 0;
   const double dev = std::fabs(static_cast<double>(p1) - c[j0 + d1]) + std::fabs(static_cast<double>(p2) - c[j0 + d2]);
-  return RoundHalfAway(1000.0 * dev / sum);
+  return RoundHalfAway(1000.0 * dev / static_cast<double>(sum));
 }
 
 struct DispInput {
@@ -212,9 +222,9 @@ bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
                               : (r[7] < r[6] && r[6] < r[5] && r[5] < r[4]);
     if (!falls) return false;
     const int j = k == 0 ? 1 : 7;
-    const int32_t s = Wrap32(static_cast<int64_t>(c[j - 1]) - 2 * static_cast<int64_t>(c[j]) + c[j + 1]);
-    const int32_t h = s >> 1;
-    const int32_t e = Wrap32(static_cast<int64_t>(c[j + 1]) - c[j - 1]) >> 1;
+    const int64_t s = static_cast<int64_t>(c[j - 1]) - 2 * static_cast<int64_t>(c[j]) + c[j + 1];
+    const int64_t h = s >> 1;
+    const int64_t e = (static_cast<int64_t>(c[j + 1]) - c[j - 1]) >> 1;
     b.DispPeak = b.Disp = k - 4;
     const int32_t t = TruncSat(h / std::sqrt(static_cast<double>(in.area)) / in.f);
     b.Reli = t > 0 ? ScaleReli(in.end_factor, t) : 0;
@@ -235,12 +245,12 @@ bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
     b.Disp *= 4;
   }
   b.Signal = in.module0 ? (S & ~1u) : (S >> 1);
+  // Half of a one-pixel area is no area: the band then has no signal rather
+  // than an unbounded one.
   const uint32_t N = in.module0 ? in.area / 2 : in.area;
-  const double ratio = N == 0 ? std::numeric_limits<double>::infinity()
-                              : (S >> 1) / std::sqrt(static_cast<double>(N)) / in.f;
-  b.Reli = ScaleReli(in.inner_factor, TruncSat(ratio));
-  const int32_t h = static_cast<int32_t>(S >> 1);
-  const int32_t e = Wrap32(static_cast<int64_t>(dr) - static_cast<int64_t>(dl)) >> 1;
+  b.Reli = N == 0 ? 0 : ScaleReli(in.inner_factor, TruncSat((S >> 1) / std::sqrt(static_cast<double>(N)) / in.f));
+  const int64_t h = S >> 1;
+  const int64_t e = (static_cast<int64_t>(dr) - static_cast<int64_t>(dl)) >> 1;
   b.Noise = FitResidue(c, k, h, e);
   return true;
 }
@@ -264,6 +274,7 @@ struct DispForm {
   int inner_factor;
 };
 inline constexpr DispForm kRearDispForm{1.0 / 16.0, 4, 15};
+inline constexpr DispForm kFrontDispForm{1.0 / 8.0, 1, 1};
 
 // Wrn disparity, signal, residue and reliability of one band.
 template <class Band>
@@ -272,7 +283,7 @@ void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double
   const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) * form.gain_slope) : gain;
   detail::ResetDisparity(b);
   const int k = b.MinIndex;
-  if (roi_size == 0 || f == 0.0 || k < 0 || k > 8) return;
+  if (roi_size == 0 || f == 0.0 || k < 0 || IndexRefused(b)) return;
   detail::DispInput in{b.Corr, {}, k, roi_size, f, module_id == 0, form.end_factor, form.inner_factor};
   for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(b.Corr[j]);
   detail::Disparity(b, in, false);
@@ -284,7 +295,7 @@ template <class Band>
 void CalculateDispUnitRoi_QCHW(uint32_t module_id, Band& b, uint32_t roi_size, double gain) {
   const double f = gain <= 1.0 ? 1.0 : 1.0 + (gain - 1.0) / 5.0;
   detail::ResetDisparity(b);
-  if (roi_size == 0 || f == 0.0) return;
+  if (roi_size == 0 || f == 0.0 || IndexRefused(b)) return;
   const uint32_t* q = b.QcRecord;
   uint8_t rec[4];
   std::memcpy(rec, &b.QcRecord[9], 4);
@@ -293,7 +304,7 @@ void CalculateDispUnitRoi_QCHW(uint32_t module_id, Band& b, uint32_t roi_size, d
   const uint32_t qmax = *std::max_element(q, q + kCorrPoints);
   const uint32_t qmin = *std::min_element(q, q + kCorrPoints);
   const int k = b.MinIndex;
-  if (qmax == 0 || k < 0 || k > 8) return;
+  if (qmax == 0 || k < 0) return;
   detail::DispInput in{q, {}, k, roi_size, f, module_id == 0, 1, 1};
   for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(q[j]);
   if (!detail::Disparity(b, in, module_id == 0 && k != 0 && k != 8)) return;
@@ -367,40 +378,89 @@ inline int32_t AbsSat(int32_t v) { return v == std::numeric_limits<int32_t>::min
 
 }  // namespace detail
 
+// Pan-offset compensation of the band-2 defocus between Far and Mid.
+template <class LensInfo, class Band>
+int32_t PanOffsetDefocus(const LensInfo& lens, int64_t L, int32_t dfc2, const Band& b2) {
+  if (lens.Mid == lens.Far) return dfc2;
+  const int64_t t = L - dfc2;
+  const double base = 100.0 * b2.Coef[0] - 100.0 * b2.PanCalGap;
+  double corr;
+  if (t - lens.Far < 0) corr = base;
+  else if (t >= lens.Mid) corr = 0.0;
+  else
+    corr = base * static_cast<uint32_t>(t - lens.Far) / static_cast<uint32_t>(static_cast<int64_t>(lens.Mid) - lens.Far);
+  return Wrap32(static_cast<int64_t>(dfc2) - TruncSat(corr + 0.5));
+}
+
+// Weight of the two-frame band at this gain, or -1 when it takes no part.
+template <class Band>
+double TwoFrameWeight(const uint32_t* tune, double gain, const Band& b3) {
+  const double gain_start = tune[kTwoFrameGainStart] / 100.0;
+  if (tune[kMultiFrameEnable] == 0 || gain <= gain_start || b3.MinIndex < 0) return -1.0;
+  const double span = tune[kTwoFrameGainSpan] / 100.0;
+  return span == 0.0 ? 1.0 : (gain - gain_start) / span;
+}
+inline int32_t TwoFrameBlend(double w, int32_t current, int32_t two_frame) {
+  return w >= 1.0 ? two_frame : RoundHalfAway((1.0 - w) * current + w * two_frame);
+}
+
+// Defocus of bands 0 and 2 (and band 1 with the optional band; band 2 with
+// unusable coefficients gets the signal -1) and the threshold set of the
+// goal step adapted to the previous frame's mode.
+struct GoalSetup {
+  int32_t dfc0, dfc2, band_limit;
+  int32_t limits[6];
+  uint32_t reli_th[4];
+  double disp_limit;
+  int32_t margins[2];
+};
+template <class Unit>
+GoalSetup PrepareGoal(Unit& u, int32_t prev_mode, uint32_t optional_band, const uint32_t* tune) {
+  auto& b2 = u.Band[2];
+  GoalSetup g{};
+  g.dfc0 = u.Band[0].Dfc = FirstOrderDefocus(u.Band[0]);
+  if (!CoefUsable(b2)) {
+    b2.Reli = -1;
+  } else {
+    g.dfc2 = b2.Dfc = ThirdOrderDefocus(b2, u.Band2Limit);
+  }
+  if (optional_band == 1) u.Band[1].Dfc = FirstOrderDefocus(u.Band[1]);
+  g.band_limit = TruncSat(std::min(std::fabs(u.Band2Limit[0]), std::fabs(u.Band2Limit[1])));
+  const int32_t limits[6] = {static_cast<int32_t>(tune[kGoalLimit0]),
+                             static_cast<int32_t>(tune[kResidueLimit]),
+                             g.band_limit,
+                             static_cast<int32_t>(tune[kSaturationRatio0]),
+                             static_cast<int32_t>(tune[kSaturationRatio0 + 1]),
+                             static_cast<int32_t>(tune[kSaturationRatio0 + 2])};
+  std::copy(limits, limits + 6, g.limits);
+  const uint32_t reli_th[4] = {tune[kAgreeReliTh0], tune[kAgreeReliTh0 + 1], tune[kRangeReliTh0],
+                               tune[kRangeReliTh0 + 1]};
+  std::copy(reli_th, reli_th + 4, g.reli_th);
+  g.disp_limit = tune[kDispDiffLimit] / 1000.0;
+  CalculateThreshold(prev_mode, tune, g.margins, g.limits, g.reli_th, &g.disp_limit, false);
+  return g;
+}
+
 // Wrn goal, reliability and mode of one window (before the unusable marking).
 template <class LensInfo, class Unit>
 void CalculateGoal0(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, double gain, uint32_t roi_size,
                     uint32_t sparse_pd, const uint32_t* tune, Unit& u, uint32_t* goal_out, int32_t* reli_out,
                     int32_t hdr_mode) {
   auto& b0 = u.Band[0];
-  auto& b1 = u.Band[1];
   auto& b2 = u.Band[2];
   auto& b3 = u.Band[3];
   const int64_t L = lens_pos;
-  const int32_t dfc0 = FirstOrderDefocus(b0);
-  b0.Dfc = dfc0;
-  int32_t dfc2 = 0;
-  if (!CoefUsable(b2)) {
-    b2.Reli = -1;
-  } else {
-    dfc2 = ThirdOrderDefocus(b2, u.Band2Limit);
-    b2.Dfc = dfc2;
-  }
-  if (sparse_pd == 1) b1.Dfc = FirstOrderDefocus(b1);
-
-  const int32_t band_limit = TruncSat(std::min(std::fabs(u.Band2Limit[0]), std::fabs(u.Band2Limit[1])));
-  int32_t limits[6] = {static_cast<int32_t>(tune[kGoalLimit0]),      static_cast<int32_t>(tune[kResidueLimit]),
-                       band_limit,
-                       static_cast<int32_t>(tune[kSaturationRatio0]), static_cast<int32_t>(tune[kSaturationRatio0 + 1]),
-                       static_cast<int32_t>(tune[kSaturationRatio0 + 2])};
-  uint32_t reli_th[4] = {tune[kAgreeReliTh0], tune[kAgreeReliTh0 + 1], tune[kRangeReliTh0], tune[kRangeReliTh0 + 1]};
-  double disp_limit = tune[kDispDiffLimit] / 1000.0;
-  int32_t margins[2];
-  CalculateThreshold(prev_mode, tune, margins, limits, reli_th, &disp_limit, false);
+  GoalSetup g = PrepareGoal(u, prev_mode, sparse_pd, tune);
+  const int32_t dfc0 = g.dfc0, band_limit = g.band_limit;
+  int32_t dfc2 = g.dfc2;
+  int32_t* limits = g.limits;
+  const uint32_t* reli_th = g.reli_th;
+  const double disp_limit = g.disp_limit;
+  const int32_t* margins = g.margins;
 
   *reli_out = b0.Reli;
   u.PafMode = kPafModeUsable;
-  if (lens.Near == 0 || b2.Reli < 0) {
+  if (lens.Near == 0 || b2.Reli < 0 || IndexRefused(b0) || IndexRefused(b2)) {
     *goal_out = static_cast<uint32_t>(ClampGoal(L - dfc0));
     *reli_out = 0;
     u.PafMode = kPafModeUncalibrated;
@@ -409,27 +469,14 @@ void CalculateGoal0(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, d
   const bool saturated = detail::Saturated(u, static_cast<uint32_t>(limits[5]), roi_size, hdr_mode);
   if (saturated) u.PafMode = kPafModeSaturated;
 
-  // Pan-offset compensation of the band-2 defocus between Far and Mid.
-  if (lens.Mid != lens.Far) {
-    const int64_t t = L - dfc2;
-    const double base = 100.0 * b2.Coef[0] - 100.0 * b2.PanCalGap;
-    double corr;
-    if (t - lens.Far < 0) corr = base;
-    else if (t >= lens.Mid) corr = 0.0;
-    else
-      corr = base * static_cast<uint32_t>(t - lens.Far) / static_cast<uint32_t>(static_cast<int64_t>(lens.Mid) - lens.Far);
-    dfc2 = Wrap32(static_cast<int64_t>(dfc2) - TruncSat(corr + 0.5));
-  }
+  dfc2 = PanOffsetDefocus(lens, L, dfc2, b2);
 
   // Low-frequency defocus, blended towards the two-frame band as the gain rises.
   int32_t dfc_low = dfc0;
-  const double gain_start = tune[kTwoFrameGainStart] / 100.0;
-  if (tune[kMultiFrameEnable] != 0 && gain > gain_start && b3.MinIndex >= 0) {
+  if (const double w = TwoFrameWeight(tune, gain, b3); w >= 0.0) {
     const int32_t dfc3 = FirstOrderDefocus(b3);
     b3.Dfc = dfc3;
-    const double span = tune[kTwoFrameGainSpan] / 100.0;
-    const double w = span == 0.0 ? 1.0 : (gain - gain_start) / span;
-    dfc_low = w >= 1.0 ? dfc3 : RoundHalfAway((1.0 - w) * dfc0 + w * dfc3);
+    dfc_low = TwoFrameBlend(w, dfc0, dfc3);
   }
 
   const int32_t r0 = b0.Reli, r2 = b2.Reli;
@@ -486,7 +533,7 @@ void CalculateGoal_QCHW(const LensInfo& lens, int32_t lens_pos, uint32_t roi_siz
   b1.Dfc = dfc1;
   const uint32_t goal = static_cast<uint32_t>(ClampGoal(static_cast<int64_t>(lens_pos) - dfc1));
   *goal_out = goal;
-  if (lens.Near == 0 || b1.Reli < 0) {
+  if (lens.Near == 0 || b1.Reli < 0 || IndexRefused(b1)) {
     *reli_out = 0;
     u.PafMode = kPafModeUncalibrated;
     return;
@@ -654,21 +701,33 @@ struct Blob {
   }
 };
 
+// Record cell of blob cell (row r, column c) of a `cols` x `rows` blob grid:
+// orientation 1 mirrors the columns, 3 rotates the grid by 180 degrees, any
+// other code copies it as it is.
+inline uint32_t OrientedCell(uint32_t r, uint32_t c, uint32_t cols, uint32_t rows, int32_t orientation) {
+  if (orientation == 1 || orientation == 3) c = cols - 1 - c;
+  if (orientation == 3) r = rows - 1 - r;
+  return r * kCalCols + c;
+}
+
 // Table of `per_cell` 16-bit coefficients per cell over `cols` x `rows` blob
 // cells into the record's 13-column table, divided by `divisor`.
 inline void ReadCoefTable(const Blob& b, uint32_t offset, uint32_t cols, uint32_t rows, uint32_t per_cell,
-                          double divisor, double* dst) {
+                          double divisor, double* dst, int32_t orientation = 0) {
   const uint32_t base = offset / 2;
   for (uint32_t r = 0; r < rows; ++r)
     for (uint32_t c = 0; c < cols; ++c)
       for (uint32_t i = 0; i < per_cell; ++i)
-        dst[(r * kCalCols + c) * per_cell + i] = b.S16(base + (r * cols + c) * per_cell + i) / divisor;
+        dst[OrientedCell(r, c, cols, rows, orientation) * per_cell + i] =
+            b.S16(base + (r * cols + c) * per_cell + i) / divisor;
 }
 
 // Table of one unsigned byte per cell, in hundredths.
-inline void ReadBlendTable(const Blob& b, uint32_t offset, uint32_t cols, uint32_t rows, double* dst) {
+inline void ReadBlendTable(const Blob& b, uint32_t offset, uint32_t cols, uint32_t rows, double* dst,
+                           int32_t orientation = 0) {
   for (uint32_t r = 0; r < rows; ++r)
-    for (uint32_t c = 0; c < cols; ++c) dst[r * kCalCols + c] = b.data[offset + r * cols + c] / 100.0;
+    for (uint32_t c = 0; c < cols; ++c)
+      dst[OrientedCell(r, c, cols, rows, orientation)] = b.data[offset + r * cols + c] / 100.0;
 }
 
 // Calibration cell under a window centre, limited to the record's grid.

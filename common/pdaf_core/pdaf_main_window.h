@@ -8,6 +8,8 @@
 // layouts.
 #pragma once
 
+#include <cmath>
+
 #include "pdaf_core/pdaf_core.h"
 
 namespace pdafcore {
@@ -37,16 +39,22 @@ void GetCorrDataMainRoi(const uint8_t* rec, Band& b) {
 }
 
 // Statistics of the nine ROIs: 132-byte records with bands at 0, 20
-// (sparse-PD only) and 40 and the saturation counters at 120.
+// (sparse-PD only) and 40 and the saturation counters at 120 (a sparse
+// sensor's 72-byte records keep the bands and have the counters at 60).
+// The minimum-index byte is kept as the host sent it: the disparity step
+// refuses a band whose index lies past the nine values.
+inline constexpr uint32_t kMainStatBytes = 132, kMainStatSatOffset = 120;
+inline constexpr uint32_t kSparseMainStatBytes = 72, kSparseMainStatSatOffset = 60;
 template <class Win>
-void ReadPafStatMainRoi(const uint8_t* stats, uint32_t sparse_pd, Win& w) {
+void ReadPafStatMainRoi(const uint8_t* stats, uint32_t sparse_pd, Win& w, uint32_t record_bytes = kMainStatBytes,
+                        uint32_t sat_offset = kMainStatSatOffset) {
   for (int k = 0; k < kRois; ++k) {
-    const uint8_t* rec = stats + 132 * k;
+    const uint8_t* rec = stats + record_bytes * k;
     auto& u = w.UnitRoi[k];
     GetCorrDataMainRoi(rec, u.Band[0]);
     if (sparse_pd == 1) GetCorrDataMainRoi(rec + 20, u.Band[1]);
     GetCorrDataMainRoi(rec + 40, u.Band[2]);
-    GetPafSatCounter(rec + 120, u.SatAf1, u.SatAf2);
+    GetPafSatCounter(rec + sat_offset, u.SatAf1, u.SatAf2);
   }
 }
 
@@ -94,14 +102,14 @@ void CombinationMainRoi(uint32_t sparse_pd, Win& w) {
 }
 
 template <class Win>
-void GetDispMain(uint32_t module_id, uint32_t sparse_pd, Win& w) {
+void GetDispMain(uint32_t module_id, uint32_t sparse_pd, Win& w, const DispForm& form = kRearDispForm) {
   const bool multi_frame = w.TuneRoi->word[kMultiFrameEnable] == 1;
   for (int i = 0; i < kUnits; ++i) {
     auto& u = w.UnitRoi[i];
-    CalculateDispUnitRoi(module_id, u.Band[0], w.UnitSize[i], w.Gain);
-    CalculateDispUnitRoi(module_id, u.Band[2], w.UnitSize[i], w.Gain);
-    if (sparse_pd == 1) CalculateDispUnitRoi(module_id, u.Band[1], w.UnitSize[i], w.Gain);
-    if (multi_frame) CalculateDispUnitRoi(module_id, u.Band[3], w.UnitSize[i], w.Gain);
+    CalculateDispUnitRoi(module_id, u.Band[0], w.UnitSize[i], w.Gain, form);
+    CalculateDispUnitRoi(module_id, u.Band[2], w.UnitSize[i], w.Gain, form);
+    if (sparse_pd == 1) CalculateDispUnitRoi(module_id, u.Band[1], w.UnitSize[i], w.Gain, form);
+    if (multi_frame) CalculateDispUnitRoi(module_id, u.Band[3], w.UnitSize[i], w.Gain, form);
   }
   if (sparse_pd != 1) return;
   for (auto& u : w.UnitRoi) {
@@ -151,9 +159,10 @@ inline bool CheckUnitBandPeriodicity(const uint32_t* tune, const uint32_t* c, in
 }
 
 // A periodic band 2 with a regular band 0 is re-read at the band-0 minimum;
-// both periodic marks the unit.
-template <class LensInfo, class Win>
-void CheckPeriodicPattern(uint32_t sparse_pd, const LensInfo& lens, Win& w) {
+// both periodic marks the unit. `goal_of_unit(i)` is the library's goal step
+// of unit i, `form` its disparity step.
+template <class Win, class GoalOfUnitFn>
+void CheckPeriodicPattern(Win& w, GoalOfUnitFn goal_of_unit, const DispForm& form) {
   const uint32_t* tune = w.TuneRoi->word;
   for (int i = 0; i < kUnits; ++i) {
     auto& u = w.UnitRoi[i];
@@ -172,12 +181,70 @@ void CheckPeriodicPattern(uint32_t sparse_pd, const LensInfo& lens, Win& w) {
     }
     if (found < 0) continue;
     u.Band[2].MinIndex = found;
-    CalculateDispUnitRoi(0, u.Band[2], w.UnitSize[i], w.Gain);
-    GoalOfUnit(lens, sparse_pd, w, i);
+    CalculateDispUnitRoi(0, u.Band[2], w.UnitSize[i], w.Gain, form);
+    goal_of_unit(i);
     if (u.PafMode == kPafModeUsable || u.PafMode == kPafModeBand2Only || u.PafMode == kPafModeBand0Far)
       u.PafMode = kPafModeQcStatus;
   }
   for (auto& u : w.UnitRoi) u.PafModeLast = u.PafMode;
+}
+
+template <class LensInfo, class Win>
+void CheckPeriodicPattern(uint32_t sparse_pd, const LensInfo& lens, Win& w) {
+  CheckPeriodicPattern(w, [&](int i) { GoalOfUnit(lens, sparse_pd, w, i); }, kRearDispForm);
+}
+
+// Exposure of the frame into the main-window record: the APEX words, the
+// gain and the exposure time.
+template <class Ae, class Win>
+void TakeMainExposure(const Ae& ae, Win& w) {
+  w.Tv = ae.Tv;
+  w.Sv = ae.Sv;
+  w.Bv = ae.Bv;
+  w.Ev = ae.Ev;
+  w.FrameRate = ae.FrameRate;
+  w.FrameTime = ae.FrameTime;
+  w.Gain = std::exp2(ae.Sv / 256.0 - 4.0);
+  w.ExposureMs = 1000.0 * std::exp2(-ae.Tv / 256.0);
+  w.HdrMode = ae.HdrMode;
+}
+
+// Lens bookkeeping of a frame: the previous and current position (the first
+// frame of a module, `first_done` not yet set, takes the current one as
+// previous), and every unit at the current position.
+template <class Win>
+void TakeMainLensPosition(int32_t lens_pos, bool* first_done, Win& w) {
+  if (first_done && !*first_done) {
+    w.LensPosPrev = lens_pos;
+    *first_done = true;
+  } else {
+    w.LensPosPrev = w.LensPos;
+  }
+  w.LensPos = lens_pos;
+  for (int32_t& p : w.MovingLensPos) p = lens_pos;
+}
+
+// The output words and the per-unit values of the main window into the
+// library's result record.
+template <class Win, class Result>
+void FillMainResult(const Win& w, Result& r) {
+  r.PafMode = w.OutPafMode;
+  r.Goal = w.OutGoal;
+  r.Reli = w.OutReli;
+  r.Unit = w.OutUnit;
+  r.reserved16 = 0;
+  for (int i = 0; i < kUnits; ++i) {
+    r.UnitPafMode[i] = w.UnitRoi[i].PafMode;
+    r.UnitGoal[i] = w.Goal[i];
+    r.UnitReli[i] = std::abs(w.Reli[i]);
+    for (int b = 0; b < 3; ++b) {
+      r.Dfc[i][b] = w.UnitRoi[i].Band[b].Dfc;
+      r.Disp[i][b] = w.UnitRoi[i].Band[b].Disp;
+    }
+  }
+  if constexpr (requires { w.Contrast[0][0]; })
+    for (int k = 0; k < kRois; ++k) r.Contrast[k] = static_cast<int32_t>(w.Contrast[k][0]);
+  if constexpr (requires { r.StabilityLevel; }) r.StabilityLevel = w.StabilityLevel;
 }
 
 // Kalman history of the main window of one module.

@@ -59,17 +59,22 @@ inline uint32_t Le32(const uint8_t* p) {
 // and 56 and the saturation counters at 168.
 inline constexpr uint32_t kMipiHeaderBytes = 4;
 inline constexpr uint32_t kMipiRecordBytes = 192;
-template <int Cols, class Multi>
-void ReadPafStatMIPI(const uint8_t* stats, Multi& m) {
+// `decode(record, band)` is the library's band decoder.
+template <int Cols, class Multi, class Decode>
+void ReadPafStatMIPI(const uint8_t* stats, Multi& m, Decode decode) {
   const uint32_t nx = std::min<uint32_t>(m.OriROI_NoX, Cols);
   ForEachWindow<Cols>(m, [&](int r, int c, int i) {
     const uint8_t* rec = stats + kMipiHeaderBytes + kMipiRecordBytes * (r * nx + c);
     auto& u = m.Win[i];
-    GetCorrDataMainRoi(rec, u.Band[0]);
-    GetCorrDataMainRoi(rec + 28, u.Band[1]);
-    GetCorrDataMainRoi(rec + 56, u.Band[2]);
+    decode(rec, u.Band[0]);
+    decode(rec + 28, u.Band[1]);
+    decode(rec + 56, u.Band[2]);
     GetPafSatCounter(rec + 168, u.SatAf1, u.SatAf2);
   });
+}
+template <int Cols, class Multi>
+void ReadPafStatMIPI(const uint8_t* stats, Multi& m) {
+  ReadPafStatMIPI<Cols>(stats, m, [](const uint8_t* rec, auto& band) { GetCorrDataMainRoi(rec, band); });
 }
 
 // Hardware PD statistics: 40 bytes per window (nine u32 correlation values,
@@ -182,12 +187,12 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
 }
 
 template <int Cols, class Multi>
-void GetDispMulti(Multi& m) {
+void GetDispMulti(Multi& m, const DispForm& form = kRearDispForm) {
   const bool multi_frame = m.TuneRoi->word[kMultiFrameEnable] == 1;
   ForEachWindow<Cols>(m, [&](int, int, int i) {
     auto& u = m.Win[i];
-    for (int b = 0; b < 3; ++b) CalculateDispUnitRoi(0, u.Band[b], m.RoiArea, m.Gain);
-    if (multi_frame) CalculateDispUnitRoi(0, u.Band[3], m.RoiArea, m.Gain);
+    for (int b = 0; b < 3; ++b) CalculateDispUnitRoi(0, u.Band[b], m.RoiArea, m.Gain, form);
+    if (multi_frame) CalculateDispUnitRoi(0, u.Band[3], m.RoiArea, m.Gain, form);
     u.Band[1].DispPeak *= 2;
     u.Band[1].Disp *= 2;
     u.Band[1].Coef[0] = u.Band[0].Coef[0];

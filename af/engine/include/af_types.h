@@ -215,30 +215,6 @@ struct _ApRoiData {
 static_assert(offsetof(_ApRoiData, window) == 2);
 static_assert(sizeof(_ApRoiData) == 2 + 8 * kApRoiWindows);
 
-// Companion-chip (K8) main window: cell size, then the window corners.
-struct _MultiMainWindowsP5K8 {
-  uint16_t cx, cy;
-  uint16_t start_x, start_y, end_x, end_y;
-};
-static_assert(sizeof(_MultiMainWindowsP5K8) == 12);
-static_assert(offsetof(_MultiMainWindowsP5K8, start_x) == 4);
-static_assert(offsetof(_MultiMainWindowsP5K8, end_y) == 10);
-
-// Companion-chip sub-window grid.
-struct _MultiSubWindowsP5K8 {
-  uint8_t on;
-  uint8_t reserved;  // never written
-  uint16_t start_x, start_y;
-  uint16_t size_x, size_y;
-  uint16_t gap_x, gap_y;
-  uint8_t count_x, count_y;
-};
-static_assert(sizeof(_MultiSubWindowsP5K8) == 16);
-static_assert(offsetof(_MultiSubWindowsP5K8, start_x) == 2);
-static_assert(offsetof(_MultiSubWindowsP5K8, size_x) == 6);
-static_assert(offsetof(_MultiSubWindowsP5K8, gap_x) == 10);
-static_assert(offsetof(_MultiSubWindowsP5K8, count_x) == 14);
-static_assert(offsetof(_MultiSubWindowsP5K8, count_y) == 15);
 
 // Companion-chip ROI: each window in pixels, at half resolution (CAF) and in
 // PAF divide units.

@@ -3,7 +3,7 @@
 // left, centre, bottom right) and the value ranges of the module's factory
 // calibration, so a camera without a usable blob still converts disparity to
 // a plausible defocus.
-#include "pdaf_tuning.h"
+#include "pdaf_core/pdaf_default_coef.h"
 
 const double InitialLowFreqCoef0[pdafcore::kCalCells] = {
     -0.198775, -0.156800, -0.089900, -0.041500, 0.021100, 0.051400, 0.068900, 0.071574, 0.074249, 0.076924, 0.079598, 0.082272, 0.084947,
