@@ -14,13 +14,13 @@ inline CContext* Ctx() {
 
 inline bool Ready() { return Ctx() != nullptr; }
 
-inline CState* StateOf(eDualSensor s = kCurrent) {
+inline CState* StateOf() {
   CContext* c = Ctx();
-  return c ? c->m_pcState[s] : nullptr;
+  return c ? c->Current() : nullptr;
 }
 
-inline SStateValues* Values(eDualSensor s = kCurrent) {
-  CState* st = StateOf(s);
+inline SStateValues* Values() {
+  CState* st = StateOf();
   return st ? &st->m_values : nullptr;
 }
 
@@ -29,9 +29,24 @@ inline SAeDebugInfo* Debug() {
   return c ? c->CurrentDebugInfo() : nullptr;
 }
 
-inline SAeProperty* Property(eDualSensor s = kCurrent) {
+inline SAeProperty* Property() {
   CParamKeeper* pk = CParamKeeper::GetInstance();
-  return pk ? pk->GetAeProperty(s) : nullptr;
+  return pk && Ctx() ? pk->GetAeProperty() : nullptr;
+}
+
+inline SExposureProperty* ExposureProp() {
+  SAeProperty* p = Property();
+  return p ? &p->exposure : nullptr;
+}
+
+inline SControlProperty* ControlProp() {
+  SAeProperty* p = Property();
+  return p ? &p->control : nullptr;
+}
+
+inline SMeteringProperty* MeteringProp() {
+  SAeProperty* p = Property();
+  return p ? &p->metering : nullptr;
 }
 
 inline CSceneKeeper* Scenes() { return CSceneKeeper::GetInstance(); }
