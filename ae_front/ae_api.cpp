@@ -2,8 +2,6 @@
 // only in the front: start-up over the host's buffer, the configuration
 // binding, the exposure values with their gyro scene switch, the frame-buffer
 // resets and the front's host words.
-#include <new>
-
 #include "api_access.h"
 #include "qvae_api.h"
 
@@ -36,17 +34,7 @@ void SwitchSceneByGyro() {
 }  // namespace
 
 int32_t QvAeResource_Init(uint64_t bufferAddress, uint64_t bufferSize) {
-  // A repeated init replaces the objects of the earlier one.
-  DeleteSingletons();
-  CResourceManager::SetInstance(new (std::nothrow) CResourceManager());
-  CSceneKeeper::SetInstance(new (std::nothrow) CSceneKeeper());
-  CParamKeeper::SetInstance(new (std::nothrow) CParamKeeper());
-  CContext::SetInstance(new (std::nothrow) CContext());
-  if (!CContext::GetInstance() || !CParamKeeper::GetInstance() || !CSceneKeeper::GetInstance() ||
-      !CResourceManager::GetInstance()) {
-    DeleteSingletons();
-    return 1;
-  }
+  if (!CreateSingletons()) return 1;
   if (CResourceManager::GetInstance()->Initialize(bufferAddress, bufferSize) != 0) return 1;
   const int32_t status = QvAeResourceSetConfigData();
   Scenes()->SetScene(0);

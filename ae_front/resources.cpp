@@ -6,6 +6,7 @@
 
 #include "ae_core/evp_walk.h"
 #include "ae_framework.h"
+#include "scene_mirror.h"
 
 namespace QvAe {
 
@@ -82,9 +83,7 @@ int32_t CSceneKeeper::SetScene(uint32_t scene) {
   const SAeConfigData* c = a->config;
   a->sceneNumber = scene;
   a->clearedAtSelection = 0;
-  std::memcpy(a->sevenEntry, c->sevenEntry, sizeof a->sevenEntry);
-  a->flicker50 = c->flicker50;
-  a->flicker60 = c->flicker60;
+  SceneMirror::MirrorFlicker(a, c);
   const uint16_t* record = EvpWalk::Record(Words(c->evpData), scene);
   a->sceneRecord = SS16Table{record[0], {}, reinterpret_cast<const int16_t*>(record)};
   CEvProgram& p = a->evProgram;
@@ -96,10 +95,7 @@ int32_t CSceneKeeper::SetScene(uint32_t scene) {
   p.m_pTables[0] = t0;
   for (int k = 1; k <= 3; ++k) p.m_pTables[k] = raw[k] ? raw[k] : t0;
   for (int k = 4; k <= 6; ++k) p.m_pTables[k] = raw[k] ? raw[k] : p.m_pTables[3];
-  std::memcpy(a->meteringPatch, c->meteringPatch, sizeof a->meteringPatch);
-  a->spare38 = c->spare38;
-  a->algorithm = c->algorithm;
-  std::memcpy(a->decision, c->decision, sizeof a->decision);
+  SceneMirror::MirrorTuning(a, c);
   return 0;
 }
 

@@ -62,17 +62,7 @@ uint64_t Scaled256Coeff(eDualSensor s) {
 // ---- Lifecycle, resources and tuning ----
 
 int32_t QvAeResource_Init(uint64_t bufferAddress, uint64_t bufferSize) {
-  // A repeated init replaces the objects of the earlier one.
-  DeleteSingletons();
-  CContext::SetInstance(new (std::nothrow) CContext());
-  CParamKeeper::SetInstance(new (std::nothrow) CParamKeeper());
-  CSceneKeeper::SetInstance(new (std::nothrow) CSceneKeeper());
-  CResourceManager::SetInstance(new (std::nothrow) CResourceManager());
-  if (!CContext::GetInstance() || !CParamKeeper::GetInstance() || !CSceneKeeper::GetInstance() ||
-      !CResourceManager::GetInstance()) {
-    DeleteSingletons();
-    return 1;
-  }
+  if (!CreateSingletons()) return 1;
   if (CResourceManager::GetInstance()->Initialize(bufferAddress, bufferSize) != 0) return 1;
   int32_t status = 0;
   for (EDualCamID id : {kCamWide, kCamTele, kCamSuperWide}) status = BindBuiltIn(id);

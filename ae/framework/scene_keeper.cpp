@@ -4,6 +4,7 @@
 
 #include "ae_core/evp_walk.h"
 #include "ae_framework.h"
+#include "shared/scene_mirror.h"
 
 namespace QvAe {
 
@@ -78,9 +79,7 @@ int32_t CSceneKeeper::SetScene(uint32_t scene, eDualSensor s) {
   const SAeConfigData* c = a->config;
   a->sceneNumber = scene;
   a->clearedAtSelection = 0;
-  std::memcpy(a->sevenEntry, c->sevenEntry, sizeof a->sevenEntry);
-  a->flicker50 = c->flicker50;
-  a->flicker60 = c->flicker60;
+  SceneMirror::MirrorFlicker(a, c);
   SS16Table record{};
   getSceneEvp(&record, c->evpData, scene);  // the data was checked when it was bound
   a->sceneRecord = record;
@@ -88,10 +87,7 @@ int32_t CSceneKeeper::SetScene(uint32_t scene, eDualSensor s) {
   unpackEvp(&evp, record);
   a->evProgram.m_pSceneHeader = reinterpret_cast<const SEvpSceneHeader*>(record.data);
   std::memcpy(a->evProgram.m_pTables, evp.tables, sizeof evp.tables);
-  std::memcpy(a->meteringPatch, c->meteringPatch, sizeof a->meteringPatch);
-  a->spare38 = c->spare38;
-  a->algorithm = c->algorithm;
-  std::memcpy(a->decision, c->decision, sizeof a->decision);
+  SceneMirror::MirrorTuning(a, c);
   return 0;
 }
 

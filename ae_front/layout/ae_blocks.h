@@ -7,6 +7,7 @@
 
 #include "ae_records.h"
 #include "ae_tuning.h"
+#include "state_ids.h"
 
 struct SAeParamArea {
   SAeProperty property;
@@ -124,16 +125,7 @@ struct SStateValues {
 
 // Members of the state block, padded by Reserved bytes to its size.
 template <size_t Reserved>
-struct SStateLayout {
-  enum EId : int32_t {
-    kNone = -1,
-    kInitial = 0,
-    kLiveview = 1,
-    kFlashPrep = 2,
-    kFlashMain = 3,
-    kStop = 4,
-  };
-
+struct SStateLayout : SStateIds {
   EId m_eId;
   int32_t m_initialCounter;
   // Live-view flags: first frame, frame counter (saturates at 20), second

@@ -37,7 +37,7 @@ class DlLibrary {
 // Bytes followed by an inaccessible page: a write past the end faults.
 class GuardedBuffer {
  public:
-  explicit GuardedBuffer(uint64_t size) {
+  explicit GuardedBuffer(uint64_t size) : size_(size) {
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     span_ = ((size + page - 1) / page + 1) * page;
     map_ = static_cast<uint8_t*>(
@@ -50,10 +50,11 @@ class GuardedBuffer {
   GuardedBuffer(const GuardedBuffer&) = delete;
   GuardedBuffer& operator=(const GuardedBuffer&) = delete;
   uint64_t Address() const { return reinterpret_cast<uint64_t>(base_); }
+  uint64_t Size() const { return size_; }
   uint8_t* Bytes() const { return base_; }
 
  private:
-  uint64_t span_;
+  uint64_t size_, span_;
   uint8_t* map_;
   uint8_t* base_;
 };

@@ -7,6 +7,7 @@
 
 #include "ae_records.h"
 #include "ae_tuning.h"
+#include "shared/state_ids.h"
 #include "frame_buffers.h"
 #include "algorithm/metering.h"
 
@@ -280,16 +281,7 @@ struct SLiveValues {
 
 // Members of a state block, padded by Reserved bytes to the block's size.
 template <size_t Reserved>
-struct SStateLayout {
-  enum EId : int32_t {
-    kNone = -1,
-    kInitial = 0,
-    kLiveview = 1,
-    kFlashPrep = 2,
-    kFlashMain = 3,
-    kStop = 4,
-  };
-
+struct SStateLayout : SStateIds {
   EId m_eId;
   int32_t m_initialCounter;
   CMetering m_metering;

@@ -3,6 +3,8 @@
 // neutrally without touching memory.
 #pragma once
 
+#include <new>
+
 #include "ae_framework.h"
 
 namespace QvAe::Api {
@@ -56,6 +58,22 @@ inline void DeleteSingletons() {
   CSceneKeeper::DeleteInstance();
   CParamKeeper::DeleteInstance();
   CContext::DeleteInstance();
+}
+
+// Zeroed singletons in place of any earlier ones (a repeated init replaces
+// the objects of the earlier one); false, with none left, when one cannot be
+// allocated.
+inline bool CreateSingletons() {
+  DeleteSingletons();
+  CContext::SetInstance(new (std::nothrow) CContext());
+  CParamKeeper::SetInstance(new (std::nothrow) CParamKeeper());
+  CSceneKeeper::SetInstance(new (std::nothrow) CSceneKeeper());
+  CResourceManager::SetInstance(new (std::nothrow) CResourceManager());
+  if (CContext::GetInstance() && CParamKeeper::GetInstance() && CSceneKeeper::GetInstance() &&
+      CResourceManager::GetInstance())
+    return true;
+  DeleteSingletons();
+  return false;
 }
 
 // Exposure time in microseconds of a host time in nanoseconds.
