@@ -143,20 +143,8 @@ struct SStateLayout : SStateIds {
   uint8_t m_reserved[Reserved];
 };
 
-inline constexpr size_t kStateSize = 13352;
-inline constexpr size_t kStateReserved = kStateSize - offsetof(SStateLayout<1>, m_reserved);
-
-namespace State {
-struct SConfig;
-}
-
 // AE state of the one sensor (13,352 bytes).
-class CState : public SStateLayout<kStateReserved> {
- public:
-  static constexpr size_t kSize = kStateSize;
-  // Handler sets of the five states, indexed by EId; built once.
-  static const State::SConfig* m_psState;
-};
+class CState : public CStateBlock<SStateLayout, 13352> {};
 static_assert(sizeof(CState) == CState::kSize);
 
 }  // namespace QvAe

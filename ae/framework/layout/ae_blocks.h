@@ -298,20 +298,8 @@ struct SStateLayout : SStateIds {
   uint8_t m_reserved[Reserved];
 };
 
-inline constexpr size_t kStateSize = 19512;
-inline constexpr size_t kStateReserved = kStateSize - offsetof(SStateLayout<1>, m_reserved);
-
-namespace State {
-struct SConfig;
-}
-
 // AE state of one sensor (19,512 bytes).
-class CState : public SStateLayout<kStateReserved> {
- public:
-  static constexpr size_t kSize = kStateSize;
-  // Handler sets of the five states, indexed by EId; built once.
-  static const State::SConfig* m_psState;
-};
+class CState : public CStateBlock<SStateLayout, 19512> {};
 static_assert(sizeof(CState) == CState::kSize);
 static_assert(offsetof(CState, m_metering) == 8);
 static_assert(8 + sizeof(CMetering) + sizeof(SStateValues) <= CState::kSize,

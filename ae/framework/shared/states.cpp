@@ -5,8 +5,6 @@
 
 namespace QvAe {
 
-const State::SConfig* CState::m_psState = nullptr;
-
 namespace State {
 
 // The transitions run while the context exists.
