@@ -33,6 +33,9 @@ class CParamKeeper : public CSingleton<CParamKeeper> {
   SMeteringProperty* GetMeteringProperty() const;
   SAeEntry* GetAeEntry() const;
   SInternalStats* GetInternalStats() const;
+  // Rebuilds the internal statistics for bit depths 10, 12 and 14.
+  void GetAeEntryRtHdrInternal(int32_t bitDepth, int32_t width, int32_t height);
+  void makeMergedStats(int32_t bitDepth, int32_t width, int32_t height);
 
   SAeParamArea* m_psArea;
 };
@@ -112,6 +115,12 @@ class CContext : public CSingleton<CContext> {
   SAeDebugInfo* m_psCurrentDebugInfo;
 };
 static_assert(sizeof(CContext) == 720);
+
+// RGB-to-Y coefficients of the internal statistics, through the context.
+inline const uint16_t* MergeCoefficients() {
+  const CContext* c = CContext::GetInstance();
+  return c ? c->GetRgb2Y_Coefficent() : nullptr;
+}
 
 // The built-in configuration and default AE property of the front sensor.
 const SAeConfigData* GetAeConfigDataMain();

@@ -118,6 +118,13 @@ class CSceneKeeper : public CSingleton<CSceneKeeper> {
   SAeSceneArea* m_psArea[4];
 };
 
+// RGB-to-Y coefficients of the internal statistics: the current sensor's
+// configuration.
+inline const uint16_t* MergeCoefficients() {
+  const CSceneKeeper* k = CSceneKeeper::GetInstance();
+  return k ? k->GetRgbCoeff(kCurrent) : nullptr;
+}
+
 class CContext : public CSingleton<CContext> {
  public:
   void Constructor();

@@ -182,4 +182,29 @@ TEST_F(FrontSceneKeeper, ManualSvIsBoundByTheProgramsMinimumSvOrTableZerosBefore
   EXPECT_EQ(e->manualSv, 2815);
 }
 
+// The internal statistics take the configuration's coefficients through the
+// context: Y = (697 R + 872 G + 479 B) >> 11.
+TEST_F(FrontSceneKeeper, InternalStatisticsUseTheFrontCoefficients) {
+  struct Case {
+    int32_t depth;
+    uint16_t r, g, b;  // samples at the depth
+    uint16_t r12;      // the red mean at 12 bits; 0 = not rebuilt
+  } cases[] = {{12, 1000, 2000, 3000, 1000}, {10, 250, 500, 750, 1000}, {14, 4000, 8000, 12000, 1000},
+               {11, 1000, 2000, 3000, 0}};
+  for (const Case& c : cases) {
+    std::vector<uint16_t> r(64 * 48, c.r), g(64 * 48, c.g), b(64 * 48, c.b);
+    SAeEntry* e = CParamKeeper::GetInstance()->GetAeEntry();
+    e->redPlane = r.data();
+    e->greenPlane = g.data();
+    e->bluePlane = b.data();
+    SInternalStats* st = CParamKeeper::GetInstance()->GetInternalStats();
+    *st = SInternalStats{};
+    CParamKeeper::GetInstance()->GetAeEntryRtHdrInternal(c.depth, 64, 48);
+    EXPECT_EQ(st->r[0], c.r12) << c.depth;
+    EXPECT_EQ(st->r[255], c.r12) << c.depth;
+    const uint16_t y = c.r12 ? (1000 * 697 + 2000 * 872 + 3000 * 479) >> 11 : 0;
+    EXPECT_EQ(st->y[17], y) << c.depth;
+  }
+}
+
 }  // namespace
