@@ -15,6 +15,18 @@ using namespace QvAe::Api;
 
 namespace {
 
+// Sensor-addressed forms of the entry guards.
+SAeProperty* Property(eDualSensor s) {
+  CParamKeeper* pk = CParamKeeper::GetInstance();
+  return pk && Ctx() ? pk->GetAeProperty(s) : nullptr;
+}
+
+SStateValues* Values(eDualSensor s) {
+  CContext* c = Ctx();
+  CState* st = c ? c->m_pcState[s] : nullptr;
+  return st ? &st->m_values : nullptr;
+}
+
 // Binds the built-in configuration and property of a camera to its sensor.
 int32_t BindBuiltIn(EDualCamID id) {
   const eDualSensor s = ToSensor(id);
@@ -50,17 +62,7 @@ uint64_t Scaled256Coeff(eDualSensor s) {
 // ---- Lifecycle, resources and tuning ----
 
 int32_t QvAeResource_Init(uint64_t bufferAddress, uint64_t bufferSize) {
-  // A repeated init replaces the objects of the earlier one.
-  DeleteSingletons();
-  CContext::SetInstance(new (std::nothrow) CContext());
-  CParamKeeper::SetInstance(new (std::nothrow) CParamKeeper());
-  CSceneKeeper::SetInstance(new (std::nothrow) CSceneKeeper());
-  CResourceManager::SetInstance(new (std::nothrow) CResourceManager());
-  if (!CContext::GetInstance() || !CParamKeeper::GetInstance() || !CSceneKeeper::GetInstance() ||
-      !CResourceManager::GetInstance()) {
-    DeleteSingletons();
-    return 1;
-  }
+  if (!CreateSingletons()) return 1;
   if (CResourceManager::GetInstance()->Initialize(bufferAddress, bufferSize) != 0) return 1;
   int32_t status = 0;
   for (EDualCamID id : {kCamWide, kCamTele, kCamSuperWide}) status = BindBuiltIn(id);
@@ -116,6 +118,20 @@ SAeProperty* QvAeResource_GetAeProperty_SpecificCamID(EDualCamID id) {
 }
 
 // ---- State machine and flash ----
+
+SFlashCondition QvAeResource_GetFlashCon_MainFlash() {
+  CContext* c = Ctx();
+  return c ? c->GetFlashCondition() : SFlashCondition{};
+}
+
+// The current-sensor entry always gives the nominal (clipped) ISO, the one
+// the EXIF reports, whatever the host passes; the sensor-addressed entry
+// passes the host's clip flag on.
+uint32_t QvAeResource_Sv2stdISO(int32_t sv, int32_t /*clip*/) {
+  CContext* c = Ctx();
+  return c ? c->Sv2StdIso(static_cast<int16_t>(sv), true, kCurrent) : 0;
+}
+
 
 int32_t QvAeGet_AeState() { return Ctx() ? Ctx()->GetCurrentState() : CState::kNone; }
 

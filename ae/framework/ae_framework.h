@@ -8,23 +8,9 @@
 #include "ae_calibration.h"
 #include "ae_core/ae_types.h"
 #include "ae_core/memory_pool.h"
+#include "ae_core/singleton.h"
 
 namespace QvAe {
-
-// Process-wide instance pointer of a singleton class.
-template <typename T>
-class CSingleton {
- public:
-  static T* GetInstance() { return m_pcInstance; }
-  static void SetInstance(T* p) { m_pcInstance = p; }
-  static void DeleteInstance() {
-    delete m_pcInstance;
-    m_pcInstance = nullptr;
-  }
-
- private:
-  static inline T* m_pcInstance = nullptr;
-};
 
 class CResourceManager : public CSingleton<CResourceManager> {
  public:
@@ -53,6 +39,11 @@ class CParamKeeper : public CSingleton<CParamKeeper> {
   SMeteringProperty* GetMeteringProperty(eDualSensor s) const;
   SAeEntry* GetAeEntry() const;
   SInternalStats* GetInternalStats() const;
+  // The current sensor's, for the code both AE libraries share.
+  SAeProperty* GetAeProperty() const { return GetAeProperty(kCurrent); }
+  SExposureProperty* GetExposureProperty() const { return GetExposureProperty(kCurrent); }
+  SControlProperty* GetControlProperty() const { return GetControlProperty(kCurrent); }
+  SMeteringProperty* GetMeteringProperty() const { return GetMeteringProperty(kCurrent); }
   // Rebuilds the internal statistics for bit depths 10, 12 and 14.
   void GetAeEntryRtHdrInternal(int32_t bitDepth, int32_t width, int32_t height);
   void makeMergedStats(int32_t bitDepth, int32_t width, int32_t height);
@@ -127,6 +118,13 @@ class CSceneKeeper : public CSingleton<CSceneKeeper> {
   SAeSceneArea* m_psArea[4];
 };
 
+// RGB-to-Y coefficients of the internal statistics: the current sensor's
+// configuration.
+inline const uint16_t* MergeCoefficients() {
+  const CSceneKeeper* k = CSceneKeeper::GetInstance();
+  return k ? k->GetRgbCoeff(kCurrent) : nullptr;
+}
+
 class CContext : public CSingleton<CContext> {
  public:
   void Constructor();
@@ -146,8 +144,15 @@ class CContext : public CSingleton<CContext> {
   void ChangeFlashState(EFlashSeq seq);
   EFlashState GetZornaFlashState() const;
   void SetZornaFlashState(EFlashState f);
-  void SetExposureDiagram(EExpDiagram d, eDualSensor s);
-  EExpDiagram GetExposureDiagram(eDualSensor s) const;
+  void SetExposureDiagram(EExpDiagram d);
+  EExpDiagram GetExposureDiagram() const;
+  void SetExposureDiagram(EExpDiagram d, eDualSensor s) {
+    if (CState* st = m_pcState[s]) st->m_values.expDiagram = d;
+  }
+  EExpDiagram GetExposureDiagram(eDualSensor s) const {
+    const CState* st = m_pcState[s];
+    return static_cast<EExpDiagram>(st ? st->m_values.expDiagram : 0);
+  }
   void SetShootingMode(int32_t m, eDualSensor s);
   uint16_t GetShootingMode(eDualSensor s) const;
   int32_t* GetColorChartData() const;
@@ -187,6 +192,7 @@ class CContext : public CSingleton<CContext> {
   void UpdateCaptureInfo();
   SExposureFactors* SetFlashInfo(int16_t a, int32_t value);
   int16_t GetCurrentScene_MinEv(eDualSensor s);
+  int16_t GetCurrentScene_MinEv() { return GetCurrentScene_MinEv(kCurrent); }
   void ResetFrameBuffer(int16_t a, int16_t b, int16_t c, int32_t seed, eDualSensor s);
   void ResetMetadataModeChange(eDualSensor s);
   void ResetCaptureInfo(eDualSensor s);
@@ -213,20 +219,19 @@ class CContext : public CSingleton<CContext> {
 // the metering into video mode.
 void SetExpDiagram(EExpDiagram d, int video, eDualSensor s);
 
+// The flash-mode word that QvAE_FlashMode_set keeps: the live-view factors'
+// need-flash word.
+inline int32_t& FlashModeWord(CState* st) {
+  return st->m_values.exposure[CExposure::kLiveview].m_factors.needFlash;
+}
+
+}  // namespace QvAe
+
+#include "shared/state_config.h"
+
+namespace QvAe {
+
 namespace State {
-
-// Handler set of one state.
-struct SConfig {
-  int32_t (*process)(CState* state);
-  void (*start)(CState* state);
-  void (*stop)(CState* state);
-  void (*flash)(CState* state, EFlashSeq seq);
-  void (*enter)(CState* state);
-  void (*leave)(CState* state, CState::EId next);
-};
-
-// Builds the five handler sets once: defaults first, then each state's own.
-const SConfig* InitFuncTable();
 
 // The live view's exported helpers.
 namespace CLiveview {

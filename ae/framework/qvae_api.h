@@ -1,6 +1,7 @@
 // Exported entries of the rear AE library. Most have C linkage; the entries
 // declared outside the extern "C" block keep C++ linkage, so their exported
-// names carry their parameter types.
+// names carry their parameter types. The entries both AE libraries share are
+// declared in shared/qvae_shared_api.h.
 #pragma once
 
 #include <cstdint>
@@ -15,35 +16,23 @@
 struct SWrapperAeConfig;
 struct SAeTuningData;
 
+#include "shared/qvae_shared_api.h"
+
 extern "C" {
 
 // Lifecycle, resources and tuning.
 QVAE_API int32_t QvAeResource_Init(uint64_t bufferAddress, uint64_t bufferSize);
-QVAE_API int32_t QvAeResource_Destory();
 QVAE_API int32_t QvAeResourceSetTuningData(int32_t id);
 QVAE_API int32_t QvAeResource_SetConfigData(uint64_t config);
 QVAE_API int32_t QvAe_SetAeTuningData(SAeTuningData* data);
 QVAE_API int32_t QvAe_GenerateAeTuningFile();
 QVAE_API uint32_t QvAeResource_GetConfigDataVersion();
 QVAE_API uint32_t QvAeLibGetVersion();
-QVAE_API uint32_t QvAeResouce_GetCurrentSceneNumber();
-QVAE_API int32_t QvAeResource_GetSceneQty();
-QVAE_API SAeEntry* QvAeResource_GetAeEntry();
-QVAE_API SAeProperty* QvAeResource_GetAeProperty();
 QVAE_API SAeProperty* QvAeResource_GetAeProperty_SpecificCamID(EDualCamID id);
-QVAE_API SAeDebugInfo* QvAe_Get_DebugInfo();
 QVAE_API void QvAeCalibration_Initailze(const void* calibration);
 QVAE_API void QvAeUpdate_DualSensitivity();
 
 // State machine and flash.
-QVAE_API int32_t QvAeState_Init();
-QVAE_API int32_t QvAeState_ReInit();
-QVAE_API int32_t QvAeState_Main();
-QVAE_API void QvAE_start();
-QVAE_API void QvAE_stop();
-QVAE_API void QvAeFlashState_Change(EFlashSeq seq);
-QVAE_API EFlashState QvAeFlash_GetState();
-QVAE_API void QvAeFlash_SetState(EFlashState state);
 QVAE_API int32_t QvAeGet_AeState();
 
 // Exposure values.
@@ -54,9 +43,6 @@ QVAE_API SExposureFactors* QvAeResource_GetValueDbgOnlyByExternalTargetEv(int32_
 QVAE_API SExposureFactors* QvAeResource_FlashGetValue(int32_t type);
 QVAE_API SFlashCondition QvAeResource_GetFlashCon_MainFlash();
 QVAE_API uint32_t QvAeResource_Sv2stdISO(int32_t sv, int32_t clip);
-QVAE_API uint32_t QvAeResource_Tv2microSec(int16_t tv);
-QVAE_API EExpDiagram QvAeResource_GetExposureDiagram();
-QVAE_API int16_t QvAeGet_MinEv();
 
 // Camera, buffers and services.
 QVAE_API void QvAeCamera_Select(uint32_t id);
@@ -64,31 +50,18 @@ QVAE_API void QvAeCamera_BufferSync(EDualBufferSync direction);
 QVAE_API void QvAeFrameBuffer_Reset(int16_t a, int16_t b, int16_t c, int32_t seed);
 QVAE_API void QvAeFrameBuffer_TAE_Reset();
 QVAE_API void QvAeMetadataModeChangeReset();
-QVAE_API void QvAE_UpdateCaptureInfo();
-QVAE_API int32_t QvAeFlickerDetectionUpdate(uint16_t type, uint32_t kind, int16_t hz);
 QVAE_API void QvAeSet_DZoomSkipPatch(uint32_t value);
-QVAE_API void QvAeSet_Ext_FlickerComp(int16_t* tv, int16_t* sv);
-QVAE_API void QvAeSet_Ext_SuperNightExpDiagram(int16_t* tv, int16_t* sv);
-QVAE_API void QvAeSet_Ext_SuperNightExpDiagram_Tripod(int16_t* tv, int16_t* sv);
 QVAE_API void QVAESet_SetBinChangerIndex(int32_t index);
 QVAE_API void QvAeTouchAeResult(int32_t flag);
 
 // Host hints.
-QVAE_API void QvAe_SetHdrModeUI(int32_t mode);
-QVAE_API void QvAe_SetCaptureIntentValue(int16_t intent);
-QVAE_API void QvAe_SetSuperNightEnable(int32_t enable);
-QVAE_API void QvAe_SetSdkAppInfo(int32_t info);
 QVAE_API void QvAe_SetCameraClientAppInfo(int32_t id, int32_t value);
 QVAE_API void QvAe_SetVideoOpimizerEnable(int32_t enable);
-QVAE_API void QvAe_SetHighResCaptureMode(int32_t mode);
-QVAE_API void QvAe_SetBelvaneCaptureHint(int32_t hint);
 QVAE_API void QvAe_SetMoonInfo(uint64_t first, uint64_t second);
 
 // Queries.
-QVAE_API int32_t QvAeGet_BvChanged();
 QVAE_API int32_t* QvAeGet_ExposureMode();
 QVAE_API int32_t* QvAeGet_FlickerCompensationMode();
-QVAE_API int32_t* QvAeGet_ColorChartData();
 QVAE_API uint16_t QvAeGet_IsLowContrastCondition();
 QVAE_API int32_t QvAeGet_IsNeedDualFusion();
 QVAE_API uint8_t QvAeGet_MotionDet();
@@ -102,8 +75,6 @@ QVAE_API uint16_t QvAeGet_MFHDR_Base_EvCompensation();
 QVAE_API uint16_t QvAeGet_FaceToneWeight();
 QVAE_API uint16_t QvAeGet_DarkSceneWeight();
 QVAE_API uint16_t QvAeGet_BrightObjCaptureWeight();
-QVAE_API float QvAeGet_fdPreGammaFactor();
-QVAE_API float QvAeGet_fdPreGainFactor();
 QVAE_API uint32_t QvAeGet_faceLuminanceInfo();
 QVAE_API int32_t QvAe_GetVideoOpimizerEnable();
 QVAE_API int16_t QvAe_GetVideoOptimizerDeltaEv();
@@ -114,23 +85,14 @@ QVAE_API uint64_t QvAe_Change_RGBcoef_Target_BaseISO();
 QVAE_API uint16_t QvAeConvert_RGB2Y(uint16_t r, uint16_t g, uint16_t b);
 
 // Control setters.
-QVAE_API void QvAE_ExposureMode_set(EExposureMode mode);
-QVAE_API void QvAE_ManualTv_set(int16_t tv);
 QVAE_API void QvAE_ManualSv_set(int16_t sv);
 QVAE_API void QvAE_ISOSpeedValue_set(int32_t index);
 QVAE_API void QvAE_Manual_ISO_set(uint32_t iso);
 QVAE_API void QvAE_ExposureValue_set(int32_t n, uint64_t ratio);
 QVAE_API void QvAE_MeteringMode_set(int32_t mode, uint32_t video);
-QVAE_API void QvAE_FlickerCompensationMode_set(int32_t mode);
 QVAE_API void QvAE_ExpDiagram_set(EExpDiagram diagram, uint8_t video, int32_t shootingMode);
-QVAE_API void QvAE_FaceDetectionMode_set(int32_t mode);
-QVAE_API void QvAE_TouchAeMode_set(int32_t mode);
-QVAE_API void QvAE_FlashMode_set(int32_t mode);
 QVAE_API void QvAE_ConvergenceSpeed_set(int32_t unused, int16_t speed);
-QVAE_API void QvAE_AntiShake_set(int32_t on);
 QVAE_API void QvAE_Manual_Aperture_set(int32_t unused);
-QVAE_API void QvAE_AWBMode_set(int32_t mode);
-QVAE_API void QvAE_Manual_Time_set(uint64_t ns);
 QVAE_API void QvAE_ManualExp_Difference_set(uint64_t ns, uint32_t us);
 QVAE_API void QvAE_Manual_LongShutterFlag_set(int32_t flag);
 QVAE_API void QvAE_SetFrameRate_Range(int32_t min, int32_t max, int32_t enable);

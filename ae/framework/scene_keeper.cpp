@@ -2,22 +2,17 @@
 // the configuration into the sensor's scene area and loads EV programs.
 #include <cstring>
 
+#include "ae_core/evp_walk.h"
 #include "ae_framework.h"
+#include "shared/scene_mirror.h"
 
 namespace QvAe {
 
 namespace {
 
-constexpr uint32_t kEvpHeaderWords = 4;
-constexpr uint32_t kSceneHeaderWords = 4;
-constexpr uint32_t kTableHeaderWords = 8;
+using namespace EvpWalk;
 
 const uint16_t* Words(const SS16Table& t) { return reinterpret_cast<const uint16_t*>(t.data); }
-
-// u16 units a table occupies: a lone 0 when empty, else header and points.
-uint32_t TableWords(const uint16_t* table) {
-  return table[0] == 0 ? 1 : kTableHeaderWords + 4u * table[0];
-}
 
 }  // namespace
 
@@ -64,19 +59,14 @@ int32_t CSceneKeeper::SetDataAddress(const SAeConfigData* config, eDualSensor s)
 bool CSceneKeeper::getSceneEvp(SS16Table* out, const SS16Table& table, uint32_t index) {
   const uint16_t* w = Words(table);
   if (w == nullptr || table.count < kEvpHeaderWords || index >= w[1]) return false;
-  uint32_t at = kEvpHeaderWords;
-  for (uint32_t i = 0; i < index; ++i) at += w[at];
-  *out = SS16Table{w[at], {}, reinterpret_cast<const int16_t*>(w + at)};
+  const uint16_t* r = Record(w, index);
+  *out = SS16Table{r[0], {}, reinterpret_cast<const int16_t*>(r)};
   return true;
 }
 
 void CSceneKeeper::unpackEvp(SUnpackedEvp* evp, const SS16Table& record) {
-  const uint16_t* t = Words(record) + kSceneHeaderWords;
   const uint16_t* raw[CEvProgram::kTables];
-  for (const uint16_t*& r : raw) {
-    r = t[0] == 0 ? nullptr : t;
-    t += TableWords(t);
-  }
+  RawTables(Words(record), raw);
   evp->tables[0] = raw[0];
   for (int k = 1; k <= 3; ++k) evp->tables[k] = raw[k] ? raw[k] : evp->tables[0];
   for (int k = 4; k <= 6; ++k)
@@ -89,9 +79,7 @@ int32_t CSceneKeeper::SetScene(uint32_t scene, eDualSensor s) {
   const SAeConfigData* c = a->config;
   a->sceneNumber = scene;
   a->clearedAtSelection = 0;
-  std::memcpy(a->sevenEntry, c->sevenEntry, sizeof a->sevenEntry);
-  a->flicker50 = c->flicker50;
-  a->flicker60 = c->flicker60;
+  SceneMirror::MirrorFlicker(a, c);
   SS16Table record{};
   getSceneEvp(&record, c->evpData, scene);  // the data was checked when it was bound
   a->sceneRecord = record;
@@ -99,10 +87,7 @@ int32_t CSceneKeeper::SetScene(uint32_t scene, eDualSensor s) {
   unpackEvp(&evp, record);
   a->evProgram.m_pSceneHeader = reinterpret_cast<const SEvpSceneHeader*>(record.data);
   std::memcpy(a->evProgram.m_pTables, evp.tables, sizeof evp.tables);
-  std::memcpy(a->meteringPatch, c->meteringPatch, sizeof a->meteringPatch);
-  a->spare38 = c->spare38;
-  a->algorithm = c->algorithm;
-  std::memcpy(a->decision, c->decision, sizeof a->decision);
+  SceneMirror::MirrorTuning(a, c);
   return 0;
 }
 

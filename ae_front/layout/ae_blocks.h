@@ -7,6 +7,7 @@
 
 #include "ae_records.h"
 #include "ae_tuning.h"
+#include "state_ids.h"
 
 struct SAeParamArea {
   SAeProperty property;
@@ -17,6 +18,144 @@ static_assert(sizeof(SAeParamArea) == 2528);
 static_assert(offsetof(SAeParamArea, entry) == 240);
 static_assert(offsetof(SAeParamArea, stats) == 480);
 
-// Pending: front AE state (the CState of 13,352 bytes, the context of 720
-// bytes and the 16,712-byte block that holds CState, SAeParamArea and
-// SAeSceneArea).
+namespace QvAe {
+
+// Flash luminances latched around a flash sequence (the rear record's first
+// 20 bytes).
+struct SFlashStatisticsInfo {
+  uint16_t noFlashY;
+  uint16_t noFlashClusterY;
+  uint16_t preFlashY;
+  uint16_t preFlashClusterY;
+  uint32_t normPreFlashY;
+  uint32_t normPreFlashClusterY;
+  int16_t bestCluster;
+  uint8_t reserved18[2];
+};
+static_assert(sizeof(SFlashStatisticsInfo) == 20);
+static_assert(offsetof(SFlashStatisticsInfo, bestCluster) == 16);
+
+// Exposure object: one role's factors and flash condition.
+class CExposure {
+ public:
+  // Positions of the nine objects in the state; the live view, still,
+  // pre-flash and no-flash objects are the first four, as in the rear.
+  enum eIndex : int32_t {
+    kLiveview = 0,
+    kStill = 1,
+    kPreFlash = 2,
+    kNoFlash = 3,
+    kNoFlashStill = 4,
+    kShortLiveview = 5,
+    kShortStill = 6,
+    kLongLiveview = 7,
+    kLongStill = 8,
+    kCount = 9,
+  };
+  // Value types the objects compute for.
+  enum eType : int32_t { kTypeLiveview = 0, kTypeStill = 3, kTypePreFlash = 4, kTypeNoFlash = 5 };
+
+  void SetExposureType(int32_t type) {
+    m_eType = type;
+    m_flashCondition = SFlashCondition{};
+  }
+  void SetFlashCondition(const SFlashCondition& c) { m_flashCondition = c; }
+  // Host helpers on a Tv and Sv pair.
+  static void ExternalReduceFlicker(int16_t* tv, int16_t* sv, bool flag);
+  static void ExternalSuperNightExpDiagram(int16_t* tv, int16_t* sv);
+  static void ExternalSuperNightExpDiagram_Tripod(int16_t* tv, int16_t* sv);
+
+  int32_t m_eType;
+  SExposureFactors m_factors;
+  SFlashCondition m_flashCondition;
+};
+static_assert(sizeof(CExposure) == 160);
+
+// Metering state of the state block (the algorithm and flash-algorithm
+// states).
+class CMetering {
+ public:
+  // Binds the metering's cached property, entry and debug pointers.
+  void UpdateParameter();
+};
+
+// Values of the state block that the exported entries and the context read
+// and write, in the state's order: exposure objects, flash words, EV words,
+// then the host-set words.
+struct SStateValues {
+  CExposure exposure[CExposure::kCount];
+  int32_t flashMode;   // 1 or 0, set by QvAE_FlashMode_set
+  int32_t flashState;  // EFlashState
+  SFlashStatisticsInfo flashStats;
+  // EV words, 1/256 EV.
+  int16_t rawEv;          // proper EV of the main exposure
+  int16_t returnedEv;     // current (target) EV, returned by QvAeState_Main
+  int16_t previousRawEv;  // previous EV
+  int16_t liveModeEv;
+  int16_t shortModeEv;
+  int16_t longModeEv;
+  int32_t expDiagram;  // EExpDiagram
+  // Host-set words.
+  uint16_t irData;
+  uint16_t irWhiteData;
+  int32_t flicker[2];
+  uint16_t rgbCoeff[3];  // copy of the configuration's RGB-to-Y coefficients
+  uint8_t faceSaturationPercentile;
+  uint8_t touchAeResult;
+  uint8_t touchAeResult2;
+  int16_t touchEv[2];
+  uint16_t mfHdrEvCompensation;
+  int32_t hdrModeUi;
+  int32_t sdkAppInfo;
+  int32_t clientAppId;
+  int32_t clientAppValue;
+  int16_t faceLuminance;
+  int32_t superNightEnable;
+  int16_t captureIntent;
+  int16_t captureEv;
+  uint32_t captureTimer[3];
+  int32_t captureInfo;
+  int32_t highResCaptureMode;
+  int32_t captureHint;
+  // Stop-state words and face pre-gamma and pre-gain.
+  int32_t colorChartData;
+  uint16_t fdPreGamma;  // 256 = 1.0
+  uint16_t fdPreGain;
+};
+
+// Members of the state block, padded by Reserved bytes to its size.
+template <size_t Reserved>
+struct SStateLayout : SStateIds {
+  EId m_eId;
+  int32_t m_initialCounter;
+  // Live-view flags: first frame, frame counter (saturates at 20), second
+  // counter, EXIF-lux hold counter, fast-AE done.
+  uint8_t m_firstFrame;
+  uint8_t m_liveFrameCount;
+  uint8_t m_liveFrameCount2;
+  uint8_t m_luxHoldCounter;
+  uint8_t m_fastAeDone;
+  CMetering m_metering;
+  // Pending: the metering state, the frame-buffer sets and the smoothing
+  // rings of the state block (front state machine, metering and exposure
+  // program); their bytes are part of the reserve until then.
+  SStateValues m_values;
+  uint8_t m_reserved[Reserved];
+};
+
+// AE state of the one sensor (13,352 bytes).
+class CState : public CStateBlock<SStateLayout, 13352> {};
+static_assert(sizeof(CState) == CState::kSize);
+
+}  // namespace QvAe
+
+// The one context block the library takes from the host's buffer.
+struct SAeSensorBlock {
+  QvAe::CState state;
+  SAeParamArea param;
+  SAeSceneArea scene;
+};
+static_assert(sizeof(SAeSensorBlock) == 16712);
+static_assert(offsetof(SAeSensorBlock, param) == 13352);
+static_assert(offsetof(SAeSensorBlock, param.entry) == 13592);
+static_assert(offsetof(SAeSensorBlock, scene) == 15880);

@@ -59,3 +59,66 @@ static_assert(offsetof(SAeEntry, rtHdrLongLumaHist) == 200);
 static_assert(offsetof(SAeEntry, evProgramSelect) == 208);
 static_assert(offsetof(SAeEntry, gyroStatus) == 212);
 static_assert(offsetof(SAeEntry, sceneDetectionInfo) == 216);
+
+// Exposure factors handed to the host by QvAeResource_GetValue: the rear
+// record with one more word after the range flags, every later field 4 bytes
+// further on, ending after the super-night count.
+struct SExposureFactors {
+  int32_t over;   // target above the program's range
+  int32_t under;  // target below the program's range
+  int32_t frontWord8;
+  int32_t needFlash;
+  int32_t converged;
+  int16_t unused20;
+  int16_t av, tv, sv;
+  int16_t ev;  // Av + Tv - Sv + 1280, without the Sv offset
+  int16_t bv;  // proper EV - 1280
+  int16_t wbBv;
+  int16_t properEv;
+  int16_t targetEv;
+  uint8_t reserved38[2];
+  int32_t lowLightMode;
+  int32_t needHdr;
+  int32_t afdConverged;
+  uint8_t reserved52[12];
+  int16_t rtHdrShort[9];  // real-time-HDR short APEX copy (Tv at 66, Sv at 68)
+  uint8_t reserved82[10];
+  int16_t rtHdrLong[9];  // real-time-HDR long APEX copy (Tv at 94, Sv at 96)
+  uint8_t reserved110[2];
+  int32_t sceneDetection;
+  int32_t multiFrameNightCount;  // 0, 12 or 14
+};
+static_assert(sizeof(SExposureFactors) == 120);
+static_assert(offsetof(SExposureFactors, needFlash) == 12);
+static_assert(offsetof(SExposureFactors, converged) == 16);
+static_assert(offsetof(SExposureFactors, av) == 22);
+static_assert(offsetof(SExposureFactors, ev) == 28);
+static_assert(offsetof(SExposureFactors, properEv) == 34);
+static_assert(offsetof(SExposureFactors, targetEv) == 36);
+static_assert(offsetof(SExposureFactors, lowLightMode) == 40);
+static_assert(offsetof(SExposureFactors, needHdr) == 44);
+static_assert(offsetof(SExposureFactors, afdConverged) == 48);
+static_assert(offsetof(SExposureFactors, rtHdrShort) == 64);
+static_assert(offsetof(SExposureFactors, rtHdrLong) == 92);
+static_assert(offsetof(SExposureFactors, sceneDetection) == 112);
+static_assert(offsetof(SExposureFactors, multiFrameNightCount) == 116);
+
+// Main-flash condition: the rear record and one more word at 32.
+struct SFlashCondition {
+  int16_t intensity;
+  int16_t zero2;
+  int16_t av;
+  int16_t tv, sv;
+  int16_t tv2, sv2;
+  int16_t targetEv;
+  int16_t targetEv2;
+  int16_t properBv;
+  int16_t properEv;
+  uint8_t reserved22[10];
+  int32_t frontWord32;
+};
+static_assert(sizeof(SFlashCondition) == 36);
+static_assert(offsetof(SFlashCondition, tv) == 6);
+static_assert(offsetof(SFlashCondition, targetEv) == 14);
+static_assert(offsetof(SFlashCondition, properEv) == 20);
+static_assert(offsetof(SFlashCondition, frontWord32) == 32);

@@ -12,57 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "host/dl_library.h"
 #include "qvae_api.h"
 
 namespace aehost {
 
 inline constexpr uint64_t kWorkSize = 3 * 23208;
 
-class Library {
+class Library : public hostdl::DlLibrary {
  public:
-  Library() {
-    const char* dir = std::getenv("QV_LIB_DIR");
-    std::string path = std::string(dir ? dir : ".") + "/N47WU_libQvAe.so";
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
-  ~Library() {
-    if (handle_) dlclose(handle_);
-  }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  bool Loaded() const { return handle_ != nullptr; }
-  template <typename F>
-  F* Get(const char* name) const {
-    return reinterpret_cast<F*>(dlsym(handle_, name));
-  }
-
- private:
-  void* handle_;
+  Library() : DlLibrary("N47WU_libQvAe.so") {}
 };
 
-// Bytes followed by an inaccessible page: a write past the end faults.
-class GuardedBuffer {
- public:
-  explicit GuardedBuffer(uint64_t size) {
-    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    span_ = ((size + page - 1) / page + 1) * page;
-    map_ = static_cast<uint8_t*>(
-        mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(map_ + span_ - page, page, PROT_NONE);
-    base_ = map_ + span_ - page - size;
-    base_ -= reinterpret_cast<uintptr_t>(base_) % 8;  // records need 8-byte alignment
-  }
-  ~GuardedBuffer() { munmap(map_, span_); }
-  GuardedBuffer(const GuardedBuffer&) = delete;
-  GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-  uint64_t Address() const { return reinterpret_cast<uint64_t>(base_); }
-  uint8_t* Bytes() const { return base_; }
-
- private:
-  uint64_t span_;
-  uint8_t* map_;
-  uint8_t* base_;
-};
+using hostdl::GuardedBuffer;
 
 struct Point {
   int16_t av, tv, sv;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/dl_library.h"
 #include "qvae_api.h"
 
 namespace {
@@ -17,48 +18,12 @@ constexpr uint64_t kTotal = 3 * kBlock;
 constexpr uint64_t kPropertyAt = 19512;
 constexpr uint64_t kEntryAt = 19512 + 328;
 
-class Library {
+class Library : public hostdl::DlLibrary {
  public:
-  Library() {
-    const char* dir = std::getenv("QV_LIB_DIR");
-    std::string path = std::string(dir ? dir : ".") + "/N47WU_libQvAe.so";
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
-  ~Library() {
-    if (handle_) dlclose(handle_);
-  }
-  bool Loaded() const { return handle_ != nullptr; }
-  template <typename F>
-  F* Get(const char* name) const {
-    return reinterpret_cast<F*>(dlsym(handle_, name));
-  }
-
- private:
-  void* handle_;
+  Library() : DlLibrary("N47WU_libQvAe.so") {}
 };
 
-// Host buffer whose last byte is followed by an inaccessible page, so any
-// write past its end faults.
-class GuardedBuffer {
- public:
-  explicit GuardedBuffer(uint64_t size) : size_(size) {
-    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    span_ = ((size + page - 1) / page + 1) * page;
-    map_ = static_cast<uint8_t*>(
-        mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(map_ + span_ - page, page, PROT_NONE);
-    base_ = map_ + span_ - page - size;
-  }
-  ~GuardedBuffer() { munmap(map_, span_); }
-  uint64_t Address() const { return reinterpret_cast<uint64_t>(base_); }
-  uint64_t Size() const { return size_; }
-  uint8_t* Bytes() const { return base_; }
-
- private:
-  uint64_t size_, span_;
-  uint8_t* map_;
-  uint8_t* base_;
-};
+using hostdl::GuardedBuffer;
 
 #define AE_FN(name) lib.Get<decltype(name)>(#name)
 

@@ -7,6 +7,7 @@
 
 #include "ae_records.h"
 #include "ae_tuning.h"
+#include "shared/state_ids.h"
 #include "frame_buffers.h"
 #include "algorithm/metering.h"
 
@@ -294,16 +295,7 @@ inline constexpr int32_t kCaptureInfoFlashReset = 8001;
 
 // Members of a state block, padded by Reserved bytes to the block's size.
 template <size_t Reserved>
-struct SStateLayout {
-  enum EId : int32_t {
-    kNone = -1,
-    kInitial = 0,
-    kLiveview = 1,
-    kFlashPrep = 2,
-    kFlashMain = 3,
-    kStop = 4,
-  };
-
+struct SStateLayout : SStateIds {
   EId m_eId;
   int32_t m_initialCounter;
   CMetering m_metering;
@@ -320,20 +312,8 @@ struct SStateLayout {
   uint8_t m_reserved[Reserved];
 };
 
-inline constexpr size_t kStateSize = 19512;
-inline constexpr size_t kStateReserved = kStateSize - offsetof(SStateLayout<1>, m_reserved);
-
-namespace State {
-struct SConfig;
-}
-
 // AE state of one sensor (19,512 bytes).
-class CState : public SStateLayout<kStateReserved> {
- public:
-  static constexpr size_t kSize = kStateSize;
-  // Handler sets of the five states, indexed by EId; built once.
-  static const State::SConfig* m_psState;
-};
+class CState : public CStateBlock<SStateLayout, 19512> {};
 static_assert(sizeof(CState) == CState::kSize);
 static_assert(offsetof(CState, m_metering) == 8);
 static_assert(8 + sizeof(CMetering) + sizeof(SStateValues) <= CState::kSize,

@@ -57,19 +57,6 @@ void QvAeFlash_SetState(EFlashState state) {
   if (CContext* c = Ctx()) c->SetZornaFlashState(state);
 }
 
-SFlashCondition QvAeResource_GetFlashCon_MainFlash() {
-  CContext* c = Ctx();
-  return c ? c->GetFlashCondition() : SFlashCondition{};
-}
-
-// The current-sensor entry always gives the nominal (clipped) ISO, the one
-// the EXIF reports, whatever the host passes; the sensor-addressed entry
-// passes the host's clip flag on.
-uint32_t QvAeResource_Sv2stdISO(int32_t sv, int32_t /*clip*/) {
-  CContext* c = Ctx();
-  return c ? c->Sv2StdIso(static_cast<int16_t>(sv), true, kCurrent) : 0;
-}
-
 uint32_t QvAeResource_Tv2microSec(int16_t tv) { return Fix::TvToXsec(tv, Fix::kMicroSec); }
 
 EExpDiagram QvAeResource_GetExposureDiagram() {
@@ -79,7 +66,7 @@ EExpDiagram QvAeResource_GetExposureDiagram() {
 
 int16_t QvAeGet_MinEv() {
   CContext* c = Ctx();
-  return c ? c->GetCurrentScene_MinEv(kCurrent) : 0;
+  return c ? c->GetCurrentScene_MinEv() : 0;
 }
 
 void QvAE_UpdateCaptureInfo() {

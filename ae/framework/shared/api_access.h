@@ -3,6 +3,8 @@
 // neutrally without touching memory.
 #pragma once
 
+#include <new>
+
 #include "ae_framework.h"
 
 namespace QvAe::Api {
@@ -14,13 +16,13 @@ inline CContext* Ctx() {
 
 inline bool Ready() { return Ctx() != nullptr; }
 
-inline CState* StateOf(eDualSensor s = kCurrent) {
+inline CState* StateOf() {
   CContext* c = Ctx();
-  return c ? c->m_pcState[s] : nullptr;
+  return c ? c->Current() : nullptr;
 }
 
-inline SStateValues* Values(eDualSensor s = kCurrent) {
-  CState* st = StateOf(s);
+inline SStateValues* Values() {
+  CState* st = StateOf();
   return st ? &st->m_values : nullptr;
 }
 
@@ -29,9 +31,24 @@ inline SAeDebugInfo* Debug() {
   return c ? c->CurrentDebugInfo() : nullptr;
 }
 
-inline SAeProperty* Property(eDualSensor s = kCurrent) {
+inline SAeProperty* Property() {
   CParamKeeper* pk = CParamKeeper::GetInstance();
-  return pk ? pk->GetAeProperty(s) : nullptr;
+  return pk && Ctx() ? pk->GetAeProperty() : nullptr;
+}
+
+inline SExposureProperty* ExposureProp() {
+  SAeProperty* p = Property();
+  return p ? &p->exposure : nullptr;
+}
+
+inline SControlProperty* ControlProp() {
+  SAeProperty* p = Property();
+  return p ? &p->control : nullptr;
+}
+
+inline SMeteringProperty* MeteringProp() {
+  SAeProperty* p = Property();
+  return p ? &p->metering : nullptr;
 }
 
 inline CSceneKeeper* Scenes() { return CSceneKeeper::GetInstance(); }
@@ -41,6 +58,22 @@ inline void DeleteSingletons() {
   CSceneKeeper::DeleteInstance();
   CParamKeeper::DeleteInstance();
   CContext::DeleteInstance();
+}
+
+// Zeroed singletons in place of any earlier ones (a repeated init replaces
+// the objects of the earlier one); false, with none left, when one cannot be
+// allocated.
+inline bool CreateSingletons() {
+  DeleteSingletons();
+  CContext::SetInstance(new (std::nothrow) CContext());
+  CParamKeeper::SetInstance(new (std::nothrow) CParamKeeper());
+  CSceneKeeper::SetInstance(new (std::nothrow) CSceneKeeper());
+  CResourceManager::SetInstance(new (std::nothrow) CResourceManager());
+  if (CContext::GetInstance() && CParamKeeper::GetInstance() && CSceneKeeper::GetInstance() &&
+      CResourceManager::GetInstance())
+    return true;
+  DeleteSingletons();
+  return false;
 }
 
 // Exposure time in microseconds of a host time in nanoseconds.

@@ -9,19 +9,19 @@ using namespace StateDrive;
 
 void CContext::UpdateParameter() {
   const CParamKeeper* pk = CParamKeeper::GetInstance();
-  m_psMeteringProperty = pk ? pk->GetMeteringProperty(kCurrent) : nullptr;
-  m_psExposureProperty = pk ? pk->GetExposureProperty(kCurrent) : nullptr;
-  m_psControlProperty = pk ? pk->GetControlProperty(kCurrent) : nullptr;
-  m_psCurrentDebugInfo = m_psDebugInfo[kCurrent];
-  if (CState* st = m_pcState[kCurrent]) st->m_metering.UpdateParameter();
+  m_psMeteringProperty = pk ? pk->GetMeteringProperty() : nullptr;
+  m_psExposureProperty = pk ? pk->GetExposureProperty() : nullptr;
+  m_psControlProperty = pk ? pk->GetControlProperty() : nullptr;
+  m_psCurrentDebugInfo = CurrentDebugInfo();
+  if (CState* st = Current()) st->m_metering.UpdateParameter();
 }
 
 CState::EId CContext::GetCurrentState() const {
-  return m_pcState[kCurrent] ? m_pcState[kCurrent]->m_eId : CState::kNone;
+  return Current() ? Current()->m_eId : CState::kNone;
 }
 
 void CContext::ChangeState(CState::EId id) {
-  CState* st = m_pcState[kCurrent];
+  CState* st = Current();
   if (st == nullptr || !ValidId(id) || id == st->m_eId || CState::m_psState == nullptr) return;
   // Leaving the construction state (-1) has no handler.
   if (const State::SConfig* old = HandlersOf(st)) old->leave(st, id);
@@ -30,7 +30,7 @@ void CContext::ChangeState(CState::EId id) {
 }
 
 int32_t CContext::Process() {
-  CState* st = m_pcState[kCurrent];
+  CState* st = Current();
   const State::SConfig* h = HandlersOf(st);
   if (h == nullptr) return st ? st->m_values.returnedEv : 0;
   const int32_t result = h->process(st);
@@ -39,41 +39,41 @@ int32_t CContext::Process() {
 }
 
 void CContext::Start() {
-  CState* st = m_pcState[kCurrent];
+  CState* st = Current();
   const State::SConfig* h = HandlersOf(st);
   if (h == nullptr) return;
   st->m_values.exposure[CExposure::kLiveview].SetExposureType(CExposure::kLiveview);
   h->start(st);
-  if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) d->stopWord = 0;
+  if (SAeDebugInfo* d = CurrentDebugInfo()) d->stopWord = 0;
 }
 
 void CContext::Stop() {
-  CState* st = m_pcState[kCurrent];
+  CState* st = Current();
   const State::SConfig* h = HandlersOf(st);
   if (h == nullptr) return;
   h->stop(st);
-  if (SAeDebugInfo* d = m_psDebugInfo[kCurrent]) d->stopWord = 1;
+  if (SAeDebugInfo* d = CurrentDebugInfo()) d->stopWord = 1;
 }
 
 void CContext::Flash(EFlashSeq seq) {
-  CState* st = m_pcState[kCurrent];
+  CState* st = Current();
   if (const State::SConfig* h = HandlersOf(st)) h->flash(st, seq);
 }
 
 void CContext::ChangeFlashState(EFlashSeq seq) {
-  CState* st = m_pcState[kCurrent];
+  CState* st = Current();
   if (HandlersOf(st) == nullptr) return;
   Flash(seq);
   if (const State::SConfig* h = HandlersOf(st)) StoreProcessResult(st, h->process(st));
   Flash(kFlashSeqEnd);
 }
 
-void CContext::SetExposureDiagram(EExpDiagram d, eDualSensor s) {
-  if (CState* st = m_pcState[s]) st->m_values.expDiagram = d;
+void CContext::SetExposureDiagram(EExpDiagram d) {
+  if (CState* st = Current()) st->m_values.expDiagram = d;
 }
 
-EExpDiagram CContext::GetExposureDiagram(eDualSensor s) const {
-  const CState* st = m_pcState[s];
+EExpDiagram CContext::GetExposureDiagram() const {
+  const CState* st = Current();
   return static_cast<EExpDiagram>(st ? st->m_values.expDiagram : 0);
 }
 

@@ -32,11 +32,6 @@ SInternalStats* CParamKeeper::GetInternalStats() const {
   return m_psArea[kCurrent] ? &m_psArea[kCurrent]->stats : nullptr;
 }
 
-void CParamKeeper::GetAeEntryRtHdrInternal(int32_t bitDepth, int32_t width, int32_t height) {
-  if (m_psArea[kCurrent] == nullptr) return;
-  if (bitDepth == 10 || bitDepth == 12 || bitDepth == 14) makeMergedStats(bitDepth, width, height);
-}
-
 const uint16_t* CSceneKeeper::GetRgbCoeff(eDualSensor s) const {
   const SAeConfigData* c = GetConfigfunc(s);
   return c ? c->rgbCoeff : nullptr;

@@ -1,47 +1,43 @@
 // Control setters that write the current property and debug words alone.
-#include "ae_access.h"
 #include "ae_core/apex.h"
 #include "api_access.h"
 #include "qvae_api.h"
 
 using namespace QvAe;
-using namespace QvAe::Access;
-using QvAe::Api::MicrosOf;
-using QvAe::Api::Ready;
+using namespace QvAe::Api;
 
 void QvAE_ExposureMode_set(EExposureMode mode) {
   if (!Ready()) return;
-  Exposure()->exposureMode = mode;
+  ExposureProp()->exposureMode = mode;
   if (SAeDebugInfo* d = Debug()) d->exposureMode = mode;
 }
 
 void QvAE_ManualTv_set(int16_t tv) {
-  if (Ready()) Exposure()->manualTv = tv;
+  if (Ready()) ExposureProp()->manualTv = tv;
 }
 
 void QvAE_FlickerCompensationMode_set(int32_t mode) {
-  if (Ready()) Exposure()->flickerMode = mode;
+  if (Ready()) ExposureProp()->flickerMode = mode;
 }
 
 void QvAE_FaceDetectionMode_set(int32_t mode) {
-  if (Ready()) Metering()->faceDetectionMode = mode;
+  if (Ready()) MeteringProp()->faceDetectionMode = mode;
 }
 
 void QvAE_TouchAeMode_set(int32_t mode) {
-  if (Ready()) Metering()->switches[6] = mode;
+  if (Ready()) MeteringProp()->switches[6] = mode;
 }
 
 void QvAE_FlashMode_set(int32_t mode) {
   if (!Ready()) return;
-  Exposure()->flashMode = mode;
-  if (mode == 0 || mode == 1)
-    StateOf()->m_values.exposure[CExposure::kLiveview].m_factors.needFlash = mode == 1;
+  ExposureProp()->flashMode = mode;
+  if (mode == 0 || mode == 1) FlashModeWord(StateOf()) = mode == 1;
 }
 
 void QvAE_AntiShake_set(int32_t on) {
   if (!Ready()) return;
-  Exposure()->antiShake = on == 1;
-  if (SAeDebugInfo* d = Debug()) d->antiShake = S16(on);
+  ExposureProp()->antiShake = on == 1;
+  if (SAeDebugInfo* d = Debug()) d->antiShake = static_cast<int16_t>(on);
 }
 
 void QvAE_AWBMode_set(int32_t mode) {
@@ -50,5 +46,5 @@ void QvAE_AWBMode_set(int32_t mode) {
 }
 
 void QvAE_Manual_Time_set(uint64_t ns) {
-  if (Ready()) Exposure()->manualTv = Fix::UsecToTv(MicrosOf(ns));
+  if (Ready()) ExposureProp()->manualTv = Fix::UsecToTv(MicrosOf(ns));
 }

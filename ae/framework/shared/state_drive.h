@@ -22,10 +22,11 @@ inline void StoreProcessResult(CState* st, int32_t result) {
 // Sets target and proper EV of an exposure object and of the live short and
 // long objects from the state's EVs in force and held raw EVs, and computes
 // the object's real-time-HDR factors over them.
-inline SExposureFactors* CalcHeldRtHdrFactors(CState* st, CExposure& main) {
-  SStateValues& v = st->m_values;
-  CExposure& sh = st->m_short.exposure[0];
-  CExposure& lg = st->m_long.exposure[0];
+template <typename State, typename Exposure>
+inline SExposureFactors* CalcHeldRtHdrFactors(State* st, Exposure& main) {
+  auto& v = st->m_values;
+  Exposure& sh = st->m_short.exposure[0];
+  Exposure& lg = st->m_long.exposure[0];
   sh.SetTargetEv(v.evInForceShort);
   sh.SetProperEv(st->m_short.heldRawEv);
   lg.SetTargetEv(v.evInForceLong);

@@ -1,16 +1,14 @@
 // The handler table of the five AE states, and the transitions every state
 // shares: stop and start, and the flash sequence's state changes.
-#include "ae_access.h"
 #include "ae_framework.h"
 #include "state_handlers.h"
 
 namespace QvAe {
 
-const State::SConfig* CState::m_psState = nullptr;
-
 namespace State {
 
-using QvAe::Access::Ctx;
+// The transitions run while the context exists.
+inline CContext* Ctx() { return CContext::GetInstance(); }
 
 namespace {
 
