@@ -173,6 +173,16 @@ inline void CheckUnusableMode(int32_t* reli, int32_t mode) {
 
 // ---- disparity of one band ---------------------------------------------------
 
+// Roots of the window area the reliabilities divide by: of the area itself
+// (an end minimum) and of the area an inner minimum counts (half of it on
+// module 0). A grid of equal windows takes them once per frame.
+struct DispRoots {
+  double end, inner;
+};
+inline DispRoots DispRootsOf(uint32_t area, bool module0) {
+  return {std::sqrt(static_cast<double>(area)), std::sqrt(static_cast<double>(module0 ? area / 2 : area))};
+}
+
 namespace detail {
 
 // Fit residue in thousandths: the parabola v + e x + h x^2 around j0 against
@@ -195,6 +205,7 @@ struct DispInput {
   int32_t cap[kCorrPoints];
   int k;
   uint32_t area;
+  DispRoots roots;
   double f;
   bool module0;
   int end_factor;    // reliability factor of an end minimum
@@ -216,7 +227,7 @@ bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
     const int32_t h = s >> 1;
     const int32_t e = Wrap32(static_cast<int64_t>(c[j + 1]) - c[j - 1]) >> 1;
     b.DispPeak = b.Disp = k - 4;
-    const int32_t t = TruncSat(h / std::sqrt(static_cast<double>(in.area)) / in.f);
+    const int32_t t = TruncSat(h / in.roots.end / in.f);
     b.Reli = t > 0 ? ScaleReli(in.end_factor, t) : 0;
     b.Signal = s > 1 ? static_cast<uint32_t>(h) : 0;
     if (s <= 1) return true;
@@ -237,7 +248,7 @@ bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
   b.Signal = in.module0 ? (S & ~1u) : (S >> 1);
   const uint32_t N = in.module0 ? in.area / 2 : in.area;
   const double ratio = N == 0 ? std::numeric_limits<double>::infinity()
-                              : (S >> 1) / std::sqrt(static_cast<double>(N)) / in.f;
+                              : (S >> 1) / in.roots.inner / in.f;
   b.Reli = ScaleReli(in.inner_factor, TruncSat(ratio));
   const int32_t h = static_cast<int32_t>(S >> 1);
   const int32_t e = Wrap32(static_cast<int64_t>(dr) - static_cast<int64_t>(dl)) >> 1;
@@ -265,17 +276,23 @@ struct DispForm {
 };
 inline constexpr DispForm kRearDispForm{1.0 / 16.0, 4, 15};
 
-// Wrn disparity, signal, residue and reliability of one band.
+// Wrn disparity, signal, residue and reliability of one band; `roots` are
+// those of `roi_size` on this module.
 template <class Band>
-void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain,
+void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain, const DispRoots& roots,
                           const DispForm& form = kRearDispForm) {
   const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) * form.gain_slope) : gain;
   detail::ResetDisparity(b);
   const int k = b.MinIndex;
   if (roi_size == 0 || f == 0.0 || k < 0 || k > 8) return;
-  detail::DispInput in{b.Corr, {}, k, roi_size, f, module_id == 0, form.end_factor, form.inner_factor};
+  detail::DispInput in{b.Corr, {}, k, roi_size, roots, f, module_id == 0, form.end_factor, form.inner_factor};
   for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(b.Corr[j]);
   detail::Disparity(b, in, false);
+}
+template <class Band>
+void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain,
+                          const DispForm& form = kRearDispForm) {
+  CalculateDispUnitRoi(module_id, b, roi_size, gain, DispRootsOf(roi_size, module_id == 0), form);
 }
 
 // Qualcomm twin on the record values the multi-window reader stored in the
@@ -294,7 +311,7 @@ void CalculateDispUnitRoi_QCHW(uint32_t module_id, Band& b, uint32_t roi_size, d
   const uint32_t qmin = *std::min_element(q, q + kCorrPoints);
   const int k = b.MinIndex;
   if (qmax == 0 || k < 0 || k > 8) return;
-  detail::DispInput in{q, {}, k, roi_size, f, module_id == 0, 1, 1};
+  detail::DispInput in{q, {}, k, roi_size, DispRootsOf(roi_size, module_id == 0), f, module_id == 0, 1, 1};
   for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(q[j]);
   if (!detail::Disparity(b, in, module_id == 0 && k != 0 && k != 8)) return;
   if (module_id == 0 && qmin != 0 && static_cast<float>(qmax) / static_cast<float>(qmin) < 1.3f) b.Reli = 0;

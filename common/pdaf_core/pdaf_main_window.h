@@ -29,9 +29,13 @@ inline constexpr int kGeometryTriples[8][3] = {{0, 3, 6}, {1, 4, 7}, {2, 5, 8}, 
 template <class Band>
 void GetCorrDataMainRoi(const uint8_t* rec, Band& b) {
   const uint32_t n = rec[18];
-  for (int j = 0; j < kCorrPoints; ++j) {
-    const uint32_t v = rec[2 * j] | rec[2 * j + 1] << 8;
-    b.Corr[j] = n > 128 ? v << ((256 - n) % 32) : v >> (n % 32);
+  const auto value = [rec](int j) { return static_cast<uint32_t>(rec[2 * j] | rec[2 * j + 1] << 8); };
+  if (n > 128) {
+    const uint32_t left = (256 - n) % 32;
+    for (int j = 0; j < kCorrPoints; ++j) b.Corr[j] = value(j) << left;
+  } else {
+    const uint32_t right = n % 32;
+    for (int j = 0; j < kCorrPoints; ++j) b.Corr[j] = value(j) >> right;
   }
   b.MinIndex = rec[19];
 }
