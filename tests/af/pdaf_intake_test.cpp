@@ -24,7 +24,8 @@ namespace {
 
 std::vector<uint16_t> Words(const Call& c) { return aftest::U16Words(c.data); }
 
-class Companion : public ::testing::TestWithParam<uint32_t> {
+// A booted wide camera with valid statistics, on either platform.
+class BootedWide : public ::testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override {
     host = std::make_unique<AfHost>(0, GetParam());
@@ -33,12 +34,16 @@ class Companion : public ::testing::TestWithParam<uint32_t> {
     ASSERT_EQ(AfLib_BootingInit(0), 1);
     host->ClearCalls();
   }
+  std::unique_ptr<AfHost> host;
+};
+
+class Companion : public BootedWide {
+ protected:
   bool Wrn() const { return GetParam() == 0; }
   std::vector<uint16_t> Last(int slot) const {
     const auto calls = host->CallsTo(slot);
     return calls.empty() ? std::vector<uint16_t>{} : Words(calls.back());
   }
-  std::unique_ptr<AfHost> host;
 };
 
 INSTANTIATE_TEST_SUITE_P(Platforms, Companion, ::testing::Values(0u, 1u),
@@ -282,21 +287,14 @@ TEST(TeleGrid, VoidingClearsOnlyTheCamerasRows) {
 // doubled on Wrn, reliability capped at 999, and the focus-map flags of the
 // windows around a chosen grid window unless the zoom reaches 3.1, the AF
 // status is 4 or 64, or the main window is followed.
-class PhaseGrid : public ::testing::TestWithParam<uint32_t> {
+class PhaseGrid : public BootedWide {
  protected:
-  void SetUp() override {
-    host = std::make_unique<AfHost>(0, GetParam());
-    host->v.wide_pd_validity = 1;
-    ASSERT_EQ(AfLib_AfTableLink(host->func(), host->ref(), 0), 1);
-    ASSERT_EQ(AfLib_BootingInit(0), 1);
-  }
   uint16_t Word(int offset) const {
     uint16_t v;
     std::memcpy(&v, host->v.phase_b + offset, 2);
     return v;
   }
   uint16_t Flag(int window) const { return Word(4 + 104 * (window / 13) + 8 * (window % 13) + 6); }
-  std::unique_ptr<AfHost> host;
 };
 
 INSTANTIATE_TEST_SUITE_P(Platforms, PhaseGrid, ::testing::Values(0u, 1u),
