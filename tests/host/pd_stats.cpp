@@ -18,6 +18,16 @@ void WritePdConversionTables(int32_t* blob) {
   }
 }
 
+void WriteQcSadTables(int32_t* blob) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(blob);
+  auto put = [bytes](uint32_t offset, int16_t v) { std::memcpy(bytes + offset, &v, 2); };
+  for (uint32_t cell = 0; cell < 117; ++cell) {
+    put(AfHost::kPafSadCoefOffset + 8 * cell + 2, 1024);
+    put(AfHost::kPafSadCoefOffset + 8 * cell + 6, 1);
+    bytes[AfHost::kPafSadBlendOffset + cell] = 100;
+  }
+}
+
 std::vector<uint8_t> MainPdStats(double d, uint8_t scale_code) {
   std::vector<uint8_t> s(9 * 132);
   const int k = static_cast<int>(std::lround(4 + d));
