@@ -185,9 +185,16 @@ inline DispRoots DispRootsOf(uint32_t area, bool module0) {
 
 namespace detail {
 
+// A curve read with every value capped (`CapCorr`) as it is used; the
+// disparity reads only a few of the nine values.
+struct CappedCurve {
+  const uint32_t* raw;
+  int32_t operator[](int j) const { return CapCorr(raw[j]); }
+};
+
 // Fit residue in thousandths: the parabola v + e x + h x^2 around j0 against
 // the curve two shifts away.
-inline int32_t FitResidue(const int32_t* c, int k, int32_t h, int32_t e) {
+inline int32_t FitResidue(const CappedCurve& c, int k, int32_t h, int32_t e) {
   const int j0 = std::clamp(k, 1, 7);
   const int d1 = k < 2 ? 2 : -2;
   const int d2 = k > 6 ? -2 : 2;
@@ -201,8 +208,7 @@ inline int32_t FitResidue(const int32_t* c, int k, int32_t h, int32_t e) {
 }
 
 struct DispInput {
-  const uint32_t* raw;  // raw values (edge test)
-  int32_t cap[kCorrPoints];
+  const uint32_t* raw;  // raw values (edge test; capped where they enter a difference)
   int k;
   uint32_t area;
   DispRoots roots;
@@ -215,7 +221,7 @@ struct DispInput {
 // Shared body of both disparity forms. Returns false on an early stop.
 template <class Band>
 bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
-  const int32_t* c = in.cap;
+  const CappedCurve c{in.raw};
   const uint32_t* r = in.raw;
   const int k = in.k;
   if (k == 0 || k == 8) {
@@ -285,8 +291,7 @@ void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double
   detail::ResetDisparity(b);
   const int k = b.MinIndex;
   if (roi_size == 0 || f == 0.0 || k < 0 || k > 8) return;
-  detail::DispInput in{b.Corr, {}, k, roi_size, roots, f, module_id == 0, form.end_factor, form.inner_factor};
-  for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(b.Corr[j]);
+  const detail::DispInput in{b.Corr, k, roi_size, roots, f, module_id == 0, form.end_factor, form.inner_factor};
   detail::Disparity(b, in, false);
 }
 template <class Band>
@@ -311,8 +316,7 @@ void CalculateDispUnitRoi_QCHW(uint32_t module_id, Band& b, uint32_t roi_size, d
   const uint32_t qmin = *std::min_element(q, q + kCorrPoints);
   const int k = b.MinIndex;
   if (qmax == 0 || k < 0 || k > 8) return;
-  detail::DispInput in{q, {}, k, roi_size, DispRootsOf(roi_size, module_id == 0), f, module_id == 0, 1, 1};
-  for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(q[j]);
+  const detail::DispInput in{q, k, roi_size, DispRootsOf(roi_size, module_id == 0), f, module_id == 0, 1, 1};
   if (!detail::Disparity(b, in, module_id == 0 && k != 0 && k != 8)) return;
   if (module_id == 0 && qmin != 0 && static_cast<float>(qmax) / static_cast<float>(qmin) < 1.3f) b.Reli = 0;
 }

@@ -179,6 +179,7 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
       const uint32_t* left = has_left ? curve[i - 1] : kZeroCurve;
       const uint32_t* right = has_right ? curve[i + 1] : kZeroCurve;
       row_same[i] = (!has_left || index[i - 1] == index[i]) && (!has_right || index[i + 1] == index[i]);
+      if (!row_same[i]) return;  // only whole matching rows are summed this way
       for (int s = 0; s < kCorrPoints; ++s)
         row_sum[i][s] = static_cast<uint64_t>(left[s]) + curve[i][s] + right[s];
     });
