@@ -1,6 +1,7 @@
 // Multi-window processing of the rear PDAF module: the Wrn MIPI chain of the
 // wide camera and the Qualcomm hardware-PD chain of either camera, on the
 // camera's blocks, and the intake of their result for the engine.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,9 +119,11 @@ namespace {
 // window's).
 int32_t g_multi_bv_preview_threshold = -1900, g_multi_bv_movie_threshold = -1600;
 
-void ClearGoalsAndReliabilities(_AfPdafMultiResultFromPdaf& r) {
-  std::memset(r.Goal, 0, sizeof r.Goal);
-  std::memset(r.Reli, 0, sizeof r.Reli);
+// Goals and reliabilities of the camera's grid rows (whole 13-word rows).
+void ClearGoalsAndReliabilities(int cam, _AfPdafMultiResultFromPdaf& r) {
+  const size_t words = static_cast<size_t>(std::clamp(g_max_multi_row[cam], 0, kMultiRows)) * kMultiCols;
+  std::fill(r.Goal, r.Goal + words, 0);
+  std::fill(r.Reli, r.Reli + words, 0);
 }
 
 void ClipReliabilities(int cam) {
@@ -160,7 +163,7 @@ void GetMultiResultFromPafLib(int cam) {
   else
     GetPafGoalMulti_QCHW(cam, stats, QcPdSaturation(cam), get_g_lens_position(cam, index), &r, 1, 0,
                          static_cast<int16_t>(BacklitValue(cam)));
-  if (g_flag_phase_lib[cam] == 0) ClearGoalsAndReliabilities(r);
+  if (g_flag_phase_lib[cam] == 0) ClearGoalsAndReliabilities(cam, r);
   const int32_t bv = get_g_apex_data(cam).bv;
   const _AfMode mode = get_g_af_mode(cam);
   int32_t& threshold = mode == 4 || mode == 7 ? g_multi_bv_movie_threshold : g_multi_bv_preview_threshold;
@@ -169,7 +172,7 @@ void GetMultiResultFromPafLib(int cam) {
   threshold = dark ? (movie ? -1500 : -1800) : (movie ? -1600 : -1900);
   if (dark) {
     EmptyPrintf("[cam_id_%d] %s (line %d) use_contrast_bv_flag(%d)\n", cam, "GetMultiResultFromPafLib", __LINE__, 1);
-    ClearGoalsAndReliabilities(r);
+    ClearGoalsAndReliabilities(cam, r);
   }
 }
 

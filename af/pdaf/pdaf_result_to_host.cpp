@@ -184,14 +184,16 @@ void UpdatePhaseResultToHal(int cam) {
       default: break;
     }
   }
+  // The simplified modes are the multi result's from here on, whether or
+  // not the host registered the grid record.
   _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
+  for (int32_t& mode : m.PafMode)
+    if (mode == 2 || mode == 3 || mode == 6 || mode == 9) mode = 2;
   _PafGridResultToHal* h = static_cast<_PafGridResultToHal*>(PhaseGridResult(0));
   if (!h) return;
   h->cols = static_cast<uint16_t>(g_max_multi_col[0]);
   h->rows = static_cast<uint16_t>(g_max_multi_row[0]);
   h->plane_object = static_cast<uint32_t>(m.PlaneObject);
-  for (int32_t& mode : m.PafMode)
-    if (mode == 2 || mode == 3 || mode == 6 || mode == 9) mode = 2;
   const uint16_t status = GetAfStatus(0);
   const bool no_map = zoom >= 3.0999999046325684 || PdafTwoPdParam(0).selected_window_num_pdaf == kMainWindowIndex ||
                       status == 4 || status == 64;

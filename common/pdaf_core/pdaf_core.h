@@ -182,12 +182,29 @@ bool IndexRefused(const Band& b) {
   return b.MinIndex > 8;
 }
 
+// Roots of the window area the reliabilities divide by: of the area itself
+// (an end minimum) and of the area an inner minimum counts (half of it on
+// module 0). A grid of equal windows takes them once per frame.
+struct DispRoots {
+  double end, inner;
+};
+inline DispRoots DispRootsOf(uint32_t area, bool module0) {
+  return {std::sqrt(static_cast<double>(area)), std::sqrt(static_cast<double>(module0 ? area / 2 : area))};
+}
+
 namespace detail {
+
+// A curve read with every value capped (`CapCorr`) as it is used; the
+// disparity reads only a few of the nine values.
+struct CappedCurve {
+  const uint32_t* raw;
+  int32_t operator[](int j) const { return CapCorr(raw[j]); }
+};
 
 // Fit residue in thousandths: the parabola v + e x + h x^2 around j0 against
 // the curve two shifts away. Curve values reach 2^31 - 1, so the fit is
 // taken in 64 bits.
-inline int32_t FitResidue(const int32_t* c, int k, int64_t h, int64_t e) {
+inline int32_t FitResidue(const CappedCurve& c, int k, int64_t h, int64_t e) {
   const int j0 = std::clamp(k, 1, 7);
   const int d1 = k < 2 ? 2 : -2;
   const int d2 = k > 6 ? -2 : 2;
@@ -201,10 +218,10 @@ inline int32_t FitResidue(const int32_t* c, int k, int64_t h, int64_t e) {
 }
 
 struct DispInput {
-  const uint32_t* raw;  // raw values (edge test)
-  int32_t cap[kCorrPoints];
+  const uint32_t* raw;  // raw values (edge test; capped where they enter a difference)
   int k;
   uint32_t area;
+  DispRoots roots;
   double f;
   bool module0;
   int end_factor;    // reliability factor of an end minimum
@@ -214,7 +231,7 @@ struct DispInput {
 // Shared body of both disparity forms. Returns false on an early stop.
 template <class Band>
 bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
-  const int32_t* c = in.cap;
+  const CappedCurve c{in.raw};
   const uint32_t* r = in.raw;
   const int k = in.k;
   if (k == 0 || k == 8) {
@@ -226,7 +243,7 @@ bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
     const int64_t h = s >> 1;
     const int64_t e = (static_cast<int64_t>(c[j + 1]) - c[j - 1]) >> 1;
     b.DispPeak = b.Disp = k - 4;
-    const int32_t t = TruncSat(h / std::sqrt(static_cast<double>(in.area)) / in.f);
+    const int32_t t = TruncSat(h / in.roots.end / in.f);
     b.Reli = t > 0 ? ScaleReli(in.end_factor, t) : 0;
     b.Signal = s > 1 ? static_cast<uint32_t>(h) : 0;
     if (s <= 1) return true;
@@ -248,7 +265,7 @@ bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
   // Half of a one-pixel area is no area: the band then has no signal rather
   // than an unbounded one.
   const uint32_t N = in.module0 ? in.area / 2 : in.area;
-  b.Reli = N == 0 ? 0 : ScaleReli(in.inner_factor, TruncSat((S >> 1) / std::sqrt(static_cast<double>(N)) / in.f));
+  b.Reli = N == 0 ? 0 : ScaleReli(in.inner_factor, TruncSat((S >> 1) / in.roots.inner / in.f));
   const int64_t h = S >> 1;
   const int64_t e = (static_cast<int64_t>(dr) - static_cast<int64_t>(dl)) >> 1;
   b.Noise = FitResidue(c, k, h, e);
@@ -276,17 +293,22 @@ struct DispForm {
 inline constexpr DispForm kRearDispForm{1.0 / 16.0, 4, 15};
 inline constexpr DispForm kFrontDispForm{1.0 / 8.0, 1, 1};
 
-// Wrn disparity, signal, residue and reliability of one band.
+// Wrn disparity, signal, residue and reliability of one band; `roots` are
+// those of `roi_size` on this module.
 template <class Band>
-void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain,
+void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain, const DispRoots& roots,
                           const DispForm& form = kRearDispForm) {
   const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) * form.gain_slope) : gain;
   detail::ResetDisparity(b);
   const int k = b.MinIndex;
   if (roi_size == 0 || f == 0.0 || k < 0 || IndexRefused(b)) return;
-  detail::DispInput in{b.Corr, {}, k, roi_size, f, module_id == 0, form.end_factor, form.inner_factor};
-  for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(b.Corr[j]);
+  const detail::DispInput in{b.Corr, k, roi_size, roots, f, module_id == 0, form.end_factor, form.inner_factor};
   detail::Disparity(b, in, false);
+}
+template <class Band>
+void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain,
+                          const DispForm& form = kRearDispForm) {
+  CalculateDispUnitRoi(module_id, b, roi_size, gain, DispRootsOf(roi_size, module_id == 0), form);
 }
 
 // Qualcomm twin on the record values the multi-window reader stored in the
@@ -305,8 +327,7 @@ void CalculateDispUnitRoi_QCHW(uint32_t module_id, Band& b, uint32_t roi_size, d
   const uint32_t qmin = *std::min_element(q, q + kCorrPoints);
   const int k = b.MinIndex;
   if (qmax == 0 || k < 0) return;
-  detail::DispInput in{q, {}, k, roi_size, f, module_id == 0, 1, 1};
-  for (int j = 0; j < kCorrPoints; ++j) in.cap[j] = CapCorr(q[j]);
+  const detail::DispInput in{q, k, roi_size, DispRootsOf(roi_size, module_id == 0), f, module_id == 0, 1, 1};
   if (!detail::Disparity(b, in, module_id == 0 && k != 0 && k != 8)) return;
   if (module_id == 0 && qmin != 0 && static_cast<float>(qmax) / static_cast<float>(qmin) < 1.3f) b.Reli = 0;
 }

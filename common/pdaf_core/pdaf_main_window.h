@@ -8,7 +8,9 @@
 // layouts.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "pdaf_core/pdaf_core.h"
 
@@ -31,9 +33,18 @@ inline constexpr int kGeometryTriples[8][3] = {{0, 3, 6}, {1, 4, 7}, {2, 5, 8}, 
 template <class Band>
 void GetCorrDataMainRoi(const uint8_t* rec, Band& b) {
   const uint32_t n = rec[18];
-  for (int j = 0; j < kCorrPoints; ++j) {
-    const uint32_t v = rec[2 * j] | rec[2 * j + 1] << 8;
-    b.Corr[j] = n > 128 ? v << ((256 - n) % 32) : v >> (n % 32);
+  const auto value = [rec](int j) {
+    uint16_t v;  // little-endian in the record; one 16-bit load
+    std::memcpy(&v, rec + 2 * j, 2);
+    if constexpr (std::endian::native == std::endian::big) v = static_cast<uint16_t>(v << 8 | v >> 8);
+    return static_cast<uint32_t>(v);
+  };
+  if (n > 128) {
+    const uint32_t left = (256 - n) % 32;
+    for (int j = 0; j < kCorrPoints; ++j) b.Corr[j] = value(j) << left;
+  } else {
+    const uint32_t right = n % 32;
+    for (int j = 0; j < kCorrPoints; ++j) b.Corr[j] = value(j) >> right;
   }
   b.MinIndex = rec[19];
 }

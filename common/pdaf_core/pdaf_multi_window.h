@@ -103,18 +103,64 @@ inline uint32_t ExtensionGainIndex(double gain) {
   return static_cast<uint32_t>((gain - 10.0) * 1024.0 / 20.0);
 }
 
+// sum / sqrt(n) rounded half up, as the double expression
+// trunc(sum / sqrt(n) + 0.5) gives it, for a sum below 2^32 and n = 1..9.
+// n = 1, 4 and 9 have exact roots: the quotient of 1 and 2 is exact and that
+// of 3 has the fraction 0, 1/3 or 2/3, far from a rounding boundary, so
+// integer arithmetic gives the same value. Any other n multiplies by the
+// reciprocal root; where that lands within 2^-16 of a rounding boundary
+// (below 2^32 the two forms differ by less than 2^-17) the division decides.
+struct ExtensionRoot {
+  double root, inverse;
+};
+inline const ExtensionRoot& ExtensionRootOf(int n) {
+  static const ExtensionRoot kRoots[10] = {
+      {1, 1}, {1, 1}, {std::sqrt(2.0), 1 / std::sqrt(2.0)}, {std::sqrt(3.0), 1 / std::sqrt(3.0)}, {2, 0.5},
+      {std::sqrt(5.0), 1 / std::sqrt(5.0)}, {std::sqrt(6.0), 1 / std::sqrt(6.0)}, {std::sqrt(7.0), 1 / std::sqrt(7.0)},
+      {std::sqrt(8.0), 1 / std::sqrt(8.0)}, {3, 1.0 / 3}};
+  return kRoots[n];
+}
+inline uint32_t ExtensionQuotientByDivision(uint64_t sum, int n) {
+  const auto v = static_cast<double>(static_cast<int64_t>(sum));
+  return static_cast<uint32_t>(static_cast<int64_t>(v / ExtensionRootOf(n).root + 0.5));
+}
+// `out[s]` = the quotient of `sum[s]` for the nine shifts.
+inline void ExtensionQuotients(const uint64_t* sum, int n, uint32_t* out) {
+  constexpr int kPoints = kCorrPoints;
+  switch (n) {
+    case 1:
+      for (int s = 0; s < kPoints; ++s) out[s] = static_cast<uint32_t>(sum[s]);
+      return;
+    case 4:
+      for (int s = 0; s < kPoints; ++s) out[s] = static_cast<uint32_t>((sum[s] + 1) >> 1);
+      return;
+    case 9:
+      for (int s = 0; s < kPoints; ++s) out[s] = static_cast<uint32_t>((sum[s] + 1) / 3);
+      return;
+    default: break;
+  }
+  const double inverse = ExtensionRootOf(n).inverse;
+  constexpr double kMargin = 1.0 / 65536;
+  for (int s = 0; s < kPoints; ++s) {
+    const double t = static_cast<double>(static_cast<int64_t>(sum[s])) * inverse + 0.5;
+    const auto q = static_cast<int64_t>(t);
+    const double frac = t - static_cast<double>(q);
+    out[s] = frac > kMargin && frac < 1 - kMargin ? static_cast<uint32_t>(q) : ExtensionQuotientByDivision(sum[s], n);
+  }
+}
+
 // Low-light extension: each band's curve blends (weight k / 1024) with the
 // sum of the curves of its 3 x 3 neighbourhood that share its minimum
-// index, divided by the square root of their count. `ext` is scratch.
+// index, divided by the square root of their count. `ext` is scratch: it
+// keeps the minimum indices and the extended curves.
 template <int Cols, class Multi>
 void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
-  static const double kSqrt[10] = {1, 1, std::sqrt(2.0), std::sqrt(3.0), 2, std::sqrt(5.0),
-                                   std::sqrt(6.0), std::sqrt(7.0), std::sqrt(8.0), 3};
   constexpr int rows = CellsOf<Multi> / Cols;
   const int ny = static_cast<int>(std::min<uint32_t>(m.OriROI_NoY, rows));
   const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
   // The curves and minimum indices of one band are gathered first: the
-  // neighbourhood sums then run on a compact copy instead of the records.
+  // neighbourhood sums then run on a compact copy instead of the records,
+  // and the blended curves can go straight back into the records.
   // Each cell's row of three (its row neighbours) is summed once; a cell
   // whose whole neighbourhood shares its minimum index adds the three row
   // sums, any other cell sums its matching neighbours one by one. The sums
@@ -138,6 +184,7 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
       const uint32_t* left = has_left ? curve[i - 1] : kZeroCurve;
       const uint32_t* right = has_right ? curve[i + 1] : kZeroCurve;
       row_same[i] = (!has_left || index[i - 1] == index[i]) && (!has_right || index[i + 1] == index[i]);
+      if (!row_same[i]) return;  // only whole matching rows are summed this way
       for (int s = 0; s < kCorrPoints; ++s)
         row_sum[i][s] = static_cast<uint64_t>(left[s]) + curve[i][s] + right[s];
     });
@@ -149,7 +196,7 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
         const int j = rr * Cols + c;
         all &= row_same[j] && index[j] == index[i];
       }
-      uint64_t sum[kCorrPoints] = {};
+      uint64_t sum[kCorrPoints];
       int n = 0;
       if (all) {
         n = width * (r1 - r0 + 1);
@@ -157,42 +204,43 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
         const uint64_t* down = r < r1 ? row_sum[i + Cols] : kZeroSum;
         for (int s = 0; s < kCorrPoints; ++s) sum[s] = up[s] + row_sum[i][s] + down[s];
       } else {
+        const uint32_t* match[9];
         for (int rr = r0; rr <= r1; ++rr)
           for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, nx - 1); ++cc) {
             const int j = rr * Cols + cc;
-            if (index[j] != index[i]) continue;
-            ++n;
-            for (int s = 0; s < kCorrPoints; ++s) sum[s] += curve[j][s];
+            if (index[j] == index[i]) match[n++] = curve[j];
           }
+        for (int s = 0; s < kCorrPoints; ++s) {
+          uint64_t t = 0;
+          for (int e = 0; e < n; ++e) t += match[e][s];
+          sum[s] = t;
+        }
       }
       // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
-      // equals saturating every addition. The quotients are not negative, so
-      // adding one half and truncating rounds half away from zero. The
-      // clamped sums fit a signed 64-bit value, whose conversions are cheap.
-      const double root = kSqrt[n];
-      for (int s = 0; s < kCorrPoints; ++s) {
-        const auto v = static_cast<double>(static_cast<int64_t>(std::min<uint64_t>(sum[s], 0xffffffffu)));
-        ext.Win[i].Band[b].Corr[s] = static_cast<uint32_t>(static_cast<int64_t>(v / root + 0.5));
+      // equals saturating every addition.
+      for (uint64_t& v : sum) v = std::min<uint64_t>(v, 0xffffffffu);
+      uint32_t* extended = ext.Win[i].Band[b].Corr;
+      ExtensionQuotients(sum, n, extended);
+      uint32_t* own = m.Win[i].Band[b].Corr;
+      if (k == 1024) {
+        std::memcpy(own, extended, sizeof curve[i]);
+        return;
       }
+      for (int s = 0; s < kCorrPoints; ++s)
+        own[s] = static_cast<uint32_t>((static_cast<uint64_t>(curve[i][s]) * (1024u - k) +
+                                        static_cast<uint64_t>(extended[s]) * k) >> 10);
     });
   }
-  ForEachWindow<Cols>(m, [&](int, int, int i) {
-    for (int b = 0; b < 3; ++b)
-      for (int s = 0; s < kCorrPoints; ++s) {
-        uint32_t& v = m.Win[i].Band[b].Corr[s];
-        v = static_cast<uint32_t>((static_cast<uint64_t>(v) * (1024u - k) +
-                                   static_cast<uint64_t>(ext.Win[i].Band[b].Corr[s]) * k) >> 10);
-      }
-  });
 }
 
 template <int Cols, class Multi>
 void GetDispMulti(Multi& m, const DispForm& form = kRearDispForm) {
   const bool multi_frame = m.TuneRoi->word[kMultiFrameEnable] == 1;
+  const DispRoots roots = DispRootsOf(m.RoiArea, true);
   ForEachWindow<Cols>(m, [&](int, int, int i) {
     auto& u = m.Win[i];
-    for (int b = 0; b < 3; ++b) CalculateDispUnitRoi(0, u.Band[b], m.RoiArea, m.Gain, form);
-    if (multi_frame) CalculateDispUnitRoi(0, u.Band[3], m.RoiArea, m.Gain, form);
+    for (int b = 0; b < 3; ++b) CalculateDispUnitRoi(0, u.Band[b], m.RoiArea, m.Gain, roots, form);
+    if (multi_frame) CalculateDispUnitRoi(0, u.Band[3], m.RoiArea, m.Gain, roots, form);
     u.Band[1].DispPeak *= 2;
     u.Band[1].Disp *= 2;
     u.Band[1].Coef[0] = u.Band[0].Coef[0];
@@ -315,15 +363,17 @@ struct MultiStabilityState {
   int32_t lens_pos;
 };
 
-// Truncated standard deviation of five ring values of one cell.
+// Whether five ring values of one cell vary by less than 8: their truncated
+// standard deviation, the root of (sum of squared deviations from the
+// truncated mean) / 5, is below 8 exactly when that sum is below 320.
 template <class Ring>
-int32_t RingDeviation(const Ring& ring, int i) {
+bool RingSteady(const Ring& ring, int i) {
   int32_t sum = 0;
   for (int s = 0; s < 5; ++s) sum += ring[s][i];
   const int32_t mean = sum / 5;
   int64_t var = 0;
   for (int s = 0; s < 5; ++s) var += static_cast<int64_t>(ring[s][i] - mean) * (ring[s][i] - mean);
-  return static_cast<int32_t>(std::sqrt(static_cast<double>(var / 5)));
+  return var < 320;
 }
 
 // Stability level of every window over the last five frames at one lens
@@ -342,8 +392,7 @@ void ProcessAfMWMF(int32_t lens_pos_main, Multi& m, MultiStabilityState& s) {
         m.MfLevel[i] = 0;
         return;
       }
-      const bool steady = RingDeviation(m.DfcRing0, i) < 8 && RingDeviation(m.DfcRing2, i) < 8 &&
-                          RingDeviation(m.GoalRing, i) < 8;
+      const bool steady = RingSteady(m.DfcRing0, i) && RingSteady(m.DfcRing2, i) && RingSteady(m.GoalRing, i);
       m.MfLevel[i] = steady ? 1 : 2;
     });
   }

@@ -24,7 +24,8 @@ namespace {
 
 std::vector<uint16_t> Words(const Call& c) { return aftest::U16Words(c.data); }
 
-class Companion : public ::testing::TestWithParam<uint32_t> {
+// A booted wide camera with valid statistics, on either platform.
+class BootedWide : public ::testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override {
     host = std::make_unique<AfHost>(0, GetParam());
@@ -33,12 +34,16 @@ class Companion : public ::testing::TestWithParam<uint32_t> {
     ASSERT_EQ(AfLib_BootingInit(0), 1);
     host->ClearCalls();
   }
+  std::unique_ptr<AfHost> host;
+};
+
+class Companion : public BootedWide {
+ protected:
   bool Wrn() const { return GetParam() == 0; }
   std::vector<uint16_t> Last(int slot) const {
     const auto calls = host->CallsTo(slot);
     return calls.empty() ? std::vector<uint16_t>{} : Words(calls.back());
   }
-  std::unique_ptr<AfHost> host;
 };
 
 INSTANTIATE_TEST_SUITE_P(Platforms, Companion, ::testing::Values(0u, 1u),
@@ -251,6 +256,118 @@ TEST(TeleGrid, QcMipiFillsTheTeleGrid) {
       if (in_grid) EXPECT_GT(m.Reli[i], 0) << r << "," << c;
       else EXPECT_EQ(m.Reli[i], 0) << r << "," << c;
     }
+}
+
+// Without the PDAF module the grid's goals and reliabilities are cleared in
+// the camera's own rows only: on the tele camera rows 0-4 (all 13 words of
+// each), while a word of row 5 keeps its value.
+TEST(TeleGrid, VoidingClearsOnlyTheCamerasRows) {
+  AfHost tele(1, 1);
+  tele.v.wide_pd_validity = 1;
+  StartTele(tele);
+  for (int i = 0; i < 117; ++i) fakehost::WriteQcWindow(tele.v.hwpd_tele, tele.v.qc_sat, i, {0.5, 400, 0});
+  _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(1);
+  m.Goal[4 * 13 + 12] = m.Reli[4 * 13 + 12] = 55;
+  m.Goal[5 * 13] = m.Reli[5 * 13] = 77;
+  const uint32_t lib = g_flag_phase_lib[1];
+  g_flag_phase_lib[1] = 0;
+  AfLib_ExecuteMainMipi(1);
+  g_flag_phase_lib[1] = lib;
+  for (int i = 0; i < 5 * 13; ++i) {
+    EXPECT_EQ(m.Goal[i], 0) << i;
+    EXPECT_EQ(m.Reli[i], 0) << i;
+  }
+  EXPECT_EQ(m.Goal[5 * 13], 77);
+  EXPECT_EQ(m.Reli[5 * 13], 77);
+  EXPECT_EQ(m.PafMode[0], 2);  // the modes stay
+}
+
+// The phase grid record (entry 64) from the wide multi result: header, modes
+// 2, 3, 6 and 9 reported as 2 (and so rewritten in the result), goal
+// doubled on Wrn, reliability capped at 999, and the focus-map flags of the
+// windows around a chosen grid window unless the zoom reaches 3.1, the AF
+// status is 4 or 64, or the main window is followed.
+class PhaseGrid : public BootedWide {
+ protected:
+  uint16_t Word(int offset) const {
+    uint16_t v;
+    std::memcpy(&v, host->v.phase_b + offset, 2);
+    return v;
+  }
+  uint16_t Flag(int window) const { return Word(4 + 104 * (window / 13) + 8 * (window % 13) + 6); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Platforms, PhaseGrid, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param == 0 ? "Wrn" : "QC"; });
+
+TEST_P(PhaseGrid, WindowsModesAndFocusFlags) {
+  _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
+  const int32_t lens = get_g_lens_position(0, 2);
+  const int32_t modes[] = {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  for (int i = 0; i < 117; ++i) {
+    m.Goal[i] = 150;
+    m.Reli[i] = 0;
+    m.PafMode[i] = modes[i % 12];
+  }
+  m.Reli[7] = 5000;
+  m.PlaneObject = 1;
+  // A focused region of windows 58 and 59 at the lens position.
+  for (const int i : {58, 59}) m.Goal[i] = lens, m.Reli[i] = 100;
+  set_g_af_method(0, static_cast<_AfMethod>(3), __LINE__);
+  set_g_flag_multi_window_mode(0, 1);
+  ASSERT_EQ(DetermineUiOut(0, 58, 3, 2, 9, 6, 30, 2, 2), 1);
+  struct Case {
+    uint32_t crop_width;
+    uint16_t zoom_width, status;
+    int window;
+    bool flags;
+  };
+  const Case cases[] = {
+      {4000, 4000, 0, 58, true},    // no zoom
+      {3099, 1000, 0, 58, true},    // 3.099
+      {3100, 1000, 0, 58, false},   // 3.1
+      {3100, 0, 0, 58, true},       // no zoomed crop: factor 1
+      {4000, 4000, 4, 58, false},   {4000, 4000, 64, 58, false},
+      {4000, 4000, 0, 118, false},  // main window
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.crop_width << "/" << c.zoom_width << " status " << c.status << " window "
+                                    << c.window);
+    host->v.crop_width = c.crop_width;
+    host->v.zoom_width = c.zoom_width;
+    host->v.zoom_height = 3000;
+    host->v.af_status = c.status;
+    set_g_common_pdaf_2pd_param_selected_window_num_pdaf(0, c.window);
+    std::memset(host->v.phase_b, 0xee, sizeof host->v.phase_b);
+    UpdatePhaseResultToHal(0);
+    EXPECT_EQ(Word(0), 13);
+    EXPECT_EQ(Word(2), 9);
+    uint32_t plane;
+    std::memcpy(&plane, host->v.phase_b + 940, 4);
+    EXPECT_EQ(plane, 1u);
+    for (int i = 0; i < 117; ++i) {
+      const int o = 4 + 104 * (i / 13) + 8 * (i % 13);
+      const int32_t mode = modes[i % 12];
+      const int32_t want = mode == 3 || mode == 6 || mode == 9 ? 2 : mode;
+      EXPECT_EQ(Word(o), want) << i;
+      EXPECT_EQ(m.PafMode[i], want) << i;
+      EXPECT_EQ(Word(o + 2), (GetParam() == 0 ? 2 : 1) * m.Goal[i]) << i;
+      EXPECT_EQ(Word(o + 4), i == 7 ? 999 : m.Reli[i]) << i;
+      EXPECT_EQ(Flag(i), c.flags && (i == 58 || i == 59) ? 1 : 0) << i;
+    }
+    for (int i = 0; i < 117; ++i) m.PafMode[i] = modes[i % 12];
+  }
+}
+
+// Without a grid record the modes are still simplified in the multi result.
+TEST_P(PhaseGrid, ModesSimplifiedWithoutTheHostRecord) {
+  _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
+  m.PafMode[10] = 9;
+  m.PafMode[11] = 11;
+  host->ref()[64] = nullptr;
+  UpdatePhaseResultToHal(0);
+  EXPECT_EQ(m.PafMode[10], 2);
+  EXPECT_EQ(m.PafMode[11], 11);
 }
 
 // Tele on QC without a point: the reliability-weighted cross around the grid

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
+#include <algorithm>
 
 #include "pdaf_core/pdaf_grid_geometry.h"
 #include "pdaf_core/pdaf_multi_window.h"
@@ -63,7 +65,7 @@ TEST(MultiExtension, MatchesThePlainNeighbourSum) {
   const uint32_t sizes[][2] = {{13, 9}, {9, 5}, {1, 1}, {13, 1}, {2, 7}};
   for (const auto& size : sizes)
     for (const uint32_t limit : {1000u, 0xffffffffu})
-      for (const uint32_t k : {1024u, 700u}) {
+      for (const uint32_t k : {1024u, 1023u, 700u, 1u}) {
         const int nx = static_cast<int>(size[0]), ny = static_cast<int>(size[1]);
         Grid g(size[0], size[1]);
         for (int i = 0; i < kMultiCells; ++i)
@@ -99,6 +101,37 @@ TEST(MultiExtension, MatchesThePlainNeighbourSum) {
               ASSERT_EQ(g.m->Win[i].Band[b].Corr[s], want->Win[i].Band[b].Corr[s])
                   << nx << "x" << ny << " limit " << limit << " k " << k << " cell " << i << " band " << b;
       }
+}
+
+// The extension's quotient against the plain double expression
+// trunc(sum / sqrt(n) + 0.5): every n, the ends of the range, random sums,
+// and sums whose quotient lies next to a rounding boundary (where the
+// reciprocal form must hand over to the division).
+TEST(MultiExtension, QuotientMatchesTheDivision) {
+  std::mt19937_64 rng(17);
+  // 44031786 / sqrt(3) and 169379280 / sqrt(6) lie so close to a half that
+  // the reciprocal form alone rounds them the other way.
+  std::vector<uint64_t> sums = {0, 1, 2, 3, 4, 5, 0xfffffffeu, 0xffffffffu, 44031786, 132095358, 169379280, 733976880};
+  for (int i = 0; i < 20000; ++i) sums.push_back(rng() & 0xffffffffu);
+  for (int n = 1; n <= 9; ++n)
+    for (int i = 0; i < 2000; ++i) {
+      const double half = static_cast<double>(rng() % 0xb0000000u) + 0.5;
+      const auto v = static_cast<int64_t>(std::llround(half * std::sqrt(static_cast<double>(n))));
+      for (int64_t d = -2; d <= 2; ++d)
+        if (v + d >= 0 && v + d <= 0xffffffffll) sums.push_back(static_cast<uint64_t>(v + d));
+    }
+  for (int n = 1; n <= 9; ++n)
+    for (size_t i = 0; i < sums.size(); i += pdafcore::kCorrPoints) {
+      uint64_t in[pdafcore::kCorrPoints] = {};
+      for (int s = 0; s < pdafcore::kCorrPoints && i + s < sums.size(); ++s) in[s] = sums[i + s];
+      uint32_t out[pdafcore::kCorrPoints];
+      pdafcore::ExtensionQuotients(in, n, out);
+      for (int s = 0; s < pdafcore::kCorrPoints; ++s) {
+        const auto want =
+            static_cast<uint32_t>(static_cast<double>(in[s]) / std::sqrt(static_cast<double>(n)) + 0.5);
+        ASSERT_EQ(out[s], want) << "sum " << in[s] << " n " << n;
+      }
+    }
 }
 
 // With the reset on every frame the Kalman step passes goal, mode and
@@ -141,6 +174,27 @@ TEST(MultiStability, FiveFrameDeviation) {
   EXPECT_EQ(g.m->MfLevel[0], 2);
   pdafcore::ProcessAfMWMF<13>(101, *g.m, s);
   EXPECT_EQ(g.m->MfLevel[0], 0);
+}
+
+// The stability test against the deviation it stands for (the truncated
+// root of the truncated variance below 8), on random rings around the
+// boundary and far from it.
+TEST(MultiStability, SteadyMatchesTheDeviation) {
+  std::mt19937 rng(5);
+  int16_t ring[5][1];
+  for (int t = 0; t < 200000; ++t) {
+    const int spread = t % 3 == 0 ? 65535 : t % 3 == 1 ? 40 : 12;
+    const int base = static_cast<int>(rng() % 65536) - 32768;
+    for (auto& v : ring)
+      v[0] = static_cast<int16_t>(std::clamp(base + static_cast<int>(rng() % (spread + 1)) - spread / 2, -32768, 32767));
+    int32_t sum = 0;
+    for (auto& v : ring) sum += v[0];
+    int64_t var = 0;
+    for (auto& v : ring) var += static_cast<int64_t>(v[0] - sum / 5) * (v[0] - sum / 5);
+    const bool want = static_cast<int32_t>(std::sqrt(static_cast<double>(var / 5))) < 8;
+    ASSERT_EQ(pdafcore::RingSteady(ring, 0), want) << ring[0][0] << " " << ring[1][0] << " " << ring[2][0] << " "
+                                                   << ring[3][0] << " " << ring[4][0];
+  }
 }
 
 // Focus map on a 13 x 9 grid, area columns 3-9 and rows 2-6: a connected

@@ -134,6 +134,9 @@ class AfHost {
   static constexpr int kPafBlobWords = 8192 / 4;
   static constexpr uint32_t kPafLowFreqOffset = 4000, kPafHighFreqOffset = 4500, kPafHighBlendOffset = 5500,
                             kPafGapOffset = 6200;
+  // Fixed positions of the SAD tables in a rear blob (four coefficients and
+  // one blending byte per cell).
+  static constexpr uint32_t kPafSadCoefOffset = 896, kPafSadBlendOffset = 2784;
   // Writes the grid header words (offsets above, 13 x 9 cells of 34 x 40
   // from (32, 8)) into a blob.
   static void WritePafGrid(int32_t* blob);

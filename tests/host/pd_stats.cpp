@@ -7,15 +7,33 @@
 
 namespace fakehost {
 
-void WritePdConversionTables(int32_t* blob) {
+namespace {
+
+// A 16-bit coefficient at byte `at` of every cell's `stride`-byte entry of
+// the table at `offset`.
+void PutEveryCell(int32_t* blob, uint32_t offset, uint32_t stride, uint32_t at, int16_t v) {
   uint8_t* bytes = reinterpret_cast<uint8_t*>(blob);
-  auto put = [bytes](uint32_t offset, int16_t v) { std::memcpy(bytes + offset, &v, 2); };
-  for (uint32_t cell = 0; cell < 117; ++cell) {
-    put(AfHost::kPafLowFreqOffset + 4 * cell + 2, 4096);
-    put(AfHost::kPafHighFreqOffset + 8 * cell + 2, 4096);
-    put(AfHost::kPafHighFreqOffset + 8 * cell + 6, 41);
-    bytes[AfHost::kPafHighBlendOffset + cell] = 100;
-  }
+  for (uint32_t cell = 0; cell < 117; ++cell) std::memcpy(bytes + offset + stride * cell + at, &v, 2);
+}
+
+// A blending byte (hundredths) for every cell.
+void PutBlend(int32_t* blob, uint32_t offset, uint8_t v) {
+  std::memset(reinterpret_cast<uint8_t*>(blob) + offset, v, 117);
+}
+
+}  // namespace
+
+void WritePdConversionTables(int32_t* blob) {
+  PutEveryCell(blob, AfHost::kPafLowFreqOffset, 4, 2, 4096);
+  PutEveryCell(blob, AfHost::kPafHighFreqOffset, 8, 2, 4096);
+  PutEveryCell(blob, AfHost::kPafHighFreqOffset, 8, 6, 41);
+  PutBlend(blob, AfHost::kPafHighBlendOffset, 100);
+}
+
+void WriteQcSadTables(int32_t* blob) {
+  PutEveryCell(blob, AfHost::kPafSadCoefOffset, 8, 2, 1024);
+  PutEveryCell(blob, AfHost::kPafSadCoefOffset, 8, 6, 1);
+  PutBlend(blob, AfHost::kPafSadBlendOffset, 100);
 }
 
 void WriteMainPdStats(uint8_t* out, double d, uint8_t scale_code) {

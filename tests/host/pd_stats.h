@@ -13,6 +13,11 @@ namespace fakehost {
 // disparity d; high-frequency cubic (0, 1, 0, 0.01) with blending 1.0, usable
 // and giving band-2 limits of +-70 (wide) or +-400 (tele) codes.
 void WritePdConversionTables(int32_t* blob);
+// Adds the SAD tables the Qualcomm chain converts its records with: the cubic
+// (0, 0.25, 0, 1/4096) with blending 1.0, so a window of disparity d
+// (reported x 4) has the defocus trunc(100 (d + d^3 / 64)), about
+// trunc(100 d) like band 0.
+void WriteQcSadTables(int32_t* blob);
 
 // Main-window statistics (nine 132-byte records): band 0 of every ROI is the
 // parabola 400 (j - 4 - d)^2 at shifts j = 0..8 (integer for d in steps of
