@@ -79,15 +79,20 @@ void ChooseGridWindow(_AfPdafMainGoalInfoInAf& g, _AfPdaf2PdParam& p, uint32_t t
   else if (!keep && phase) g_pdaf_current_window = search();
   const _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
   const auto grid = [](int w) { return w >= 0 && w < kMultiCells; };
+  // A grid window is followed only while its own reliability is usable.
+  const auto usable = [&](int w) { return grid(w) && m.Reli[w] >= 31; };
   const int cur = g_pdaf_current_window;
   const int32_t main_reli = g.reliability;
-  if (grid(cur) && m.Reli[cur] >= 31 && (main_reli < 30 || multi_mode)) {
+  if (usable(cur) && (main_reli < 30 || multi_mode)) {
     EmptyPrintf("[cam_id_%d] %s : MULTI ROI %d\n", 0, "RecontstructPdafData", cur);
     TakeGridWindow(g, p, cur);
   } else if (keep && phase && ((cur == kMainWindowIndex && main_reli < 30) || (grid(cur) && m.Reli[cur] < 30))) {
-    // CHANGE ROI THROUGH ALL RANGE SCANNING: the reliability fell, choose again.
+    // CHANGE ROI THROUGH ALL RANGE SCANNING: the reliability fell, choose
+    // again. The search falls back to the centre whatever its reliability;
+    // an unusable window (a voided grid, or a grid as weak as the window just
+    // given up) keeps the main window instead of following a void goal.
     const int w = search();
-    if (grid(w)) {
+    if (usable(w)) {
       g_pdaf_current_window = w;
       TakeGridWindow(g, p, w);
     } else {
