@@ -145,10 +145,14 @@ TEST(FrontPdApi, WrnFramesHandTheWindowToTheHost) {
     std::memcpy(record, reinterpret_cast<const void*>(calls[0].args[0]), sizeof record);
     EXPECT_EQ(record[3], c.window) << c.af_mode;
     EXPECT_EQ(cam.host.v.phase_result[4], 1023) << c.af_mode;  // largest Wrn code at byte 8
-    uint16_t header[2];
+    uint16_t header[6];
     std::memcpy(header, cam.host.v.phase_multi_result, sizeof header);
     EXPECT_EQ(header[0], 11);
     EXPECT_EQ(header[1], 7);
+    // The host's blocks came uncleared; the library cleared them before use.
+    EXPECT_EQ(header[3], 0);  // goal of window 0
+    EXPECT_EQ(header[4], 0);  // its reliability
+    EXPECT_EQ(cam.host.v.phase_result[1], 0);
   }
 }
 
