@@ -25,10 +25,14 @@ namespace numerics {
 _FrontAfPdafSingleResultFromPdaf single;
 _FrontAfPdafMultiResultFromPdaf multi;
 int qc_hardware_steps = 0;
+int32_t main_lens = -1;
+_sFrontPafAeInfo main_ae;
 }  // namespace numerics
 
-void GetPafGoalRoiMainModuleMain(const void*, int32_t, const _sFrontPafAeInfo*, _FrontAfPdafSingleResultFromPdaf* r, int,
-                                 int32_t, int32_t) {
+void GetPafGoalRoiMainModuleMain(const void*, int32_t lens, const _sFrontPafAeInfo* ae,
+                                 _FrontAfPdafSingleResultFromPdaf* r, int, int32_t, int32_t) {
+  numerics::main_lens = lens;
+  numerics::main_ae = *ae;
   *r = numerics::single;
 }
 void Front_GetPafGoalMulti(const void*, int32_t, _FrontAfPdafMultiResultFromPdaf* r, int, uint32_t, int32_t) {
@@ -182,6 +186,45 @@ TEST_F(FrontPd, ReliabilityThresholdFollowsTheScene) {
     EXPECT_EQ(front_g_pdaf_mainbackup_goal_info.reliability, s.kept ? s.reliability : 0)
         << s.bv << " " << s.goal << " " << s.reliability;
   }
+}
+
+// After rejected frames a face followed in phase AF is trusted sooner once
+// the last ten goals are stable (spread below 7 codes).
+TEST_F(FrontPd, StableGoalsOnAFaceLowerTheThresholdAfterARejection) {
+  for (const int32_t spread : {0, 20}) {
+    Front_ResetSingleIntakeState();
+    front_g_common_variable.apex_data.bv = 300;
+    front_g_common_variable.face_data.flag = 1;
+    for (int i = 0; i < 10; ++i) {
+      Single(200 + (i % 2 ? spread : 0), 10);
+      GetSingleResultFromPdafLib(0);
+      ASSERT_EQ(front_g_pdaf_main_goal_info.reliability, 0);
+    }
+    Single(200, 60);
+    GetSingleResultFromPdafLib(0);
+    EXPECT_EQ(front_g_pdaf_main_goal_info.reliability, spread == 0 ? 60 : 0) << spread;
+  }
+}
+
+// The statistics belong to the host's lens position halved on Wrn; the
+// exposure record carries the frame's APEX values, HDR mode and ratio.
+TEST_F(FrontPd, MainWindowStepInputs) {
+  host.v.lens_position = 401;
+  host.v.apex[1] = 700;  // Tv
+  host.v.hdr_mode = 1;
+  host.v.exposure_ratio = -512;
+  Frame(-300);
+  EXPECT_EQ(numerics::main_lens, 200);
+  EXPECT_EQ(numerics::main_ae.Tv, 700);
+  EXPECT_EQ(numerics::main_ae.Bv, -300);
+  EXPECT_EQ(numerics::main_ae.HdrMode, 1u);
+  EXPECT_EQ(numerics::main_ae.ExposureRatio, -512);
+}
+TEST_F(FrontPdQc, MainWindowStepTakesThePreviousLensPosition) {
+  front_g_common_variable.lens_position[1] = 123;
+  front_g_common_variable.lens_position[2] = 130;
+  GetSingleResultFromPdafLib(0);
+  EXPECT_EQ(numerics::main_lens, 123);
 }
 
 TEST_F(FrontPd, ReliabilityAboveTheCapIsHeldAt999) {
