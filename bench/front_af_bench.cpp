@@ -1,9 +1,14 @@
 // Per-frame cost of the front AF entries through the loaded library, as the
 // host calls them: a Wrn frame with valid PD statistics (single-window
 // intake, window choice, hand-over and host records) and a MIPI frame (the
-// full 7 x 11 grid result).
+// full 7 x 11 grid result). The statistics hold V curves in every record:
+// the main-window step decodes all nine, the grid step all 77 windows.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <vector>
+
+#include "af_shared/pdaf_fixture.h"
 #include "host/front_af_host.h"
 
 namespace {
@@ -18,6 +23,10 @@ struct BootedFront {
     host.v.crop_width = 3648;
     host.v.crop_height = 2736;
     host.func()[42] = reinterpret_cast<void*>(KeepFinalResult);
+    const std::vector<uint8_t> main = pdaftest::MainStats(4, 4);
+    std::memcpy(host.v.spi_stats, main.data(), main.size());
+    const std::vector<uint8_t> mipi = pdaftest::MipiStats(77, 4, 4);
+    std::memcpy(host.v.mipi, mipi.data(), mipi.size());
     lib.AfTableLink(host.func(), host.ref());
     lib.BootingInit();
     lib.AlgorithmInit();

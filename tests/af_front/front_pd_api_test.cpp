@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../af_shared/pdaf_fixture.h"
 #include "host/front_af_host.h"
 #include "qvlog/capture.h"
 
@@ -152,6 +153,34 @@ TEST(FrontPdApi, WrnFramesHandTheWindowToTheHost) {
     // The host's blocks came uncleared; the library cleared them before use.
     EXPECT_EQ(header[3], 0);  // goal of window 0
     EXPECT_EQ(header[4], 0);  // its reliability
+  }
+}
+
+// The boot initialises the PDAF module when the calibration's PAF date
+// allows it, and every PD frame runs the module's main-window step. Nothing
+// sets the main-window geometry before the companion ROI setting exists, so
+// the module refuses each ROI (PafMode 10, reliability 10 after the -10
+// mark); without a module the step answers a zero result.
+TEST(FrontPdApi, BootInitialisesThePdafModuleAndFramesRunItsMainStep) {
+  struct Case {
+    int32_t paf_date;
+    uint16_t paf_mode, goal_x2, reliability;
+  } cases[] = {{20190101, 10, 60, 10}, {20170101, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paf_date);
+    Camera cam(0);
+    cam.host.SetCalibration(240, 700, c.paf_date);
+    cam.host.v.paf_stats_valid = 1;
+    cam.host.v.af_mode = 3;
+    const std::vector<uint8_t> stats = pdaftest::MainStats(4, 4);
+    std::memcpy(cam.host.v.spi_stats, stats.data(), stats.size());
+    ASSERT_EQ(cam.lib.BootingInit(), 1);
+    cam.Start();
+    cam.lib.ExecuteMainMipi();
+    cam.lib.ExecuteMain();
+    EXPECT_EQ(cam.host.v.phase_result[0], c.paf_mode);
+    EXPECT_EQ(cam.host.v.phase_result[1], c.goal_x2);
+    EXPECT_EQ(cam.host.v.phase_result[2], c.reliability);
   }
 }
 

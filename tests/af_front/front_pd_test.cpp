@@ -1,5 +1,5 @@
 // Front phase results on the library's objects over the fake host, with the
-// PDAF numerics replaced by results the test chooses: the single-window
+// PDAF module replaced by results the test chooses: the single-window
 // gates, the window choice and searches, the multi-window result, the host
 // records and the tuning load.
 #include <gtest/gtest.h>
