@@ -124,7 +124,7 @@ int Front_MakeRichLocusTable();
 int Front_GetEflIndex(int code, int kind);
 int Front_GetLensPosFromEflIndex(int index, int kind);
 
-// ---- capabilities of the later front components (neutral for now) ----------
+// ---- companion buffers, PDAF module and the later front components ----------
 int Front_AllocateCompanionMemoryQc();
 int Front_AllocateCompanionMemoryWrn();
 void Front_DeallocateCompanionMemoryQc();

@@ -73,6 +73,10 @@ extern uint32_t front_g_keep_phase_roi;
 extern _FrontMultiMainWindowsP5K8 front_g_multi_main_roi;
 
 inline constexpr uint32_t kFrontCompanionBytes[5] = {112, 3104, 872, 1236, 77};
+static_assert(kFrontCompanionBytes[0] == sizeof(_FrontSingleMainContrastStats));
+static_assert(kFrontCompanionBytes[1] == sizeof(_FrontMultiWinContrastStats));
+static_assert(kFrontCompanionBytes[2] == sizeof(_FrontAfPdafSingleResultFromPdaf));
+static_assert(kFrontCompanionBytes[3] == sizeof(_FrontAfPdafMultiResultFromPdaf));
 
 // True when all five companion buffers exist (the PD steps need them).
 bool Front_CompanionBuffersReady();

@@ -23,7 +23,8 @@ void VoidGoal(_FrontAfPdafMainGoalInfoInAf& g) { g.goal = g.paf_mode = g.reliabi
 
 _sPafAeInfo ExposureRecord() {
   const _ApexData a = front_get_g_apex_data();
-  return {a.tv, a.sv, a.bv, a.ev, a.fps, static_cast<int32_t>(a.frame_duration_us), HdrMode(), ExposureRatio()};
+  return {a.tv, a.sv, a.bv, a.ev, a.fps, static_cast<int32_t>(a.frame_duration_us), static_cast<int32_t>(HdrMode()),
+          ExposureRatio()};
 }
 
 // Lens position the statistics belong to: QC the previous frame's, Wrn the

@@ -223,7 +223,7 @@ TEST_F(FrontPd, MainWindowStepInputs) {
   EXPECT_EQ(numerics::main_lens, 200);
   EXPECT_EQ(numerics::main_ae.Tv, 700);
   EXPECT_EQ(numerics::main_ae.Bv, -300);
-  EXPECT_EQ(numerics::main_ae.HdrMode, 1u);
+  EXPECT_EQ(numerics::main_ae.HdrMode, 1);
   EXPECT_EQ(numerics::main_ae.ExposureRatio, -512);
 }
 TEST_F(FrontPdQc, MainWindowStepTakesThePreviousLensPosition) {
