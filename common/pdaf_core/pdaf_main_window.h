@@ -133,15 +133,22 @@ void GetGoalMain(uint32_t sparse_pd, const LensInfo& lens, Win& w) {
   for (int i = 0; i < kUnits; ++i) GoalOfUnit(lens, sparse_pd, w, i);
 }
 
-// Local minima of one curve (in index order) and whether the curve repeats:
-// a second minimum nearly as deep as the deepest, which itself lies well
-// below the maximum.
-inline bool CheckUnitBandPeriodicity(const uint32_t* tune, const uint32_t* c, int* minima, int* count) {
+// Local minima of one curve in index order (an end counts when it lies
+// below its neighbour, the first value unless saturated); returns the count.
+inline int LocalMinima(const uint32_t* c, int* minima) {
   int n = 0;
   if (c[0] != 0xffffffffu && c[0] < c[1]) minima[n++] = 0;
   for (int j = 1; j < 8; ++j)
     if (c[j - 1] > c[j] && c[j] < c[j + 1]) minima[n++] = j;
   if (c[7] > c[8]) minima[n++] = 8;
+  return n;
+}
+
+// Local minima of one curve (in index order) and whether the curve repeats:
+// a second minimum nearly as deep as the deepest, which itself lies well
+// below the maximum.
+inline bool CheckUnitBandPeriodicity(const uint32_t* tune, const uint32_t* c, int* minima, int* count) {
+  const int n = LocalMinima(c, minima);
   *count = n;
   if (n < 2) return false;
   uint32_t min1 = 0xffffffffu, min2 = 0xffffffffu;
@@ -192,6 +199,21 @@ void CheckPeriodicPattern(Win& w, GoalOfUnitFn goal_of_unit, const DispForm& for
 template <class LensInfo, class Win>
 void CheckPeriodicPattern(uint32_t sparse_pd, const LensInfo& lens, Win& w) {
   CheckPeriodicPattern(w, [&](int i) { GoalOfUnit(lens, sparse_pd, w, i); }, kRearDispForm);
+}
+
+// A centre band 0 with two or more minima on a nearly flat curve (largest
+// value below 1.15 times the smallest) is noise, not a phase: PafMode 14,
+// reliability -14. A curve reaching 0 has no such ratio.
+template <class Win>
+void CheckCorrGraphNoiseSparse(Win& w) {
+  auto& u = w.UnitRoi[kUnitCentre];
+  const uint32_t* c = u.Band[0].Corr;
+  int minima[kCorrPoints];
+  if (LocalMinima(c, minima) < 2) return;
+  const double lo = *std::min_element(c, c + kCorrPoints), hi = *std::max_element(c, c + kCorrPoints);
+  if (lo == 0.0 || hi >= 1.15 * lo) return;
+  u.PafMode = kPafModeResidue;
+  w.Reli[kUnitCentre] = -kPafModeResidue;
 }
 
 // Exposure of the frame into the main-window record: the APEX words, the

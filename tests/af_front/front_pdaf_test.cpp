@@ -156,6 +156,21 @@ TEST(FrontPdafModule, InitAllocatesOnceAndTheEndFreesAll) {
   EXPECT_EQ(Front_PdafMultiExtension(), nullptr);
 }
 
+// Module init asks for every record whatever the module id; the grid
+// tuning is taken for module 0 only.
+TEST(FrontPdafModule, InitAllocatesTheGridForEveryModule) {
+  BlobBuilder blob(20200101, 6424);
+  _sFrontPafTuneModule tune = FrontModuleTuning();
+  tune.ModuleId = 1;
+  _sPafTuneRoi main{}, multi{};
+  EXPECT_EQ(Front_InitializePdafModuleMain(blob.bytes.data(), 120, 320, 0, &tune, &main, &multi), 1u);
+  const FrontPdafRecords& r = Front_PdafRecords();
+  ASSERT_NE(r.multi, nullptr);
+  EXPECT_NE(r.tune_multi, nullptr);
+  EXPECT_EQ(r.multi->TuneRoi, nullptr);
+  Front_ProcessPafEnd();
+}
+
 TEST(FrontPdafModule, OutOfDateBlobAnswersZero) {
   BlobBuilder blob(20151030, 6424);
   _sFrontPafTuneModule tune = FrontModuleTuning();
@@ -461,6 +476,76 @@ TEST(FrontPdafMain, MainWindowStepOnAValidModule) {
   result.Goal = 5;
   GetPafGoalRoiMainModuleMain(stats.data(), 200, &ae, &result, 1, 2, 0);
   EXPECT_EQ(result.Goal, 0);
+}
+
+// The centre's band 0 nearly flat with two minima is noise (PafMode 14, -14
+// before the group-delay test); a deeper curve or a single minimum is not.
+TEST(FrontPdafMain, FlatCentreCurveWithTwoMinimaIsNoise) {
+  struct Case {
+    const char* name;
+    uint32_t curve[9];
+    bool noise;
+  };
+  const Case cases[] = {
+      {"two minima within 15 %", {1000, 950, 1000, 1000, 960, 1000, 1000, 1000, 1000}, true},
+      {"two minima, one deeper", {1000, 800, 1000, 1000, 960, 1000, 1000, 1000, 1000}, false},
+      {"one minimum", {1000, 990, 980, 970, 960, 970, 980, 990, 1000}, false},
+  };
+  _sPafTuneRoi tune = GoalTuning();
+  tune.word[pdafcore::kResidueLimit] = 1000000;  // no residue marks
+  const _sFrontPafTuneModule module = FrontModuleTuning();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static _sFrontAfDataMainWin w;
+    std::memset(&w, 0, sizeof w);
+    w.TuneRoi = &tune;
+    w.Gain = 1.0;
+    w.RoiType = 2;  // face: the centre is reported
+    for (int i = 0; i < 9; ++i) w.UnitSize[i] = 1600;
+    std::vector<uint8_t> stats = pdaftest::MainStats(4, 4);
+    pdaftest::BandRecord(&stats[132 * 4], c.curve, 4);
+    Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
+    EXPECT_EQ(w.OutPafMode == 14, c.noise) << w.OutPafMode;
+    if (c.noise) {
+      EXPECT_EQ(w.Reli[4], -14);
+    }
+  }
+}
+
+// A sparse sensor's goal step adapts to the mode of the last frame: after
+// PafMode 10 the wider margin takes the same defocus in range.
+TEST(FrontPdafMain, SparseGoalFollowsTheLastFramesMode) {
+  _sPafTuneRoi tune = GoalTuning();
+  tune.word[pdafcore::kMarginInf] = 0;
+  tune.word[pdafcore::kMarginInfAfterMode10] = 100;
+  _sFrontPafTuneModule module = FrontModuleTuning();
+  module.ModuleId = 1;
+  static _sFrontAfDataMainWin w;
+  std::memset(&w, 0, sizeof w);
+  w.TuneRoi = &tune;
+  w.Gain = 1.0;
+  for (int i = 0; i < 9; ++i) w.UnitSize[i] = 1600;
+  for (int32_t& p : w.MovingLensPos) p = kLensPos;
+  // Band-0 defocus 200 for both reported units: out of range with margin 0
+  // (200 < 200 + 0 - 71 fails), in range with 100.
+  for (const int i : {4, 16}) {
+    w.UnitRoi[i].Band[0].Coef[0] = 2.0;
+    w.UnitRoi[i].Band[2].Blend = 1.0;
+  }
+  // 72-byte records: bands at 0 and 40, counters at 60.
+  std::vector<uint8_t> stats(9 * 72);
+  uint32_t v[9];
+  pdaftest::VCurve(v, 4);
+  for (int k = 0; k < 9; ++k) {
+    pdaftest::BandRecord(&stats[72 * k], v, 4);
+    pdaftest::BandRecord(&stats[72 * k + 40], v, 4);
+  }
+  Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
+  EXPECT_EQ(w.UnitRoi[4].PafMode, 10);
+  EXPECT_EQ(w.OutUnit, 16);
+  Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
+  EXPECT_EQ(w.UnitRoi[4].PafMode, 2);
+  EXPECT_EQ(w.UnitRoi[16].PafMode, 2);
 }
 
 // ---- multi window ------------------------------------------------------------------
