@@ -16,14 +16,7 @@ namespace {
 TEST(FrontPdafAllocations, FramesAllocateNothing) {
   pdaftest::BlobBuilder blob(20200101, 6424);
   _sFrontPafTuneModule tune{0, 84720, 3260, 1000, 200, 500, 70, 50, 80, 456, 342};
-  _sPafTuneRoi main{}, multi{};
-  for (_sPafTuneRoi* t : {&main, &multi}) {
-    t->word[pdafcore::kMultiFrameEnable] = 1;
-    t->word[pdafcore::kTwoFrameGainStart] = 100;
-    t->word[pdafcore::kTwoFrameGainSpan] = 400;
-    t->word[pdafcore::kKalmanEnable] = 1;
-    t->word[pdafcore::kKalmanSpan] = 4;
-  }
+  _sPafTuneRoi main = pdaftest::BusyFrameTuning(), multi = pdaftest::BusyFrameTuning();
   ASSERT_EQ(Front_InitializePdafModuleMain(blob.bytes.data(), 120, 320, 0, &tune, &main, &multi), 1u);
   const _FrontMultiMainWindowsP5K8 main_win{40, 40, 192, 129, 311, 248};
   Front_UpdateFactorMainRoi(0, 0, 0, 0, &main_win);

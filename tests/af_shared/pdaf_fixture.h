@@ -109,4 +109,20 @@ inline std::vector<uint8_t> QcStats(int windows, int center, uint8_t first_flag,
   return s;
 }
 
+// ROI tuning of a busy frame: the two-frame band (from gain 1, over a gain
+// span of 4) and the Kalman filter (span 4) on, goal limit 10, residue
+// limit 500, disparity difference limit 0.5.
+inline _sPafTuneRoi BusyFrameTuning() {
+  _sPafTuneRoi t{};
+  t.word[pdafcore::kMultiFrameEnable] = 1;
+  t.word[pdafcore::kTwoFrameGainStart] = 100;
+  t.word[pdafcore::kTwoFrameGainSpan] = 400;
+  t.word[pdafcore::kKalmanEnable] = 1;
+  t.word[pdafcore::kKalmanSpan] = 4;
+  t.word[pdafcore::kGoalLimit0] = 10;
+  t.word[pdafcore::kResidueLimit] = 500;
+  t.word[pdafcore::kDispDiffLimit] = 500;
+  return t;
+}
+
 }  // namespace pdaftest
