@@ -220,7 +220,7 @@ void Front_ProcessAfMainWindow(const uint8_t* stats, const _sFrontPafTuneModule&
                                _sFrontAfDataMainWin& w, int kalman_reset) {
   const uint32_t id = tune.ModuleId, optional = tune.SparsePd;
   if (id == 0) ReadPafStatMainRoi(stats, optional, w);
-  else ReadPafStatMainRoi(stats, optional, w, kSparseMainStatBytes, kSparseMainStatSatOffset);
+  else ReadPafStatMainRoiSparse(stats, optional, w);
   GenerateMultiFrameMain(w, g_prev_main_win);
   CombinationMainRoi(optional, w);
   GetDispMain(id, optional, w, kFrontDispForm);

@@ -512,6 +512,50 @@ TEST(FrontPdafMain, FlatCentreCurveWithTwoMinimaIsNoise) {
   }
 }
 
+// Sparse-sensor records: the odd shifts of each band are lowered by a
+// quarter of the ROI's pixel count and may take over the minimum (a tie
+// stays with the shift nearer the centre).
+TEST(FrontPdafMain, SparseRecordsLowerTheOddShifts) {
+  struct Case {
+    uint32_t pixels;
+    int32_t min_index;
+    uint32_t corr1, corr3;
+  };
+  // V curve 700 .. 300 .. 700 around shift 4.
+  const Case cases[] = {
+      {0, 4, 600, 400},
+      {400, 4, 500, 300},  // shift 3 ties the minimum, shift 4 is nearer the centre
+      {800, 3, 400, 200},  // shifts 3 and 5 both reach 200: the first stays
+      {4000, 3, 0, 0},     // all odd shifts reach 0: shift 3 is the nearest
+  };
+  _sPafTuneRoi tune = GoalTuning();
+  _sFrontPafTuneModule module = FrontModuleTuning();
+  module.ModuleId = 1;
+  std::vector<uint8_t> stats(9 * 72);
+  uint32_t v[9];
+  pdaftest::VCurve(v, 4);
+  for (int k = 0; k < 9; ++k) {
+    pdaftest::BandRecord(&stats[72 * k], v, 4);
+    pdaftest::BandRecord(&stats[72 * k + 40], v, 4);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    static _sFrontAfDataMainWin w;
+    std::memset(&w, 0, sizeof w);
+    w.TuneRoi = &tune;
+    w.Gain = 1.0;
+    for (int i = 0; i < 9; ++i) w.UnitSize[i] = c.pixels;
+    Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
+    for (const int band : {0, 2}) {
+      const _sPafUnitBand& b = w.UnitRoi[0].Band[band];
+      EXPECT_EQ(b.MinIndex, c.min_index);
+      EXPECT_EQ(b.Corr[1], c.corr1);
+      EXPECT_EQ(b.Corr[3], c.corr3);
+      EXPECT_EQ(b.Corr[4], 300u);
+    }
+  }
+}
+
 // A sparse sensor's goal step adapts to the mode of the last frame: after
 // PafMode 10 the wider margin takes the same defocus in range.
 TEST(FrontPdafMain, SparseGoalFollowsTheLastFramesMode) {
