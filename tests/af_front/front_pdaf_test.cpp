@@ -478,6 +478,17 @@ TEST(FrontPdafMain, MainWindowStepOnAValidModule) {
   EXPECT_EQ(result.Goal, 0);
 }
 
+// A cleared main-window record on `tune` at gain 1, its nine ROIs of
+// `pixels` pixels each.
+_sFrontAfDataMainWin& MainWindow(const _sPafTuneRoi& tune, uint32_t pixels) {
+  static _sFrontAfDataMainWin w;
+  std::memset(&w, 0, sizeof w);
+  w.TuneRoi = &tune;
+  w.Gain = 1.0;
+  for (int i = 0; i < 9; ++i) w.UnitSize[i] = pixels;
+  return w;
+}
+
 // The centre's band 0 nearly flat with two minima is noise (PafMode 14, -14
 // before the group-delay test); a deeper curve or a single minimum is not.
 TEST(FrontPdafMain, FlatCentreCurveWithTwoMinimaIsNoise) {
@@ -496,12 +507,8 @@ TEST(FrontPdafMain, FlatCentreCurveWithTwoMinimaIsNoise) {
   const _sFrontPafTuneModule module = FrontModuleTuning();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    static _sFrontAfDataMainWin w;
-    std::memset(&w, 0, sizeof w);
-    w.TuneRoi = &tune;
-    w.Gain = 1.0;
+    _sFrontAfDataMainWin& w = MainWindow(tune, 1600);
     w.RoiType = 2;  // face: the centre is reported
-    for (int i = 0; i < 9; ++i) w.UnitSize[i] = 1600;
     std::vector<uint8_t> stats = pdaftest::MainStats(4, 4);
     pdaftest::BandRecord(&stats[132 * 4], c.curve, 4);
     Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
@@ -531,20 +538,10 @@ TEST(FrontPdafMain, SparseRecordsLowerTheOddShifts) {
   _sPafTuneRoi tune = GoalTuning();
   _sFrontPafTuneModule module = FrontModuleTuning();
   module.ModuleId = 1;
-  std::vector<uint8_t> stats(9 * 72);
-  uint32_t v[9];
-  pdaftest::VCurve(v, 4);
-  for (int k = 0; k < 9; ++k) {
-    pdaftest::BandRecord(&stats[72 * k], v, 4);
-    pdaftest::BandRecord(&stats[72 * k + 40], v, 4);
-  }
+  const std::vector<uint8_t> stats = pdaftest::MainStats(4, 4, 72);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pixels);
-    static _sFrontAfDataMainWin w;
-    std::memset(&w, 0, sizeof w);
-    w.TuneRoi = &tune;
-    w.Gain = 1.0;
-    for (int i = 0; i < 9; ++i) w.UnitSize[i] = c.pixels;
+    _sFrontAfDataMainWin& w = MainWindow(tune, c.pixels);
     Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
     for (const int band : {0, 2}) {
       const _sPafUnitBand& b = w.UnitRoi[0].Band[band];
@@ -564,11 +561,7 @@ TEST(FrontPdafMain, SparseGoalFollowsTheLastFramesMode) {
   tune.word[pdafcore::kMarginInfAfterMode10] = 100;
   _sFrontPafTuneModule module = FrontModuleTuning();
   module.ModuleId = 1;
-  static _sFrontAfDataMainWin w;
-  std::memset(&w, 0, sizeof w);
-  w.TuneRoi = &tune;
-  w.Gain = 1.0;
-  for (int i = 0; i < 9; ++i) w.UnitSize[i] = 1600;
+  _sFrontAfDataMainWin& w = MainWindow(tune, 1600);
   for (int32_t& p : w.MovingLensPos) p = kLensPos;
   // Band-0 defocus 200 for both reported units: out of range with margin 0
   // (200 < 200 + 0 - 71 fails), in range with 100.
@@ -576,14 +569,7 @@ TEST(FrontPdafMain, SparseGoalFollowsTheLastFramesMode) {
     w.UnitRoi[i].Band[0].Coef[0] = 2.0;
     w.UnitRoi[i].Band[2].Blend = 1.0;
   }
-  // 72-byte records: bands at 0 and 40, counters at 60.
-  std::vector<uint8_t> stats(9 * 72);
-  uint32_t v[9];
-  pdaftest::VCurve(v, 4);
-  for (int k = 0; k < 9; ++k) {
-    pdaftest::BandRecord(&stats[72 * k], v, 4);
-    pdaftest::BandRecord(&stats[72 * k + 40], v, 4);
-  }
+  const std::vector<uint8_t> stats = pdaftest::MainStats(4, 4, 72);
   Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
   EXPECT_EQ(w.UnitRoi[4].PafMode, 10);
   EXPECT_EQ(w.OutUnit, 16);

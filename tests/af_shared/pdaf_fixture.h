@@ -71,14 +71,15 @@ inline void BandRecord(uint8_t* rec, const uint32_t* curve, uint8_t min_index, u
   rec[19] = min_index;
 }
 
-// Main-window statistics: nine 132-byte records with V curves at `center`.
-inline std::vector<uint8_t> MainStats(int center, uint8_t min_index_byte) {
-  std::vector<uint8_t> s(9 * 132);
+// Main-window statistics: nine records (132 bytes, or a sparse sensor's 72)
+// with V curves at `center` in bands 0 and 2.
+inline std::vector<uint8_t> MainStats(int center, uint8_t min_index_byte, uint32_t record_bytes = 132) {
+  std::vector<uint8_t> s(9 * record_bytes);
   uint32_t c[9];
   VCurve(c, center);
-  for (int k = 0; k < 9; ++k) {
-    BandRecord(&s[132 * k], c, min_index_byte);
-    BandRecord(&s[132 * k + 40], c, min_index_byte);
+  for (uint32_t k = 0; k < 9; ++k) {
+    BandRecord(&s[record_bytes * k], c, min_index_byte);
+    BandRecord(&s[record_bytes * k + 40], c, min_index_byte);
   }
   return s;
 }
