@@ -18,18 +18,8 @@ namespace {
 struct FrontModule {
   pdaftest::BlobBuilder blob{20151030, 6424};
   _sFrontPafTuneModule tune{0, 84720, 3260, 1000, 200, 500, 70, 50, 80, 456, 342};
-  _sPafTuneRoi main{}, multi{};
+  _sPafTuneRoi main = pdaftest::BusyFrameTuning(), multi = pdaftest::BusyFrameTuning();
   FrontModule() {
-    for (_sPafTuneRoi* t : {&main, &multi}) {
-      t->word[pdafcore::kMultiFrameEnable] = 1;
-      t->word[pdafcore::kTwoFrameGainStart] = 100;
-      t->word[pdafcore::kTwoFrameGainSpan] = 400;
-      t->word[pdafcore::kKalmanEnable] = 1;
-      t->word[pdafcore::kKalmanSpan] = 4;
-      t->word[pdafcore::kGoalLimit0] = 10;
-      t->word[pdafcore::kResidueLimit] = 500;
-      t->word[pdafcore::kDispDiffLimit] = 500;
-    }
     Front_InitializePdafModuleMain(blob.bytes.data(), 120, 320, 0, &tune, &main, &multi);
   }
   ~FrontModule() { Front_ProcessPafEnd(); }

@@ -220,7 +220,7 @@ void Front_ProcessAfMainWindow(const uint8_t* stats, const _sFrontPafTuneModule&
                                _sFrontAfDataMainWin& w, int kalman_reset) {
   const uint32_t id = tune.ModuleId, optional = tune.SparsePd;
   if (id == 0) ReadPafStatMainRoi(stats, optional, w);
-  else ReadPafStatMainRoi(stats, optional, w, kSparseMainStatBytes, kSparseMainStatSatOffset);
+  else ReadPafStatMainRoiSparse(stats, optional, w);
   GenerateMultiFrameMain(w, g_prev_main_win);
   CombinationMainRoi(optional, w);
   GetDispMain(id, optional, w, kFrontDispForm);
@@ -233,10 +233,14 @@ void Front_ProcessAfMainWindow(const uint8_t* stats, const _sFrontPafTuneModule&
   if (id == 0) {
     for (int i = 0; i < kUnits; ++i) goal_of_unit(i);
     CheckPeriodicPattern(w, goal_of_unit, kFrontDispForm);
+    CheckCorrGraphNoiseSparse(w);
     Front_CheckGropuDelayMainRoi(w);
   } else if (id == 1) {
     for (const int i : {kUnitCentre, kUnitWhole}) {
       auto& u = w.UnitRoi[i];
+      // No periodicity check keeps the mode here: the last frame's mode is
+      // the one the goal step adapts its margins and thresholds to.
+      u.PafModeLast = u.PafMode;
       u.Band[0].Reli >>= 3;
       u.Band[2].Reli >>= 3;
       uint32_t goal = 0;

@@ -79,7 +79,8 @@ uint32_t Front_InitializePdafModuleMain(const void* blob, int far_code, int near
   const auto* module = static_cast<const _sFrontPafTuneModule*>(tune_common);
   FrontPdafRecords& r = g_records;
   const uint32_t id = module ? module->ModuleId : 0;
-  Front_MemoryAllocationPdaf(id, &r.main, &r.lens, &r.cal, &r.tune_module, &r.tune_main, &r.multi, &r.tune_multi);
+  // Every module id gets the grid records; only module 0 takes the grid tuning.
+  Front_MemoryAllocationPdaf(0, &r.main, &r.lens, &r.cal, &r.tune_module, &r.tune_main, &r.multi, &r.tune_multi);
   Front_MultiExtensionMemoryAllocation();
   if (!module || !tune_main || !r.main || !r.lens || !r.cal || !r.tune_module || !r.tune_main) return 0;
   *r.tune_module = *module;

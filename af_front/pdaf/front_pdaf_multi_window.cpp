@@ -68,13 +68,7 @@ void Front_GetCorrDataMIPI(const uint8_t* rec, uint32_t threshold, _sPafUnitBand
   }
   const uint32_t s = static_cast<uint32_t>(std::clamp<int>(static_cast<int>(b) - 4, 0, 4));
   std::copy(v, v + kCorrPoints, words + s);
-  uint32_t best_pos = b, best = words[b];
-  const uint32_t q = threshold / 4;
-  for (uint32_t p = s | 1; p <= s + 8; p += 2) {
-    words[p] = std::max(words[p], q) - q;
-    const bool nearer = std::abs(static_cast<int>(p) - 4) < std::abs(static_cast<int>(best_pos) - 4);
-    if (words[p] < best || (words[p] == best && nearer)) best = words[p], best_pos = p;
-  }
+  const uint32_t best_pos = LowerAlternateWords(words, s | 1, s + 8, b, threshold / 4);
   std::copy(words, words + kCorrPoints, band.Corr);
   std::copy(words + kCorrPoints, words + kWords, band.QcRecord);
   band.MinIndex = static_cast<int32_t>(best_pos);

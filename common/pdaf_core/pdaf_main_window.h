@@ -49,24 +49,62 @@ void GetCorrDataMainRoi(const uint8_t* rec, Band& b) {
   b.MinIndex = rec[19];
 }
 
+// Every second word of words[first..last] lowered by q (not below 0); the
+// answer is the best minimum: position b with the value it held before the
+// lowering, replaced by a lowered word that is smaller, or as small and
+// strictly nearer to the centre shift 4. words[b] must exist.
+inline uint32_t LowerAlternateWords(uint32_t* words, uint32_t first, uint32_t last, uint32_t b, uint32_t q) {
+  uint32_t best_pos = b, best = words[b];
+  for (uint32_t p = first; p <= last; p += 2) {
+    words[p] = std::max(words[p], q) - q;
+    const bool nearer = std::abs(static_cast<int>(p) - 4) < std::abs(static_cast<int>(best_pos) - 4);
+    if (words[p] < best || (words[p] == best && nearer)) best = words[p], best_pos = p;
+  }
+  return best_pos;
+}
+
+// A sparse sensor's band record: unpacked as above, then the values at the
+// odd shifts 1, 3, 5 and 7 lowered by a quarter of `offset`, one of which
+// may take over the minimum. A minimum-index byte past the curve is kept
+// for the disparity step to refuse.
+template <class Band>
+void GetCorrDataMainRoiSparse(const uint8_t* rec, uint32_t offset, Band& b) {
+  GetCorrDataMainRoi(rec, b);
+  if (b.MinIndex < kCorrPoints) b.MinIndex = static_cast<int32_t>(LowerAlternateWords(b.Corr, 1, 7, b.MinIndex, offset / 4));
+}
+
 // Statistics of the nine ROIs: 132-byte records with bands at 0, 20
 // (sparse-PD only) and 40 and the saturation counters at 120 (a sparse
 // sensor's 72-byte records keep the bands and have the counters at 60).
 // The minimum-index byte is kept as the host sent it: the disparity step
-// refuses a band whose index lies past the nine values.
+// refuses a band whose index lies past the nine values. `decode(record,
+// roi, band)` is the band decoder.
 inline constexpr uint32_t kMainStatBytes = 132, kMainStatSatOffset = 120;
 inline constexpr uint32_t kSparseMainStatBytes = 72, kSparseMainStatSatOffset = 60;
-template <class Win>
-void ReadPafStatMainRoi(const uint8_t* stats, uint32_t sparse_pd, Win& w, uint32_t record_bytes = kMainStatBytes,
-                        uint32_t sat_offset = kMainStatSatOffset) {
+template <class Win, class Decode>
+void ReadPafStatMainRoi(const uint8_t* stats, uint32_t sparse_pd, Win& w, uint32_t record_bytes, uint32_t sat_offset,
+                        Decode decode) {
   for (int k = 0; k < kRois; ++k) {
     const uint8_t* rec = stats + record_bytes * k;
     auto& u = w.UnitRoi[k];
-    GetCorrDataMainRoi(rec, u.Band[0]);
-    if (sparse_pd == 1) GetCorrDataMainRoi(rec + 20, u.Band[1]);
-    GetCorrDataMainRoi(rec + 40, u.Band[2]);
+    decode(rec, k, u.Band[0]);
+    if (sparse_pd == 1) decode(rec + 20, k, u.Band[1]);
+    decode(rec + 40, k, u.Band[2]);
     GetPafSatCounter(rec + sat_offset, u.SatAf1, u.SatAf2);
   }
+}
+template <class Win>
+void ReadPafStatMainRoi(const uint8_t* stats, uint32_t sparse_pd, Win& w) {
+  ReadPafStatMainRoi(stats, sparse_pd, w, kMainStatBytes, kMainStatSatOffset,
+                     [](const uint8_t* rec, int, auto& band) { GetCorrDataMainRoi(rec, band); });
+}
+
+// A sparse sensor's 72-byte records, each band decoded with its ROI's pixel
+// count as the offset.
+template <class Win>
+void ReadPafStatMainRoiSparse(const uint8_t* stats, uint32_t sparse_pd, Win& w) {
+  ReadPafStatMainRoi(stats, sparse_pd, w, kSparseMainStatBytes, kSparseMainStatSatOffset,
+                     [&w](const uint8_t* rec, int k, auto& band) { GetCorrDataMainRoiSparse(rec, w.UnitSize[k], band); });
 }
 
 // Band 3 of every unit from the previous frame's window; `prev` is then this
@@ -144,15 +182,22 @@ void GetGoalMain(uint32_t sparse_pd, const LensInfo& lens, Win& w) {
   for (int i = 0; i < kUnits; ++i) GoalOfUnit(lens, sparse_pd, w, i);
 }
 
-// Local minima of one curve (in index order) and whether the curve repeats:
-// a second minimum nearly as deep as the deepest, which itself lies well
-// below the maximum.
-inline bool CheckUnitBandPeriodicity(const uint32_t* tune, const uint32_t* c, int* minima, int* count) {
+// Local minima of one curve in index order (an end counts when it lies
+// below its neighbour, the first value unless saturated); returns the count.
+inline int LocalMinima(const uint32_t* c, int* minima) {
   int n = 0;
   if (c[0] != 0xffffffffu && c[0] < c[1]) minima[n++] = 0;
   for (int j = 1; j < 8; ++j)
     if (c[j - 1] > c[j] && c[j] < c[j + 1]) minima[n++] = j;
   if (c[7] > c[8]) minima[n++] = 8;
+  return n;
+}
+
+// Local minima of one curve (in index order) and whether the curve repeats:
+// a second minimum nearly as deep as the deepest, which itself lies well
+// below the maximum.
+inline bool CheckUnitBandPeriodicity(const uint32_t* tune, const uint32_t* c, int* minima, int* count) {
+  const int n = LocalMinima(c, minima);
   *count = n;
   if (n < 2) return false;
   uint32_t min1 = 0xffffffffu, min2 = 0xffffffffu;
@@ -203,6 +248,21 @@ void CheckPeriodicPattern(Win& w, GoalOfUnitFn goal_of_unit, const DispForm& for
 template <class LensInfo, class Win>
 void CheckPeriodicPattern(uint32_t sparse_pd, const LensInfo& lens, Win& w) {
   CheckPeriodicPattern(w, [&](int i) { GoalOfUnit(lens, sparse_pd, w, i); }, kRearDispForm);
+}
+
+// A centre band 0 with two or more minima on a nearly flat curve (largest
+// value below 1.15 times the smallest) is noise, not a phase: PafMode 14,
+// reliability -14. A curve reaching 0 has no such ratio.
+template <class Win>
+void CheckCorrGraphNoiseSparse(Win& w) {
+  auto& u = w.UnitRoi[kUnitCentre];
+  const uint32_t* c = u.Band[0].Corr;
+  int minima[kCorrPoints];
+  if (LocalMinima(c, minima) < 2) return;
+  const double lo = *std::min_element(c, c + kCorrPoints), hi = *std::max_element(c, c + kCorrPoints);
+  if (lo == 0.0 || hi >= 1.15 * lo) return;
+  u.PafMode = kPafModeResidue;
+  w.Reli[kUnitCentre] = -kPafModeResidue;
 }
 
 // Exposure of the frame into the main-window record: the APEX words, the

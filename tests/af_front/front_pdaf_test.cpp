@@ -156,6 +156,21 @@ TEST(FrontPdafModule, InitAllocatesOnceAndTheEndFreesAll) {
   EXPECT_EQ(Front_PdafMultiExtension(), nullptr);
 }
 
+// Module init asks for every record whatever the module id; the grid
+// tuning is taken for module 0 only.
+TEST(FrontPdafModule, InitAllocatesTheGridForEveryModule) {
+  BlobBuilder blob(20200101, 6424);
+  _sFrontPafTuneModule tune = FrontModuleTuning();
+  tune.ModuleId = 1;
+  _sPafTuneRoi main{}, multi{};
+  EXPECT_EQ(Front_InitializePdafModuleMain(blob.bytes.data(), 120, 320, 0, &tune, &main, &multi), 1u);
+  const FrontPdafRecords& r = Front_PdafRecords();
+  ASSERT_NE(r.multi, nullptr);
+  EXPECT_NE(r.tune_multi, nullptr);
+  EXPECT_EQ(r.multi->TuneRoi, nullptr);
+  Front_ProcessPafEnd();
+}
+
 TEST(FrontPdafModule, OutOfDateBlobAnswersZero) {
   BlobBuilder blob(20151030, 6424);
   _sFrontPafTuneModule tune = FrontModuleTuning();
@@ -461,6 +476,106 @@ TEST(FrontPdafMain, MainWindowStepOnAValidModule) {
   result.Goal = 5;
   GetPafGoalRoiMainModuleMain(stats.data(), 200, &ae, &result, 1, 2, 0);
   EXPECT_EQ(result.Goal, 0);
+}
+
+// A cleared main-window record on `tune` at gain 1, its nine ROIs of
+// `pixels` pixels each.
+_sFrontAfDataMainWin& MainWindow(const _sPafTuneRoi& tune, uint32_t pixels) {
+  static _sFrontAfDataMainWin w;
+  std::memset(&w, 0, sizeof w);
+  w.TuneRoi = &tune;
+  w.Gain = 1.0;
+  for (int i = 0; i < 9; ++i) w.UnitSize[i] = pixels;
+  return w;
+}
+
+// The centre's band 0 nearly flat with two minima is noise (PafMode 14, -14
+// before the group-delay test); a deeper curve or a single minimum is not.
+TEST(FrontPdafMain, FlatCentreCurveWithTwoMinimaIsNoise) {
+  struct Case {
+    const char* name;
+    uint32_t curve[9];
+    bool noise;
+  };
+  const Case cases[] = {
+      {"two minima within 15 %", {1000, 950, 1000, 1000, 960, 1000, 1000, 1000, 1000}, true},
+      {"two minima, one deeper", {1000, 800, 1000, 1000, 960, 1000, 1000, 1000, 1000}, false},
+      {"one minimum", {1000, 990, 980, 970, 960, 970, 980, 990, 1000}, false},
+  };
+  _sPafTuneRoi tune = GoalTuning();
+  tune.word[pdafcore::kResidueLimit] = 1000000;  // no residue marks
+  const _sFrontPafTuneModule module = FrontModuleTuning();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sFrontAfDataMainWin& w = MainWindow(tune, 1600);
+    w.RoiType = 2;  // face: the centre is reported
+    std::vector<uint8_t> stats = pdaftest::MainStats(4, 4);
+    pdaftest::BandRecord(&stats[132 * 4], c.curve, 4);
+    Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
+    EXPECT_EQ(w.OutPafMode == 14, c.noise) << w.OutPafMode;
+    if (c.noise) {
+      EXPECT_EQ(w.Reli[4], -14);
+    }
+  }
+}
+
+// Sparse-sensor records: the odd shifts of each band are lowered by a
+// quarter of the ROI's pixel count and may take over the minimum (a tie
+// stays with the shift nearer the centre).
+TEST(FrontPdafMain, SparseRecordsLowerTheOddShifts) {
+  struct Case {
+    uint32_t pixels;
+    int32_t min_index;
+    uint32_t corr1, corr3;
+  };
+  // V curve 700 .. 300 .. 700 around shift 4.
+  const Case cases[] = {
+      {0, 4, 600, 400},
+      {400, 4, 500, 300},  // shift 3 ties the minimum, shift 4 is nearer the centre
+      {800, 3, 400, 200},  // shifts 3 and 5 both reach 200: the first stays
+      {4000, 3, 0, 0},     // all odd shifts reach 0: shift 3 is the nearest
+  };
+  _sPafTuneRoi tune = GoalTuning();
+  _sFrontPafTuneModule module = FrontModuleTuning();
+  module.ModuleId = 1;
+  const std::vector<uint8_t> stats = pdaftest::MainStats(4, 4, 72);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    _sFrontAfDataMainWin& w = MainWindow(tune, c.pixels);
+    Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
+    for (const int band : {0, 2}) {
+      const _sPafUnitBand& b = w.UnitRoi[0].Band[band];
+      EXPECT_EQ(b.MinIndex, c.min_index);
+      EXPECT_EQ(b.Corr[1], c.corr1);
+      EXPECT_EQ(b.Corr[3], c.corr3);
+      EXPECT_EQ(b.Corr[4], 300u);
+    }
+  }
+}
+
+// A sparse sensor's goal step adapts to the mode of the last frame: after
+// PafMode 10 the wider margin takes the same defocus in range.
+TEST(FrontPdafMain, SparseGoalFollowsTheLastFramesMode) {
+  _sPafTuneRoi tune = GoalTuning();
+  tune.word[pdafcore::kMarginInf] = 0;
+  tune.word[pdafcore::kMarginInfAfterMode10] = 100;
+  _sFrontPafTuneModule module = FrontModuleTuning();
+  module.ModuleId = 1;
+  _sFrontAfDataMainWin& w = MainWindow(tune, 1600);
+  for (int32_t& p : w.MovingLensPos) p = kLensPos;
+  // Band-0 defocus 200 for both reported units: out of range with margin 0
+  // (200 < 200 + 0 - 71 fails), in range with 100.
+  for (const int i : {4, 16}) {
+    w.UnitRoi[i].Band[0].Coef[0] = 2.0;
+    w.UnitRoi[i].Band[2].Blend = 1.0;
+  }
+  const std::vector<uint8_t> stats = pdaftest::MainStats(4, 4, 72);
+  Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
+  EXPECT_EQ(w.UnitRoi[4].PafMode, 10);
+  EXPECT_EQ(w.OutUnit, 16);
+  Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
+  EXPECT_EQ(w.UnitRoi[4].PafMode, 2);
+  EXPECT_EQ(w.UnitRoi[16].PafMode, 2);
 }
 
 // ---- multi window ------------------------------------------------------------------

@@ -71,14 +71,15 @@ inline void BandRecord(uint8_t* rec, const uint32_t* curve, uint8_t min_index, u
   rec[19] = min_index;
 }
 
-// Main-window statistics: nine 132-byte records with V curves at `center`.
-inline std::vector<uint8_t> MainStats(int center, uint8_t min_index_byte) {
-  std::vector<uint8_t> s(9 * 132);
+// Main-window statistics: nine records (132 bytes, or a sparse sensor's 72)
+// with V curves at `center` in bands 0 and 2.
+inline std::vector<uint8_t> MainStats(int center, uint8_t min_index_byte, uint32_t record_bytes = 132) {
+  std::vector<uint8_t> s(9 * record_bytes);
   uint32_t c[9];
   VCurve(c, center);
-  for (int k = 0; k < 9; ++k) {
-    BandRecord(&s[132 * k], c, min_index_byte);
-    BandRecord(&s[132 * k + 40], c, min_index_byte);
+  for (uint32_t k = 0; k < 9; ++k) {
+    BandRecord(&s[record_bytes * k], c, min_index_byte);
+    BandRecord(&s[record_bytes * k + 40], c, min_index_byte);
   }
   return s;
 }
@@ -107,6 +108,22 @@ inline std::vector<uint8_t> QcStats(int windows, int center, uint8_t first_flag,
     s[40 * w + 38] = min_index_byte;
   }
   return s;
+}
+
+// ROI tuning of a busy frame: the two-frame band (from gain 1, over a gain
+// span of 4) and the Kalman filter (span 4) on, goal limit 10, residue
+// limit 500, disparity difference limit 0.5.
+inline _sPafTuneRoi BusyFrameTuning() {
+  _sPafTuneRoi t{};
+  t.word[pdafcore::kMultiFrameEnable] = 1;
+  t.word[pdafcore::kTwoFrameGainStart] = 100;
+  t.word[pdafcore::kTwoFrameGainSpan] = 400;
+  t.word[pdafcore::kKalmanEnable] = 1;
+  t.word[pdafcore::kKalmanSpan] = 4;
+  t.word[pdafcore::kGoalLimit0] = 10;
+  t.word[pdafcore::kResidueLimit] = 500;
+  t.word[pdafcore::kDispDiffLimit] = 500;
+  return t;
 }
 
 }  // namespace pdaftest
