@@ -18,9 +18,6 @@ struct ErrorLatch {
 };
 ErrorLatch g_error_latch, g_error_latch_org;
 
-// Slow-motion steps by AF mode 0..7 (other modes 2).
-constexpr int kSlowMotionSteps[8] = {3, 2, 3, 2, 2, 2, 3, 3};
-
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 int Arrive(_AfLibVariable* e, int32_t code, _AfStage next) {
@@ -84,7 +81,7 @@ int MoveToGoalPositionSmoothly(_AfLibVariable* e, int32_t goal, int32_t current,
   if (cam == 1 || e->flag_slow_motion) {
     const int c = GetEflIndex(cam, current, 2), g = GetEflIndex(cam, goal, 2);
     const _AfMode m = e->af_mode;
-    const int s = cam == 1 ? 2 : (m >= 0 && m <= 7 ? kSlowMotionSteps[m] : 2);
+    const int s = cam == 1 ? 2 : ModeSlotStep(m);
     if (std::abs(c - g) > s) return StepTowards(e, c, g, s, 2, kCdafLocusSlots - 1);
     return Arrive(e, goal, next);
   }

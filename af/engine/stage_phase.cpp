@@ -48,10 +48,8 @@ ReadyState g_ready[kAfCameraCount];
 // completes without moving it.
 constexpr int kBigGapFrames = 4;
 
-// QC forms: the lens steps per AF mode 0..7 (others 2), the direction of the
-// find-goal form and the loop count of the ready form.
-constexpr int kQcSteps[8] = {3, 2, 3, 2, 2, 2, 3, 3};
-int QcStep(_AfMode m) { return m >= 0 && m <= 7 ? kQcSteps[m] : 2; }
+// QC forms: the direction of the find-goal form and the loop count of the
+// ready form.
 int32_t g_qc_direction[kAfCameraCount];
 int32_t g_qc_ready_loops[kAfCameraCount];
 
@@ -196,8 +194,7 @@ void AfStagePhaseReadyToCapture(_AfLibVariable* e) {
       // The lens has passed a rising goal, or the goal moved by two slots or
       // more since it was saved.
       if ((cs > gs && s.direction == kReadyBelow) || std::abs(gs - ss) >= 2) {
-        const _AfMode m = e->af_mode;
-        if (m == 2 || m == 6 || m == 7) {
+        if (IsTouchMode(e->af_mode)) {
           s.call = kReadyRetake;
         } else {
           s.call = kReadyTake;
@@ -241,7 +238,7 @@ void AfStagePhaseFindGoal_QCHW(_AfLibVariable* e) {
     g_keep_phase_roi[c] = 0;
     const _AfPdafMainGoalInfoInAf live = get_g_pdaf_main_goal_info(cam);
     if (live.reliability < 100) return;
-    const int k = QcStep(mode);
+    const int k = ModeSlotStep(mode);
     const int cs = RichSlot(e, L), gs = RichSlot(e, live.goal);
     if (std::abs(gs - cs) <= k) {
       set_g_lens_position(cam, live.goal, 60310);

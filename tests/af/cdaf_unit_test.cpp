@@ -193,6 +193,27 @@ TEST(SmoothMove, NegativeGoalAndTeleSteps) {
   EXPECT_EQ(e.af_stage, AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL);
 }
 
+// The wide camera in slow motion walks the HCAF table by the step of its AF
+// mode (3 in modes 0, 2, 6, 7; 2 in the others and above 7) and arrives once
+// the goal is within that step.
+TEST(SmoothMove, SlowMotionStepsByAfMode) {
+  Booted b(0, 1);
+  _AfLibVariable& e = AfLibVarWide;
+  const auto H = [](int slot) { return GetLensPosFromEflIndex(0, slot, 2); };
+  e.flag_slow_motion = 1;
+  for (const int mode : {0, 1, 7, 9}) {
+    SCOPED_TRACE(mode);
+    const int step = mode == 0 || mode == 7 ? 3 : 2;
+    e.af_mode = static_cast<_AfMode>(mode);
+    e.af_stage = AF_STAGE_HYBRID_FIND_TENTATIVE_GOAL;
+    EXPECT_EQ(MoveToGoalPositionSmoothly(&e, H(30), H(20), AF_STAGE_HYBRID_SCAN), 0);
+    EXPECT_EQ(b.host.v.lens_position, H(20 + step));
+    EXPECT_EQ(MoveToGoalPositionSmoothly(&e, H(30), H(30 - step), AF_STAGE_HYBRID_SCAN), 1);
+    EXPECT_EQ(e.af_stage, AF_STAGE_HYBRID_SCAN);
+  }
+  e.flag_slow_motion = 0;
+}
+
 TEST(ErrorEnd, PositionFromTheRequest) {
   Booted b(0, 0);
   _AfLibVariable& e = AfLibVarWide;

@@ -176,7 +176,9 @@ TEST_P(PhaseAf, GoalThreeSlotsAwayWaitsFiveFramesThenCompletes) {
   for (int i = 0; i < 7; ++i) {
     const FrameNote& n = r.Frame();
     stages.push_back(n.stage);
-    if (n.stage == 10) EXPECT_EQ(n.commands, 0) << "frame " << i;
+    if (n.stage == 10) {
+      EXPECT_EQ(n.commands, 0) << "frame " << i;
+    }
   }
   // One frame takes the goal (its first wait), five more wait, the seventh
   // frame runs the completion.

@@ -26,6 +26,14 @@ inline bool IsSingleMode(_AfMode m) { return m == 0 || m == 2 || m == 6 || m == 
 inline bool IsStillSingleMode(_AfMode m) { return m == 0 || m == 2 || m == 6; }
 inline bool IsMovieMode(_AfMode m) { return m == 4 || m == 7; }
 inline bool IsSingleOrMovieMode(_AfMode m) { return IsSingleMode(m) || IsMovieMode(m); }
+// Touch AF modes: 2, 6 and 7.
+inline bool IsTouchMode(_AfMode m) { return m == 2 || m == 6 || m == 7; }
+// Locus slots a lens steps per frame by AF mode (0..7; other modes 2): the
+// slow-motion smooth move and the Qualcomm phase find-goal form.
+inline int ModeSlotStep(_AfMode m) {
+  constexpr int kSteps[8] = {3, 2, 3, 2, 2, 2, 3, 3};
+  return m >= 0 && m <= 7 ? kSteps[m] : 2;
+}
 
 // Stages that take a frame's statistics: 1-4 and 6-10.
 inline bool IsSearchStage(int s) { return (s >= 1 && s <= 4) || (s >= 6 && s <= 10); }
