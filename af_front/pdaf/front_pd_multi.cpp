@@ -95,9 +95,11 @@ void Front_UpdatePhaseResultToHal() {
                                     r.Reli);
   const _FrontAfPdafMultiResultFromPdaf& m = *front_g_pdaf_multi_win_result;
   auto* h = static_cast<_FrontPafHostGridResult*>(PhaseMultiResult());
-  if (!h) return;
-  afshared::WriteGridHeaderToHost(h, m.PlaneObject);
+  if (h) afshared::WriteGridHeaderToHost(h, m.PlaneObject);
+  // The simplified modes are the multi result's from here on, whether or
+  // not the host registered the grid record.
   Front_SetSelectiveFocuseResult();
+  if (!h) return;
   const bool no_map = afshared::FocusMapOff(zoom, front_g_common_pdaf_2pd_param.selected_window_num_pdaf,
                                             kFrontMainWindow, Front_GetAfStatus());
   afshared::WriteGridResultToHost(h, chip, m, no_map, front_promode_ui_result);

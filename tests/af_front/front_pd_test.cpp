@@ -427,6 +427,21 @@ TEST_F(FrontPd, HostRecordsOfTheSingleResultAndTheGrid) {
   EXPECT_EQ(flag, 1u);
 }
 
+// The host output simplifies the grid's PafModes in the multi result
+// itself, so the next window choice sees them, with or without entry 61.
+TEST_F(FrontPd, GridModesAreSimplifiedWithoutTheHostGridRecord) {
+  numerics::multi = {};
+  numerics::multi.PafMode[5] = 9;
+  numerics::multi.PafMode[6] = 3;
+  numerics::multi.PafMode[7] = 11;
+  FrontAfLib_ExecuteMainMipi();
+  host.ref()[61] = nullptr;
+  Frame(500);
+  EXPECT_EQ(Grid().PafMode[5], 2);
+  EXPECT_EQ(Grid().PafMode[6], 2);
+  EXPECT_EQ(Grid().PafMode[7], 11);
+}
+
 TEST_F(FrontPd, FocusMapFlagsOnlyBelowZoom31AwayFromTheMainWindow) {
   std::memset(front_promode_ui_result, 1, sizeof front_promode_ui_result);
   struct Case {
