@@ -37,8 +37,10 @@ void CFlashAlgorithm::GetMaxCluster(const uint16_t* pre, int32_t mode, SFlashSta
       const int32_t k = first + i + Flash::kPatchColumns * j;
       const int32_t c = static_cast<int32_t>(spot ? getSpotClusterY(pre, k) : getMultiClusterY(pre, k));
       const int32_t r = static_cast<int32_t>(spot ? getSpotClusterY(m_noFlashY, k) : getMultiClusterY(m_noFlashY, k));
-      // An equal gain never replaces an earlier cluster.
-      if ((c > r ? c - r : 0) > info->preFlashClusterY) {
+      // Gains compare with the kept cluster's gain (its luminance alone would
+      // let a dim early cluster block a brighter one); an equal gain never
+      // replaces an earlier cluster.
+      if ((c > r ? c - r : 0) > info->preFlashClusterY - info->noFlashClusterY) {
         info->preFlashClusterY = static_cast<uint16_t>(c);
         info->bestCluster = static_cast<int16_t>(k);
         info->noFlashClusterY = static_cast<uint16_t>(r);
