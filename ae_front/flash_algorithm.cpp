@@ -110,20 +110,6 @@ SFlashCondition CFlashAlgorithm::GetMainFlashExpousreFactors(const SExposureFact
   return c;
 }
 
-void CMetering::SetNonFlashEntry() {
-  const CParamKeeper* pk = CParamKeeper::GetInstance();
-  if (const SInternalStats* s = pk ? pk->GetInternalStats() : nullptr) m_flash.SetNonFlashStatistics(s->y);
-}
-
-SFlashCondition CMetering::GetPreFlashCondition() const { return m_flash.GetPreFlashCondition(); }
-
-void CMetering::FindPreFlashMaxCluster(SFlashStatisticsInfo* info) const {
-  const CParamKeeper* pk = CParamKeeper::GetInstance();
-  const SInternalStats* s = pk ? pk->GetInternalStats() : nullptr;
-  const SMeteringProperty* mp = Api::MeteringProp();
-  if (s && mp) m_flash.GetMaxCluster(s->y, mp->meteringMode, info);
-}
-
 SFlashCondition CMetering::GetMainFlashExposureFactors(const SExposureFactors* noFlash,
                                                        const SExposureFactors* preFlash, SFlashStatisticsInfo* info,
                                                        int16_t a, int16_t b) {
