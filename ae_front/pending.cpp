@@ -5,13 +5,9 @@
 
 namespace QvAe {
 
-// Pending: front metering (parameter binding of the metering stages).
-void CMetering::UpdateParameter() {}
-
-// Pending: front exposure program (external flicker and super-night helpers).
-void CExposure::ExternalReduceFlicker(int16_t*, int16_t*, bool) {}
-void CExposure::ExternalSuperNightExpDiagram(int16_t*, int16_t*) {}
-void CExposure::ExternalSuperNightExpDiagram_Tripod(int16_t*, int16_t*) {}
+// Pending: front metering (parameter binding of the metering stages); only
+// the flash algorithm's records are bound until then.
+void CMetering::UpdateParameter() { m_flash.UpdateParameter(); }
 
 // Pending: front context exposure factors (live view, still, pre-flash,
 // no-flash and debug factors).

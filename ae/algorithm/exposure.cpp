@@ -194,35 +194,7 @@ void CExposure::ExternalSuperNightExpDiagram_Tripod(int16_t* tv, int16_t* sv) {
   }
 }
 
-// ---- Real-time HDR blocks ----
-
-void CExposure::updateShortLongeApexExposure(CExposure* shortExp, CExposure* longExp) {
-  auto fill = [](SRtHdrExposure& b, const SExposureFactors& f) {
-    b.av = f.av;
-    b.tv = f.tv;
-    b.sv = f.sv;
-    b.svCapped = f.sv < 1792 ? f.sv : int16_t{1792};
-    b.sensorSv = f.sv <= 1792 ? int16_t{1024} : S16(f.sv - 768);
-    b.ev = f.ev;
-    b.targetEv = f.targetEv;
-    b.bv = f.bv;
-    b.properEv = f.properEv;
-  };
-  SRtHdrExposure& sh = m_factors.rtHdrShort;
-  SRtHdrExposure& lo = m_factors.rtHdrLong;
-  fill(sh, shortExp->m_factors);
-  fill(lo, longExp->m_factors);
-  if (sh.svCapped != lo.svCapped) {
-    SRtHdrExposure& hi = sh.svCapped > lo.svCapped ? sh : lo;
-    const SRtHdrExposure& low = sh.svCapped > lo.svCapped ? lo : sh;
-    const int16_t d = S16(hi.svCapped - low.svCapped);
-    hi.svCapped = low.svCapped;
-    hi.sensorSv = S16(hi.sensorSv + d);
-  }
-  shortExp->m_factors.rtHdrEvGap = S16(longExp->m_factors.ev - shortExp->m_factors.ev);
-  longExp->m_factors.rtHdrEvGap = S16(shortExp->m_factors.ev - longExp->m_factors.ev);
-  if (SAeDebugInfo* d = Debug()) d->rtHdrEvGap = S16(longExp->m_factors.ev - shortExp->m_factors.ev);
-}
+// ---- Real-time HDR factors ----
 
 // Factors of this exposure and, on a real-time HDR frame, of its short and
 // long partners (which otherwise take this one's) along program `index`.

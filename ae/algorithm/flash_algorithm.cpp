@@ -1,6 +1,5 @@
-// Flash algorithm: the pre-flash condition, the no-flash patch plane, the
-// cluster the pre-flash brightened most and the flicker-safe main-flash
-// exposure.
+// Flash algorithm of the rear AE library: the cluster the pre-flash
+// brightened most, the flash equations and the main-flash exposure.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -9,20 +8,13 @@
 #include "ae_core/curve.h"
 #include "ae_core/flash_core.h"
 #include "metering.h"
+#include "shared/flash_binding.h"
 
 namespace QvAe {
 
 namespace {
 
-// Current sensor's records, bound by CFlashAlgorithm::UpdateParameter.
-const SAeSceneArea* s_psFlashScene = nullptr;
-const SExposureProperty* s_psFlashExposure = nullptr;
-SAeDebugInfo* s_psFlashDebug = nullptr;
-
 constexpr int16_t kNoGain = 32512;
-
-// Flash scalar k of the scene area (0 without one).
-int16_t FlashScalar(int k) { return s_psFlashScene ? s_psFlashScene->decision[k] : 0; }
 
 }  // namespace
 
@@ -33,19 +25,6 @@ void CFlashAlgorithm::UpdateParameter() {
   CContext* c = CContext::GetInstance();
   s_psFlashDebug = c ? c->CurrentDebugInfo() : nullptr;
 }
-
-SFlashCondition CFlashAlgorithm::GetPreFlashCondition() const {
-  SFlashCondition c{};
-  c.intensity = FlashScalar(1);
-  return c;
-}
-
-void CFlashAlgorithm::SetNonFlashStatistics(const uint16_t* y) {
-  if (y != nullptr) std::memcpy(m_noFlashY, y, sizeof m_noFlashY);
-}
-
-uint32_t CFlashAlgorithm::getSpotClusterY(const uint16_t* y, int32_t k) { return Flash::SpotClusterY(y, k); }
-uint32_t CFlashAlgorithm::getMultiClusterY(const uint16_t* y, int32_t k) { return Flash::MultiClusterY(y, k); }
 
 void CFlashAlgorithm::GetMaxCluster(const uint16_t* y, int32_t mode, SFlashStatisticsInfo* info) const {
   if (y == nullptr || info == nullptr) return;
@@ -97,15 +76,6 @@ void CAlgorithm::GetFlashStatisticsInfo(SFlashStatisticsInfo* info) const {
                              m_filtMinLogY,    m_filtMaxLogY,   m_filtMinLogRG,  m_filtMaxLogRG};
   std::memcpy(info->colourRun, first, sizeof first);
   std::memcpy(info->extremesRun, second, sizeof second);
-}
-
-void CFlashAlgorithm::calcExposureReduceFlicker(SFlashCondition* c) const {
-  if (c == nullptr || s_psFlashScene == nullptr || s_psFlashExposure == nullptr) return;
-  const int32_t mode = s_psFlashExposure->flickerMode;
-  if (mode != 1 && mode != 2) return;
-  const SS16Table& t = mode == 1 ? s_psFlashScene->flicker50 : s_psFlashScene->flicker60;
-  Flash::StepToFlickerSafe(t.data, t.count, &c->tv, &c->sv);
-  Flash::StepToFlickerSafe(t.data, t.count, &c->tv2, &c->sv2);
 }
 
 namespace {

@@ -331,14 +331,6 @@ int16_t CMetering::GetDeltaEvPanorama(int16_t lv) {
   return d;
 }
 
-void CMetering::SetNonFlashEntry() {
-  if (Bound()) m_flash.SetNonFlashStatistics(m_psInternalStats->y);
-}
-SFlashCondition CMetering::GetPreFlashCondition() { return m_flash.GetPreFlashCondition(); }
-void CMetering::FindPreFlashMaxCluster(SFlashStatisticsInfo* info) {
-  if (Bound()) m_flash.GetMaxCluster(m_psInternalStats->y, m_psMeteringProperty->meteringMode, info);
-}
-
 namespace {
 
 // Main-flash EV term by the pre-flash gain, real-time HDR and other frames.

@@ -119,8 +119,8 @@ class CMetering {
   int16_t GetDeltaEvPanorama(int16_t lv);
 
   void SetNonFlashEntry();
-  SFlashCondition GetPreFlashCondition();
-  void FindPreFlashMaxCluster(SFlashStatisticsInfo* info);
+  SFlashCondition GetPreFlashCondition() const;
+  void FindPreFlashMaxCluster(SFlashStatisticsInfo* info) const;
   SFlashCondition GetMainFlashExposureFactors(const SExposureFactors* noFlash,
                                               const SExposureFactors* preFlash,
                                               const SFlashStatisticsInfo* statistics);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ae_core/frame_buffer.h"
 #include "ae_records.h"
 #include "ae_tuning.h"
 #include "state_ids.h"
@@ -35,6 +36,8 @@ struct SFlashStatisticsInfo {
 static_assert(sizeof(SFlashStatisticsInfo) == 20);
 static_assert(offsetof(SFlashStatisticsInfo, bestCluster) == 16);
 
+class CEvProgram;
+
 // Exposure object: one role's factors and flash condition.
 class CExposure {
  public:
@@ -54,16 +57,51 @@ class CExposure {
   };
   // Value types the objects compute for.
   enum eType : int32_t { kTypeLiveview = 0, kTypeStill = 3, kTypePreFlash = 4, kTypeNoFlash = 5 };
+  // Low-light capture code handed to the host (its meaning lies there).
+  enum eLlsMeta : int32_t {};
 
   void SetExposureType(int32_t type) {
     m_eType = type;
     m_flashCondition = SFlashCondition{};
   }
   void SetFlashCondition(const SFlashCondition& c) { m_flashCondition = c; }
-  // Host helpers on a Tv and Sv pair.
-  static void ExternalReduceFlicker(int16_t* tv, int16_t* sv, bool flag);
+  void SetTargetEv(int16_t ev);
+  void SetProperEv(int16_t ev);
+  void SetProperEvForWb(int16_t ev);
+
+  // Rewrites the program for the exposure mode, then takes the factors of
+  // the target EV along it.
+  void calcExposureFactors(CEvProgram* program, int16_t previousAv);
+  // Factors of the live view (types 0, 4 and 5) along program table 0.
+  SExposureFactors* CalcLiveviewExposureFactors();
+  SExposureFactors* CalcFlashExposureFactors();
+  SExposureFactors* CalcHdrFlashExposureFactors(CExposure* shortExp, CExposure* longExp);
+  // Main, short and long factors; this object is the main one.
+  SExposureFactors* CalcRtHdrLiveviewExposureFactors(CExposure* shortExp, CExposure* longExp);
+  SExposureFactors* CalcRtHdrStillExposureFactors(CExposure* shortExp, CExposure* longExp, int32_t type);
+  SExposureFactors* CalcRtHdrDebugExposureFactors(CExposure* shortExp, CExposure* longExp, int32_t type);
+  void updateShortLongeApexExposure(CExposure* shortExp, CExposure* longExp);
+  // The EV the live-view program reaches for a target and proper EV.
+  static int16_t ClipLiveviewEv(int32_t type, int16_t target, int16_t proper);
+  // Frame-rate limit: Tv no longer than the limit Tv.
+  void reduceFpsRange();
+  // Flicker-safe shutter step, gain making up the difference.
+  void reduceFlicker();
+  // Host helpers on a Tv and Sv pair; a null pointer does nothing.
+  static void ExternalReduceFlicker(int16_t* tv, int16_t* sv, bool hold);
   static void ExternalSuperNightExpDiagram(int16_t* tv, int16_t* sv);
   static void ExternalSuperNightExpDiagram_Tripod(int16_t* tv, int16_t* sv);
+
+  // Capture flags of the live-view factors.
+  bool calcIsNeedFlash();
+  void updateIsNeedFlash();
+  void updateIsNeedLls(const CExposure& live);
+  void updateIsNeedHdr();
+  void updateAfdConverged();
+  void updateIsSceneDetectionInfo();
+  void applyIsNeedHdrSmoothFilter(SExposureFactors* factors);
+  eLlsMeta calcIsNeedLlsFlag(bool autoFlash, bool superNight, int32_t unused, bool lowLight) const;
+  eLlsMeta calcIsNeedLlsForFlash(eLlsMeta code) const;
 
   int32_t m_eType;
   SExposureFactors m_factors;
@@ -71,12 +109,69 @@ class CExposure {
 };
 static_assert(sizeof(CExposure) == 160);
 
+// Library-lifetime decision flags of the capture flags and the main flash.
+struct SCaptureFlagBytes {
+  uint8_t needFlash;
+  uint8_t autoFlash;
+  uint8_t superNight;
+  uint8_t lowLight;
+  uint8_t hdrAuto;
+  uint8_t smoothedNeedHdr;
+};
+
+// Flash algorithm state: the no-flash patch plane.
+class CFlashAlgorithm {
+ public:
+  void UpdateParameter();
+  // Condition of the pre-flash: the pre-flash intensity, all else 0.
+  SFlashCondition GetPreFlashCondition() const;
+  void SetNonFlashStatistics(const uint16_t* y);
+  static uint32_t getSpotClusterY(const uint16_t* y, int32_t k);
+  static uint32_t getMultiClusterY(const uint16_t* y, int32_t k);
+  // The cluster the pre-flash brightened most, into info.
+  void GetMaxCluster(const uint16_t* pre, int32_t mode, SFlashStatisticsInfo* info) const;
+  // Both pairs of the condition moved to the flicker-safe Tv.
+  void calcExposureReduceFlicker(SFlashCondition* condition) const;
+  // Main-flash condition from the short and long proper EVs and the b curve
+  // of the main exposure's Bv; the arguments are not used.
+  SFlashCondition GetMainFlashExpousreFactors(const SExposureFactors* nf, const SExposureFactors* pf,
+                                              SFlashStatisticsInfo* info, int16_t a, int16_t b,
+                                              uint16_t target, int32_t mode) const;
+
+  uint16_t m_noFlashY[256];
+};
+
 // Metering state of the state block (the algorithm and flash-algorithm
 // states).
 class CMetering {
  public:
   // Binds the metering's cached property, entry and debug pointers.
   void UpdateParameter();
+  void SetNonFlashEntry();
+  SFlashCondition GetPreFlashCondition() const;
+  void FindPreFlashMaxCluster(SFlashStatisticsInfo* info) const;
+  SFlashCondition GetMainFlashExposureFactors(const SExposureFactors* noFlash, const SExposureFactors* preFlash,
+                                              SFlashStatisticsInfo* info, int16_t a, int16_t b);
+
+  CFlashAlgorithm m_flash;
+};
+
+// State words the exposure decisions read and keep: the EV words of the
+// short and long exposures, the metering's HDR and night words, the two
+// decision rings and the held main-flash target.
+struct SExposureWords {
+  int16_t shortProperEv;
+  int16_t longProperEv;
+  int16_t mfHdrOn;
+  int16_t llHdrOn;
+  uint8_t nightSaturated;
+  uint8_t backlitIndication;
+  int32_t shortConverged;
+  int16_t hdrAutoState[2];  // the first is the DRC strength
+  CFrameBuffer<uint8_t, 5> needFlashRing;
+  CFrameBuffer<uint8_t, 10> hdrDecisionRing;
+  int16_t mainFlashTarget;  // previous main-flash target and proper EV
+  int16_t mainFlashProper;
 };
 
 // Values of the state block that the exported entries and the context read
@@ -121,6 +216,7 @@ struct SStateValues {
   int32_t colorChartData;
   uint16_t fdPreGamma;  // 256 = 1.0
   uint16_t fdPreGain;
+  SExposureWords exposureWords;
 };
 
 // Members of the state block, padded by Reserved bytes to its size.

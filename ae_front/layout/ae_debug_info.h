@@ -12,12 +12,15 @@ struct SAeDebugInfo {
   int16_t meteringType;  // +4 metering type of the last metering
   int16_t measuredLogY;  // +6 measured luminance (log2)
   int16_t targetLogY;  // +8 target luminance (log2)
-  uint8_t reserved10[30];
+  uint8_t reserved10[24];
+  int16_t noFlashProperBv;  // +34 proper Bv of the no-flash factors at the main flash
+  uint8_t reserved36[4];
   int16_t meteringMode;  // +40 metering mode used (32 for real-time HDR)
   int16_t flickerModeInForce;  // +42 flicker reduction result
   uint8_t reserved44[6];
   int16_t faceDeltaEv;  // +50 face delta EV
-  uint8_t reserved52[40];
+  int16_t hdrHoldWord;  // +52 non-zero holds need HDR at 0 outside HDR modes
+  uint8_t reserved54[38];
   int32_t diagramFrameRate;  // +92 7, 15 or 30 under exposure diagram 47, 48 or 49
   uint8_t reserved96[24];
   int32_t exposureMode;  // +120 exposure mode last set
@@ -31,7 +34,11 @@ struct SAeDebugInfo {
   int16_t stopWord;  // +142 0 after start, 1 after stop
   int16_t exifBv;  // +144 proper EV of the still factors
   int16_t exifTv;  // +146 Tv of the still factors
-  uint8_t reserved148[60];
+  uint8_t reserved148[4];
+  int16_t rtHdrFlashDelta;  // +152 cleared by a real-time HDR main flash
+  uint8_t reserved154[2];
+  int32_t rtHdrFlashWord;  // +156 cleared by a real-time HDR main flash
+  uint8_t reserved160[48];
   int16_t rtHdrEvGap;  // +208 short/long APEX alignment
   uint8_t reserved210[6];
   int16_t factorsEvGap;  // +216 live-view and still factor value
@@ -46,7 +53,10 @@ struct SAeDebugInfo {
   uint8_t reserved470[10];
   uint16_t buildNumberLow;  // +480 low half of the library build number
   uint16_t buildNumberHigh;  // +482 high half of the library build number
-  uint8_t reserved484[96];
+  uint8_t reserved484[38];
+  int16_t mainFlashShortProperEv;  // +522 short proper EV at the main flash
+  int16_t mainFlashLift;  // +524 main-flash lift b by the Bv
+  uint8_t reserved526[54];
   int16_t faceDetectedSmoothed;  // +580 smoothed face-detected flag, scene-detection code
   int16_t facePreGamma;  // +582 face pre-gamma value
   uint8_t reserved584[26];
@@ -66,7 +76,13 @@ static_assert(offsetof(SAeDebugInfo, versionTag) == 0);
 static_assert(offsetof(SAeDebugInfo, meteringType) == 4);
 static_assert(offsetof(SAeDebugInfo, measuredLogY) == 6);
 static_assert(offsetof(SAeDebugInfo, targetLogY) == 8);
+static_assert(offsetof(SAeDebugInfo, noFlashProperBv) == 34);
 static_assert(offsetof(SAeDebugInfo, meteringMode) == 40);
+static_assert(offsetof(SAeDebugInfo, hdrHoldWord) == 52);
+static_assert(offsetof(SAeDebugInfo, rtHdrFlashDelta) == 152);
+static_assert(offsetof(SAeDebugInfo, rtHdrFlashWord) == 156);
+static_assert(offsetof(SAeDebugInfo, mainFlashShortProperEv) == 522);
+static_assert(offsetof(SAeDebugInfo, mainFlashLift) == 524);
 static_assert(offsetof(SAeDebugInfo, flickerModeInForce) == 42);
 static_assert(offsetof(SAeDebugInfo, faceDeltaEv) == 50);
 static_assert(offsetof(SAeDebugInfo, diagramFrameRate) == 92);

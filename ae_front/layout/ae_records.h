@@ -80,10 +80,11 @@ struct SExposureFactors {
   int32_t lowLightMode;
   int32_t needHdr;
   int32_t afdConverged;
-  uint8_t reserved52[12];
-  int16_t rtHdrShort[9];  // real-time-HDR short APEX copy (Tv at 66, Sv at 68)
+  int16_t rtHdrEvGap;  // the other exposure's EV minus this one's
+  uint8_t reserved54[10];
+  SRtHdrExposure rtHdrShort;  // real-time-HDR short APEX copy (Tv at 66, Sv at 68)
   uint8_t reserved82[10];
-  int16_t rtHdrLong[9];  // real-time-HDR long APEX copy (Tv at 94, Sv at 96)
+  SRtHdrExposure rtHdrLong;  // real-time-HDR long APEX copy (Tv at 94, Sv at 96)
   uint8_t reserved110[2];
   int32_t sceneDetection;
   int32_t multiFrameNightCount;  // 0, 12 or 14
@@ -98,7 +99,10 @@ static_assert(offsetof(SExposureFactors, targetEv) == 36);
 static_assert(offsetof(SExposureFactors, lowLightMode) == 40);
 static_assert(offsetof(SExposureFactors, needHdr) == 44);
 static_assert(offsetof(SExposureFactors, afdConverged) == 48);
+static_assert(offsetof(SExposureFactors, rtHdrEvGap) == 52);
 static_assert(offsetof(SExposureFactors, rtHdrShort) == 64);
+static_assert(offsetof(SExposureFactors, rtHdrShort.tv) == 66);
+static_assert(offsetof(SExposureFactors, rtHdrLong.sv) == 96);
 static_assert(offsetof(SExposureFactors, rtHdrLong) == 92);
 static_assert(offsetof(SExposureFactors, sceneDetection) == 112);
 static_assert(offsetof(SExposureFactors, multiFrameNightCount) == 116);

@@ -156,6 +156,10 @@ class CEvProgram : public SEvProgramData {
   void SetManualAv(int16_t av);
   // Lowers the Tv around an aperture step the previous frame sat on.
   void ApplyHysterisys(int16_t previousAv);
+  void SetManualSv(int16_t sv);
+  void SetManualSvTv(int16_t sv, int16_t tv);
+  // Av, Tv and Sv along the loaded points for an EV, and the range flags.
+  int32_t GetExposureFactors(SExposureFactors* f, int16_t ev) const;
 };
 static_assert(sizeof(CEvProgram) == 256);
 

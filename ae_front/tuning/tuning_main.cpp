@@ -148,14 +148,15 @@ constexpr uint16_t kEvpData[] = {
 };
 static_assert(sizeof kEvpData / sizeof kEvpData[0] == 1002);
 
-// Flicker-safe exposure times (Tv) of 1/100 s and 1/120 s steps.
+// Flicker-safe exposure times (Tv) of 1/100 s and 1/120 s steps, rising
+// (longest time first): the flicker step takes the first entry not below a Tv.
 constexpr int16_t kFlicker50[20] = {
-    1701, 1445, 1295, 1189, 1106, 1039, 982, 933, 889, 850,
-    815, 783, 754, 726, 701, 677, 654, 633, 613, 594,
+    594, 613, 633, 654, 677, 701, 726, 754, 783, 815,
+    850, 889, 933, 982, 1039, 1106, 1189, 1295, 1445, 1701,
 };
 constexpr int16_t kFlicker60[20] = {
-    1768, 1512, 1362, 1256, 1174, 1106, 1049, 1000, 957, 918,
-    883, 850, 821, 793, 768, 744, 722, 701, 681, 662,
+    662, 681, 701, 722, 744, 768, 793, 821, 850, 883,
+    918, 957, 1000, 1049, 1106, 1174, 1256, 1362, 1512, 1768,
 };
 
 // Target-luminance curves: eight (Bv, target level) points each.

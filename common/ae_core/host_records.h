@@ -46,6 +46,15 @@ struct SEvpPoint {
 };
 static_assert(sizeof(SEvpPoint) == 8);
 
+// One real-time HDR exposure inside the exposure factors.
+struct SRtHdrExposure {
+  int16_t av, tv, sv;
+  int16_t svCapped;  // Sv capped at 1792
+  int16_t sensorSv;  // 1024, or Sv - 768 above 1792
+  int16_t ev, targetEv, bv, properEv;
+};
+static_assert(sizeof(SRtHdrExposure) == 18);
+
 // 16 x 16 grids of 12-bit block means, index row x 16 + column.
 struct SInternalStats {
   uint16_t y[256];

@@ -61,12 +61,9 @@ class CExposure {
     m_flashCondition = SFlashCondition{};
   }
   void SetEvpIndex(int32_t type) { m_evpType = type; }
-  void SetTargetEv(int16_t ev) { m_factors.targetEv = ev; }
-  void SetProperEv(int16_t ev) {
-    m_factors.properEv = ev;
-    m_factors.bv = static_cast<int16_t>(ev - 1280);
-  }
-  void SetProperEvForWb(int16_t ev) { m_factors.wbBv = static_cast<int16_t>(ev - 1280); }
+  void SetTargetEv(int16_t ev);
+  void SetProperEv(int16_t ev);
+  void SetProperEvForWb(int16_t ev);
   // Rewrites the program for the exposure mode of sensor s, then takes the
   // factors of the target EV along it.
   void calcExposureFactors(CEvProgram* program, int16_t previousAv, eDualSensor s);

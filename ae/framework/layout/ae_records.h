@@ -78,15 +78,6 @@ static_assert(offsetof(SAeEntry, rtHdrLongLumaHist) == 368);
 static_assert(offsetof(SAeEntry, aiSceneId) == 376);
 static_assert(offsetof(SAeEntry, motionIndicator) == 400);
 
-// One real-time HDR exposure inside the factors.
-struct SRtHdrExposure {
-  int16_t av, tv, sv;
-  int16_t svCapped;  // Sv capped at 1792
-  int16_t sensorSv;  // 1024, or Sv - 768 above 1792
-  int16_t ev, targetEv, bv, properEv;
-};
-static_assert(sizeof(SRtHdrExposure) == 18);
-
 // Exposure returned for an EV; APEX values in 1/256 EV.
 struct SExposureFactors {
   int32_t over;   // EV above the program's last point
