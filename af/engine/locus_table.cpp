@@ -111,7 +111,9 @@ int GetEflIndex(int cam, int lens_code, int table) {
       return std::abs(lens_code - t.data[i - 1]) < std::abs(t.data[i] - lens_code) ? i - 1 : i;
     }
   }
-  // Past the last slot's code: the nearest slot is the last one.
+  // Past the last slot's code the nearest slot is the last one. Slot 0 would
+  // be the far end: callers compare slots as distances and would move a
+  // macro-end aim to infinity.
   return t.slots - 1;
 }
 

@@ -14,10 +14,10 @@
 
 namespace {
 
-// Module state shared across boots: the previous frame's window (one copy
-// for both cameras), the Kalman histories and the first-frame flags per
-// module id.
-_sAfDataMainWin g_prev_main_win;
+// Module state shared across boots: what the two-frame band keeps of the
+// previous frame's window (one copy for both cameras), the Kalman histories
+// and the first-frame flags per module id.
+pdafcore::PrevMainWin g_prev_main_win;
 pdafcore::MainKalmanState g_main_kalman[kPdafModuleIds] = {{0, 1, {}, {}, {}, {}}, {0, 1, {}, {}, {}, {}}};
 bool g_first_frame_done[kPdafModuleIds];
 

@@ -17,13 +17,7 @@ namespace {
 
 // Module state shared by both cameras and kept across boots. Of the
 // previous frame only the band-0 curves feed the two-frame band.
-struct PrevBand0 {
-  struct {
-    uint32_t Corr[pdafcore::kCorrPoints];
-    int32_t MinIndex;
-  } Band[1];
-};
-PrevBand0 g_prev_multi_win[kMultiCells];
+pdafcore::PrevBand0 g_prev_multi_win[kMultiCells];
 int32_t g_prev_mode_wrn[kMultiCells], g_prev_mode_qc[kMultiCells];
 pdafcore::MultiKalmanState<kMultiCells> g_multi_kalman;
 pdafcore::MultiStabilityState g_multi_stability;
@@ -38,10 +32,7 @@ void ProcessAfMultiWindow(const uint8_t* stats, const _sLensInfo& lens, _sAfData
   if (m.TuneRoi->word[pdafcore::kMultiFrameEnable] != 0) {
     pdafcore::ForEachWindow<kMultiCols>(
         m, [&](int, int, int i) { pdafcore::GenerateMultiFrameData(g_prev_multi_win[i], m.Win[i]); });
-    for (int i = 0; i < kMultiCells; ++i) {
-      std::memcpy(g_prev_multi_win[i].Band[0].Corr, m.Win[i].Band[0].Corr, sizeof m.Win[i].Band[0].Corr);
-      g_prev_multi_win[i].Band[0].MinIndex = m.Win[i].Band[0].MinIndex;
-    }
+    for (int i = 0; i < kMultiCells; ++i) pdafcore::KeepBand0(g_prev_multi_win[i], m.Win[i]);
   }
   pdafcore::GetDispMulti<kMultiCols>(m);
   pdafcore::GetGoalMulti<kMultiCols>(lens, g_prev_mode_wrn, m);

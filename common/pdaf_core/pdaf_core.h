@@ -353,6 +353,20 @@ void GenerateMultiFrameData(const Prev& prev, Unit& unit) {
   b3.Coef[1] = b0.Coef[1];
 }
 
+// What the two-frame band reads of a unit's previous frame: its band-0
+// curve and minimum index. `KeepBand0` stores them for the next frame.
+struct PrevBand0 {
+  struct {
+    uint32_t Corr[kCorrPoints];
+    int32_t MinIndex;
+  } Band[1];
+};
+template <class Prev, class Unit>
+void KeepBand0(Prev& prev, const Unit& u) {
+  for (int j = 0; j < kCorrPoints; ++j) prev.Band[0].Corr[j] = u.Band[0].Corr[j];
+  prev.Band[0].MinIndex = u.Band[0].MinIndex;
+}
+
 // ---- defocus conversions (lens codes) -----------------------------------------
 
 template <class Band>

@@ -107,17 +107,21 @@ void ReadPafStatMainRoiSparse(const uint8_t* stats, uint32_t sparse_pd, Win& w) 
                      [&w](const uint8_t* rec, int k, auto& band) { GetCorrDataMainRoiSparse(rec, w.UnitSize[k], band); });
 }
 
-// Band 3 of every unit from the previous frame's window; `prev` is then this
-// frame's copy.
-template <class Win>
-void GenerateMultiFrameMain(Win& w, Win& prev) {
+// Band 3 of every unit from the previous frame's window; `prev` then keeps
+// what the next frame reads of this one (band 0 of the first `kRois` units).
+// It is a `PrevMainWin` or a whole window record.
+struct PrevMainWin {
+  PrevBand0 UnitRoi[kRois];
+};
+template <class Win, class Prev>
+void GenerateMultiFrameMain(Win& w, Prev& prev) {
   if (w.TuneRoi->word[kMultiFrameEnable] == 0) return;
   for (int k = 0; k < kRois; ++k) GenerateMultiFrameData(prev.UnitRoi[k], w.UnitRoi[k]);
   for (int k = kRois; k < kUnits; ++k) {
     w.UnitRoi[k].Band[3].Coef[0] = w.UnitRoi[k].Band[0].Coef[0];
     w.UnitRoi[k].Band[3].Coef[1] = w.UnitRoi[k].Band[0].Coef[1];
   }
-  prev = w;
+  for (int k = 0; k < kRois; ++k) KeepBand0(prev.UnitRoi[k], w.UnitRoi[k]);
 }
 
 // Saturating sum of three bands' curves and its minimum index.

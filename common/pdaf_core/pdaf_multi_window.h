@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "pdaf_core/pdaf_main_window.h"
@@ -171,7 +172,10 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
   uint32_t curve[cells][kCorrPoints];
   uint64_t row_sum[cells][kCorrPoints];
   int32_t index[cells];
-  bool row_same[cells];
+  // The minimum index a cell's row of three shares, or a value no index
+  // takes when the row mixes indices.
+  int64_t row_index[cells];
+  constexpr int64_t kMixedRow = std::numeric_limits<int64_t>::min();
   for (int b = 0; b < 3; ++b) {
     ForEachWindow<Cols>(m, [&](int, int, int i) {
       const auto& band = m.Win[i].Band[b];
@@ -183,38 +187,38 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
       const bool has_left = c > 0, has_right = c + 1 < nx;
       const uint32_t* left = has_left ? curve[i - 1] : kZeroCurve;
       const uint32_t* right = has_right ? curve[i + 1] : kZeroCurve;
-      row_same[i] = (!has_left || index[i - 1] == index[i]) && (!has_right || index[i + 1] == index[i]);
-      if (!row_same[i]) return;  // only whole matching rows are summed this way
+      const bool same = (!has_left || index[i - 1] == index[i]) && (!has_right || index[i + 1] == index[i]);
+      row_index[i] = same ? index[i] : kMixedRow;
+      if (!same) return;  // only whole matching rows are summed this way
       for (int s = 0; s < kCorrPoints; ++s)
         row_sum[i][s] = static_cast<uint64_t>(left[s]) + curve[i][s] + right[s];
     });
     ForEachWindow<Cols>(m, [&](int r, int c, int i) {
       const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, ny - 1);
       const int width = 1 + (c > 0) + (c + 1 < nx);
-      bool all = true;
-      for (int rr = r0; rr <= r1; ++rr) {
-        const int j = rr * Cols + c;
-        all &= row_same[j] && index[j] == index[i];
-      }
+      // A missing row above or below stands in by the cell's own row.
+      const int up_cell = r > r0 ? i - Cols : i, down_cell = r < r1 ? i + Cols : i;
+      const int64_t own_index = index[i];
+      const bool all = (row_index[up_cell] == own_index) & (row_index[i] == own_index) &
+                       (row_index[down_cell] == own_index);
       uint64_t sum[kCorrPoints];
       int n = 0;
       if (all) {
         n = width * (r1 - r0 + 1);
-        const uint64_t* up = r > r0 ? row_sum[i - Cols] : kZeroSum;
-        const uint64_t* down = r < r1 ? row_sum[i + Cols] : kZeroSum;
+        const uint64_t* up = r > r0 ? row_sum[up_cell] : kZeroSum;
+        const uint64_t* down = r < r1 ? row_sum[down_cell] : kZeroSum;
         for (int s = 0; s < kCorrPoints; ++s) sum[s] = up[s] + row_sum[i][s] + down[s];
       } else {
-        const uint32_t* match[9];
+        // Each matching neighbour adds its whole curve: the fixed nine-value
+        // loop unrolls, where a loop over a varying count of matches would not.
+        std::memset(sum, 0, sizeof sum);
+        const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, nx - 1);
         for (int rr = r0; rr <= r1; ++rr)
-          for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, nx - 1); ++cc) {
-            const int j = rr * Cols + cc;
-            if (index[j] == index[i]) match[n++] = curve[j];
+          for (int j = rr * Cols + c0; j <= rr * Cols + c1; ++j) {
+            if (index[j] != index[i]) continue;
+            ++n;
+            for (int s = 0; s < kCorrPoints; ++s) sum[s] += curve[j][s];
           }
-        for (int s = 0; s < kCorrPoints; ++s) {
-          uint64_t t = 0;
-          for (int e = 0; e < n; ++e) t += match[e][s];
-          sum[s] = t;
-        }
       }
       // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
       // equals saturating every addition.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "af_internal.h"
@@ -74,6 +75,46 @@ TEST(PdafMainWindow, BandUnpackAndCombination) {
   EXPECT_EQ(sum.Corr[0], 0xffffffffu);
   EXPECT_EQ(sum.Corr[2], 15u);
   EXPECT_EQ(sum.MinIndex, 2);
+}
+
+// The two-frame band over several frames, keeping only what it reads of the
+// previous frame, against keeping the previous frame's whole window: random
+// band-0 curves and minimum indices, and band-3 indices that are sometimes -1
+// (an inconsistent two-frame minimum).
+TEST(PdafMainWindow, TwoFrameBandKeepsWhatItReads) {
+  std::mt19937 rng(5);
+  static _sPafTuneRoi tune{};
+  tune.word[pdafcore::kMultiFrameEnable] = 1;
+  auto w = std::make_unique<_sAfDataMainWin>(), want = std::make_unique<_sAfDataMainWin>(),
+       whole_prev = std::make_unique<_sAfDataMainWin>();
+  pdafcore::PrevMainWin prev{};
+  w->TuneRoi = &tune;
+  for (int frame = 0; frame < 6; ++frame) {
+    for (auto& u : w->UnitRoi) {
+      for (uint32_t& v : u.Band[0].Corr) v = rng() % (frame < 3 ? 1000u : 0x80000000u);
+      u.Band[0].MinIndex = static_cast<int32_t>(rng() % 9);
+      u.Band[3].MinIndex = rng() % 2 == 0 ? -1 : 4;
+      u.Band[0].Coef[0] = static_cast<double>(rng() % 100);
+      u.Band[0].Coef[1] = static_cast<double>(rng() % 100);
+    }
+    *want = *w;
+    for (int k = 0; k < pdafcore::kRois; ++k)
+      pdafcore::GenerateMultiFrameData(whole_prev->UnitRoi[k], want->UnitRoi[k]);
+    for (int k = pdafcore::kRois; k < pdafcore::kUnits; ++k) {
+      want->UnitRoi[k].Band[3].Coef[0] = want->UnitRoi[k].Band[0].Coef[0];
+      want->UnitRoi[k].Band[3].Coef[1] = want->UnitRoi[k].Band[0].Coef[1];
+    }
+    *whole_prev = *want;
+    pdafcore::GenerateMultiFrameMain(*w, prev);
+    for (int k = 0; k < pdafcore::kUnits; ++k) {
+      const auto &got = w->UnitRoi[k].Band[3], &ref = want->UnitRoi[k].Band[3];
+      SCOPED_TRACE(testing::Message() << "frame " << frame << " unit " << k);
+      EXPECT_EQ(std::memcmp(got.Corr, ref.Corr, sizeof got.Corr), 0);
+      EXPECT_EQ(got.MinIndex, ref.MinIndex);
+      EXPECT_EQ(got.Coef[0], ref.Coef[0]);
+      EXPECT_EQ(got.Coef[1], ref.Coef[1]);
+    }
+  }
 }
 
 TEST(PdafMainWindow, Periodicity) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -58,49 +59,58 @@ TEST(MultiExtension, NeighboursOfTheSameMinimum) {
 
 // The extension against a plain evaluation of its rule (every matching
 // neighbour summed with saturation, divided by sqrt(n), rounded half up) on
-// random grids: full and partial grids, few minimum indices so that
-// neighbourhoods mix, and curves up to the 32-bit limit so that sums saturate.
+// random grids: full and partial grids, curves up to the 32-bit limit so that
+// sums saturate, and minimum-index patterns that mix neighbourhoods (random
+// among three, including the refused -1 and 9), split them into column
+// stripes or a checkerboard, or leave them whole.
 TEST(MultiExtension, MatchesThePlainNeighbourSum) {
   std::mt19937 rng(17);
   const uint32_t sizes[][2] = {{13, 9}, {9, 5}, {1, 1}, {13, 1}, {2, 7}};
+  const std::function<int32_t(int, std::mt19937&)> patterns[] = {
+      [](int, std::mt19937& g) { return static_cast<int32_t>(g() % 3); },
+      [](int, std::mt19937& g) { return static_cast<int32_t>(g() % 3) * 5 - 1; },
+      [](int i, std::mt19937&) { return i % 13 % 3 == 0 ? 5 : 4; },
+      [](int i, std::mt19937&) { return (i % 13 + i / 13) % 2 == 0 ? 3 : 4; },
+      [](int, std::mt19937&) { return 4; }};
   for (const auto& size : sizes)
-    for (const uint32_t limit : {1000u, 0xffffffffu})
-      for (const uint32_t k : {1024u, 1023u, 700u, 1u}) {
-        const int nx = static_cast<int>(size[0]), ny = static_cast<int>(size[1]);
-        Grid g(size[0], size[1]);
-        for (int i = 0; i < kMultiCells; ++i)
-          for (auto& band : g.m->Win[i].Band) {
-            band.MinIndex = static_cast<int32_t>(rng() % 3);
-            for (uint32_t& v : band.Corr) v = static_cast<uint32_t>(rng() % (uint64_t{limit} + 1));
-          }
-        auto want = std::make_unique<_sAfDataMultiWin>(*g.m);
-        for (int r = 0; r < ny; ++r)
-          for (int c = 0; c < nx; ++c)
-            for (int b = 0; b < 3; ++b) {
-              const auto& own = g.m->Win[r * 13 + c].Band[b];
-              for (int s = 0; s < pdafcore::kCorrPoints; ++s) {
-                uint32_t sum = 0;
-                int n = 0;
-                for (int rr = r - 1; rr <= r + 1; ++rr)
-                  for (int cc = c - 1; cc <= c + 1; ++cc) {
-                    if (rr < 0 || rr >= ny || cc < 0 || cc >= nx) continue;
-                    const auto& nb = g.m->Win[rr * 13 + cc].Band[b];
-                    if (nb.MinIndex != own.MinIndex) continue;
-                    ++n;
-                    sum = nb.Corr[s] > 0xffffffffu - sum ? 0xffffffffu : sum + nb.Corr[s];
-                  }
-                const auto ext = static_cast<uint32_t>(sum / std::sqrt(static_cast<double>(n)) + 0.5);
-                want->Win[r * 13 + c].Band[b].Corr[s] = static_cast<uint32_t>(
-                    (uint64_t{own.Corr[s]} * (1024 - k) + uint64_t{ext} * k) >> 10);
-              }
+    for (const auto& pattern : patterns)
+        for (const uint32_t limit : {1000u, 0xffffffffu})
+        for (const uint32_t k : {1024u, 1023u, 700u, 1u}) {
+          const int nx = static_cast<int>(size[0]), ny = static_cast<int>(size[1]);
+          Grid g(size[0], size[1]);
+          for (int i = 0; i < kMultiCells; ++i)
+            for (auto& band : g.m->Win[i].Band) {
+              band.MinIndex = pattern(i, rng);
+              for (uint32_t& v : band.Corr) v = static_cast<uint32_t>(rng() % (uint64_t{limit} + 1));
             }
-        pdafcore::ExtensionAreaMulti<13>(*g.m, k, *g.ext);
-        for (int i = 0; i < kMultiCells; ++i)
-          for (int b = 0; b < 3; ++b)
-            for (int s = 0; s < pdafcore::kCorrPoints; ++s)
-              ASSERT_EQ(g.m->Win[i].Band[b].Corr[s], want->Win[i].Band[b].Corr[s])
-                  << nx << "x" << ny << " limit " << limit << " k " << k << " cell " << i << " band " << b;
-      }
+          auto want = std::make_unique<_sAfDataMultiWin>(*g.m);
+          for (int r = 0; r < ny; ++r)
+            for (int c = 0; c < nx; ++c)
+              for (int b = 0; b < 3; ++b) {
+                const auto& own = g.m->Win[r * 13 + c].Band[b];
+                for (int s = 0; s < pdafcore::kCorrPoints; ++s) {
+                  uint32_t sum = 0;
+                  int n = 0;
+                  for (int rr = r - 1; rr <= r + 1; ++rr)
+                    for (int cc = c - 1; cc <= c + 1; ++cc) {
+                      if (rr < 0 || rr >= ny || cc < 0 || cc >= nx) continue;
+                      const auto& nb = g.m->Win[rr * 13 + cc].Band[b];
+                      if (nb.MinIndex != own.MinIndex) continue;
+                      ++n;
+                      sum = nb.Corr[s] > 0xffffffffu - sum ? 0xffffffffu : sum + nb.Corr[s];
+                    }
+                  const auto ext = static_cast<uint32_t>(sum / std::sqrt(static_cast<double>(n)) + 0.5);
+                  want->Win[r * 13 + c].Band[b].Corr[s] = static_cast<uint32_t>(
+                      (uint64_t{own.Corr[s]} * (1024 - k) + uint64_t{ext} * k) >> 10);
+                }
+              }
+          pdafcore::ExtensionAreaMulti<13>(*g.m, k, *g.ext);
+          for (int i = 0; i < kMultiCells; ++i)
+            for (int b = 0; b < 3; ++b)
+              for (int s = 0; s < pdafcore::kCorrPoints; ++s)
+                ASSERT_EQ(g.m->Win[i].Band[b].Corr[s], want->Win[i].Band[b].Corr[s])
+                    << nx << "x" << ny << " limit " << limit << " k " << k << " cell " << i << " band " << b;
+        }
 }
 
 // The extension's quotient against the plain double expression
