@@ -3,8 +3,6 @@
 // drives frames over a focus scene on both platforms.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "host/front_af_host.h"
@@ -51,7 +49,6 @@ struct Camera {
       if (c.slot == 1) moves.push_back(static_cast<int>(c.args[1]));
     }
     statuses.push_back(host.v.af_status);
-    if (getenv("TRACE")) { fprintf(stderr, "st %d lens %d moves", host.v.af_status, scene.LensCode()); for (int m : moves) fprintf(stderr, " %d", m); fprintf(stderr, "\n"); }
     return moves;
   }
   FrontAfLibrary lib;
@@ -216,28 +213,25 @@ TEST_P(FrontEngine, DarkContinuousAfWithAFaceGoesToFixedFocus) {
   }
 }
 
-TEST_P(FrontEngine, BacklitContinuousAfWaitsFourFrames) {
-  struct Case {
-    int backlit_frames;
-    bool held;
-  } cases[] = {{4, false}, {8, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.backlit_frames);
-    Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
-    cam.Start(1);
-    for (int f = 0; f < 3; ++f) cam.Frame();
-    cam.host.v.backlit = 1;
-    cam.Frame();  // the ROI-setting delay
-    int first_search = -1;
-    for (int f = 1; f <= 12; ++f) {
-      if (f > c.backlit_frames) cam.host.v.backlit = 0;
-      cam.Frame();
-      if (first_search < 0 && cam.host.v.af_status == 2) first_search = f;
-    }
-    // Held backlit: the fifth frame goes on; released after four: the fifth goes on too.
-    EXPECT_EQ(first_search, 5);
+// First frame at which continuous AF runs its stage again (the scene-stable
+// stage reports status 1) when the scene is backlit for `backlit_frames`.
+int FirstActiveFrame(uint32_t chip, int backlit_frames) {
+  Camera cam(chip, {FvCurve::kV, 171, 1000000, 200});
+  cam.Start(1);
+  for (int f = 0; f < 3; ++f) cam.Frame();  // the AP filter start-up delay
+  cam.Frame();                              // the ROI-setting delay
+  cam.host.v.backlit = 1;
+  for (int f = 1; f <= 12; ++f) {
+    if (f > backlit_frames) cam.host.v.backlit = 0;
+    cam.Frame();
+    if (cam.host.v.af_status != 0) return f;
   }
+  return -1;
 }
+
+TEST_P(FrontEngine, BacklitForFourFramesThenOffResumesAtOnce) { EXPECT_EQ(FirstActiveFrame(GetParam(), 4), 5); }
+TEST_P(FrontEngine, BacklitHeldGoesOnFromTheFifthFrame) { EXPECT_EQ(FirstActiveFrame(GetParam(), 100), 5); }
+TEST_P(FrontEngine, BacklitForThreeFramesResumesOnTheFourth) { EXPECT_EQ(FirstActiveFrame(GetParam(), 3), 4); }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, FrontEngine, ::testing::Values(0u, 1u),
                          [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param == 0 ? "Wrn" : "QC"; });
