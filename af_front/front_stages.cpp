@@ -135,12 +135,215 @@ void Front_AfStageReadyToAf(_FrontAfLibVariable* p) {
 
 // ---- phase search -------------------------------------------------------------------
 
-// Pending: the phase find-goal stage; nothing moves.
-void Front_AfStagePhaseFindGoal(_FrontAfLibVariable*) {}
-// Pending: the phase ready-to-capture stage; nothing moves.
-void Front_AfStagePhaseReadyToCapture(_FrontAfLibVariable*) {}
-// Pending: the phase maintenance; the stage handler runs every frame.
-bool Front_MaintenancePhaseAf(_FrontAfLibVariable*) { return true; }
+namespace {
+
+// Two-frame guard of the phase stages: the first frame waits, the second
+// takes the goal it starts from, later frames wait while the goal moves.
+struct PhaseGuard {
+  int32_t calls;
+  int32_t first_goal;
+  int32_t direction;  // 1: the lens was below the first goal, 2: not, 0: reset
+  int32_t tries;      // ready-to-capture only
+};
+PhaseGuard g_find_guard{}, g_ready_guard{};
+
+struct MovieGoal {
+  _AfPdafMainGoalInfoInAf latched;
+  bool latch;
+  int32_t count;
+  int32_t history[6];
+} g_movie_goal{};
+int32_t g_preview_arrival = 0;
+
+int Efl(int code) { return Front_GetEflIndex(code, 3); }
+
+// Returns true when the frame ends in the guard.
+bool PhaseGuardWaits(PhaseGuard& g, bool ready, const char* text) {
+  const int32_t goal = PdGoal().goal, lens = Lens();
+  if (g.calls == 0) {
+    g.calls = 1;
+    return true;
+  }
+  if (g.calls == 1) {
+    g.first_goal = goal;
+    g.direction = lens < goal ? 1 : 2;
+    g.calls = 2;
+    return false;
+  }
+  const int el = Efl(lens), eg = Efl(goal), ef = Efl(g.first_goal);
+  bool wait = std::abs(eg - ef) > 1;
+  if (ready) wait |= g.direction == 1 && eg < el;
+  else wait |= (g.direction == 1 && el > eg) || (Wrn() && MovieMode(front_get_g_af_mode()));
+  if (!wait) return false;
+  g.calls = 1;
+  g.direction = 0;
+  Front_EmptyPrintf(text, g.calls, __LINE__);
+  return true;
+}
+
+// Six goals that alternate up and down: the phase goal swings.
+bool GoalsAlternate(const int32_t (&h)[6]) {
+  for (int k = 2; k < 6; ++k) {
+    const int64_t a = static_cast<int64_t>(h[k - 1]) - h[k - 2], b = static_cast<int64_t>(h[k]) - h[k - 1];
+    if (!((a > 0 && b < 0) || (a < 0 && b > 0))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Front_AfStagePhaseFindGoalForMovie(_FrontAfLibVariable* p) {
+  MovieGoal& m = g_movie_goal;
+  if (!m.latch) m.latched = PdGoal();
+  p->pd_goal = m.latched.goal;
+  if (front_get_g_af_method() == AF_METHOD_PHASE) {
+    if (m.count < 6) {
+      m.history[m.count++] = p->pd_goal;
+    } else {
+      for (int k = 0; k < 5; ++k) m.history[k] = m.history[k + 1];
+      m.history[5] = p->pd_goal;
+      if (GoalsAlternate(m.history)) {
+        m.latch = true;
+        Front_EmptyPrintf("MovieCafPhaseFindGoal() ongoing = FRONT_FALSE. buffer = %d %d %d %d %d %d\n", m.history[0],
+                          m.history[1], m.history[2], m.history[3], m.history[4], m.history[5]);
+      }
+    }
+  }
+  const int32_t offset = Front_GetCompensatedOffsetPosition();
+  FRONT_AF_LOG("[VRL_AF_NOTI]MovieCafPhaseFindGoal(). curr(%d), Estgoal(%d) OffsetGoal(%d)\n", Lens(), p->pd_goal,
+               p->pd_goal + offset);
+  const int r = Front_MoveToGoalPositionSmoothly(p, p->pd_goal + offset, Lens(), FRONT_AF_STAGE_COMPLETED);
+  if (r == 1) {
+    m.count = 0;
+    m.latch = false;
+  }
+  return r;
+}
+
+int Front_AfStagePhaseFindGoalForPreview(_FrontAfLibVariable* p) {
+  p->pd_goal = PdGoal().goal;
+  const int32_t offset = Front_GetCompensatedOffsetPosition(), lens = Lens();
+  if (Bv() < -299) {
+    Front_EmptyPrintf("PreviewCafPhaseFindGoal(). low light, goal(%d)\n", p->pd_goal);
+    return Front_MoveToGoalPositionSmoothly(p, p->pd_goal + offset, lens, FRONT_AF_STAGE_PHASE_READY_TO_CAPTURE);
+  }
+  const int32_t goal = p->frame_pd_goal.goal;
+  const int r = Front_MoveToGoalPositionSmoothly(p, goal, lens, static_cast<_FrontAfStage>(p->stage));
+  g_preview_arrival = r == 1 ? g_preview_arrival + 1 : 0;
+  if (g_preview_arrival < (Qc() ? 1 : 2)) return r;
+  const int el = Efl(lens), eg = Efl(goal);
+  if (Qc() && g_preview_arrival < 2) return r;
+  if (Wrn() && g_preview_arrival < 3 && el != eg && (std::abs(el - eg) > 1 || std::abs(goal - lens) >= 6)) return r;
+  Front_EmptyPrintf("PreviewCafPhaseFindGoal(). curr(%d %d), Estgoal(%d %d) OffsetGoal(%d) countNextStage(%d -> FRONT_RESET)\n",
+                    lens, el, goal, eg, goal + offset, g_preview_arrival);
+  front_set_g_lens_position(goal + offset);
+  FRONT_SET_STAGE(p, FRONT_AF_STAGE_PHASE_READY_TO_CAPTURE);
+  g_preview_arrival = 0;
+  return r;
+}
+
+void Front_AfStagePhaseFindGoal(_FrontAfLibVariable* p) {
+  if (PhaseGuardWaits(g_find_guard, false, "AfStagePhaseFindGoal(). NEED_WAIT. CALL(%d) line(%d)\n")) return;
+  p->flag_contrast_fallback = 0;
+  front_set_g_paf_single_win_idx(p->frame_pd_goal.selected_window_num);
+  const int32_t mode = front_get_g_af_mode();
+  if (!SingleMode(mode)) Front_UpdateAfStatus(2);
+  if (front_g_common_variable.flag_multi_window_mode == 0) front_g_keep_phase_roi = 1;
+  if (MovieMode(mode)) Front_AfStagePhaseFindGoalForMovie(p);
+  else Front_AfStagePhaseFindGoalForPreview(p);
+  if (p->stage == FRONT_AF_STAGE_PHASE_READY_TO_CAPTURE) {
+    g_find_guard.calls = 0;
+    Front_EmptyPrintf("AfStagePhaseFindGoal(). CALL(%d) line(%d)\n", g_find_guard.calls, __LINE__);
+  }
+}
+
+void Front_AfStagePhaseReadyToCapture(_FrontAfLibVariable* p) {
+  PhaseGuard& g = g_ready_guard;
+  if (PhaseGuardWaits(g, true, "AfStagePhaseReadyToCapture(). NEED_WAIT. CALL(%d) line(%d)\n")) return;
+  if (g.tries > 4) {
+    g.tries = g.calls = 0;
+    FRONT_SET_STAGE(p, FRONT_AF_STAGE_COMPLETED);
+    return;
+  }
+  p->pd_goal = PdGoal().goal;
+  const int32_t lens = Lens(), offset = Front_GetCompensatedOffsetPosition();
+  const int d = std::abs(Efl(lens) - Efl(p->pd_goal));
+  Front_EmptyPrintf("AfStagePhaseReadyToCapture(). curr(%d) goal(%d) gap(%d)\n", lens, p->pd_goal, d);
+  if (d <= 2) {  // within two rich entries on both platforms
+    Front_MoveToGoalPositionSmoothly(p, p->pd_goal + offset, lens, FRONT_AF_STAGE_COMPLETED);
+    if (Wrn()) g.calls = 0;
+    g.tries = 0;
+  } else if (Qc()) {
+    Front_EmptyPrintf("AfStagePhaseReadyToCapture(). BIG GAP(%d)\n", d);
+    FRONT_SET_STAGE(p, FRONT_AF_STAGE_COMPLETED);
+    g.calls = g.tries = 0;
+  } else {
+    Front_EmptyPrintf("AfStagePhaseReadyToCapture(). BIG GAP(%d)\n", d);
+    Front_MoveToGoalPositionSmoothly(p, p->pd_goal, lens, FRONT_AF_STAGE_PHASE_READY_TO_CAPTURE);
+    ++g.tries;
+  }
+}
+
+bool Front_MaintenancePhaseAf(_FrontAfLibVariable* p) {
+  const int32_t mode = front_get_g_af_mode();
+  const bool movie = MovieMode(mode);
+  const int32_t fail_limit = movie ? 15 : 3;
+  const int32_t frame_limit = Qc() ? 40 : (movie ? 30 : 20);
+  const uint16_t validity = GetPafStatsValidity();
+  const _AfPdafMainGoalInfoInAf g = PdGoal();
+  if (p->fail_cnt_paf <= fail_limit && p->total_frame_cnt < frame_limit && validity != 0) {
+    const int32_t far = static_cast<int32_t>(front_get_g_cal_data().far_code);
+    const int32_t floor = far - 100 > 30 ? far - 100 : 30;
+    if (g.reliability >= (validity == 1 ? 30 : 150) && g.goal >= floor) {
+      if (!SingleMode(mode)) return true;
+      if (Bv() < -500 && g.reliability <= 49) {
+        p->fail_cnt_paf = static_cast<uint8_t>(p->fail_cnt_paf + 3);
+        return false;
+      }
+      return true;
+    }
+    ++p->fail_cnt_paf;
+    Front_EmptyPrintf("[VRL_AF_META] %s (line %d) PHASE reli: %d, goal: %d, far_pos: %d, fail_cnt: %d\n",
+                      "Front_MaintenancePhaseAf", __LINE__, g.reliability, g.goal, far, p->fail_cnt_paf);
+    return false;
+  }
+  FRONT_AF_LOG("[VRL_AF_NOTI] %s (line %d) Exceed COUNT(fail_cnt_paf = %d, total_frame_cnt = %d, paf_valid = %d). Change AF Method to CONTRAST!!\n",
+               "Front_MaintenancePhaseAf", __LINE__, p->fail_cnt_paf, p->total_frame_cnt, validity);
+  if (movie && Bv() > 300 && front_get_g_roi_type() == 2) {
+    Front_InitUserAfVariable(p);
+    FRONT_SET_STAGE(p, FRONT_AF_STAGE_SCENE_CHANGE_WAIT);
+    return true;
+  }
+  if (p->restart_by_phase == 1) {
+    FRONT_AF_LOG("[VRL_AF_NOTI] %s (line %d) PdAF -> CdAF -> PdAF. but PdAF Rel is too low. Goto Error End Finally!! \n",
+                 "Front_MaintenancePhaseAf", __LINE__);
+    Front_InitUserAfVariable(p);
+    p->flag_scan_error = 1;
+    p->restart_by_phase = 0;
+    FRONT_SET_STAGE(p, FRONT_AF_STAGE_ERROR_END);
+    return false;
+  }
+  if (p->flag_contrast_fallback == 0) {
+    front_set_g_af_method(AF_METHOD_CONTRAST);
+    Front_InitUserAfVariable(p);
+    FRONT_SET_STAGE(p, FRONT_AF_STAGE_CONTRAST_WOBBLING);
+    p->flag_contrast_fallback = 1;
+    return false;
+  }
+  FRONT_AF_LOG("[VRL_AF_NOTI] %s (line %d) PAF Start. But Phase Reli is too low. Change AF Stage to SceneStableChange!!\n",
+               "Front_MaintenancePhaseAf", __LINE__);
+  Front_InitUserAfVariable(p);
+  if (mode == 3) Front_UpdateAfStatus(1);
+  FRONT_SET_STAGE(p, FRONT_AF_STAGE_SCENE_CHANGE_WAIT);
+  return false;
+}
+
+void Front_ResetPhaseStageStatics() {
+  g_find_guard = g_ready_guard = PhaseGuard{};
+  g_movie_goal = MovieGoal{};
+  g_preview_arrival = 0;
+}
+
 // Pending: the strong-phase movie move; the lens stays.
 void Front_MoveLensPositionByStrongPafReliabilityForMovie(_FrontAfLibVariable*) {}
 // Pending: the strong-phase preview move; the lens stays.

@@ -270,6 +270,9 @@ void Front_AfStageContrastCoarseScan(_FrontAfLibVariable* p);
 int Front_AfStageContrastReadyToCapture(_FrontAfLibVariable* p);
 void Front_AfStagePhaseFindGoal(_FrontAfLibVariable* p);
 void Front_AfStagePhaseReadyToCapture(_FrontAfLibVariable* p);
+int Front_AfStagePhaseFindGoalForMovie(_FrontAfLibVariable* p);
+int Front_AfStagePhaseFindGoalForPreview(_FrontAfLibVariable* p);
+void Front_ResetPhaseStageStatics();  // load-time state of the phase stages' statics (tests)
 void Front_AfStageGyroStableWait(_FrontAfLibVariable* p);
 void Front_AfStageSceneChangeWait(_FrontAfLibVariable* p);
 void Front_AfStageSceneStableWait(_FrontAfLibVariable* p);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "front_fixture.h"
+#include "front_pd_result.h"
 
 namespace {
 
@@ -73,6 +74,68 @@ TEST_F(FrontEngineCore, ReadyToAfChoosesTheStageByMethod) {
     Front_RunAfStage(&Front_AfLibVar);
     EXPECT_EQ(Front_AfLibVar.stage, s);
   }
+}
+
+// Phase AF with a steady PD main goal: frames of the engine with the lens
+// history following what the library wrote.
+struct FrontPhaseAf : FrontEngineCore {
+  FrontPhaseAf() {
+    Front_ResetPhaseStageStatics();
+    host.v.paf_stats_valid = 1;
+    host.v.apex[3] = 500;
+    C().af_method = AF_METHOD_PHASE;
+    SetGoal(200, 500);
+    host.v.lens_position = 200;  // lens at code 100 (Wrn doubles)
+    Front_UpdateReferenceData();
+  }
+  static void SetGoal(int32_t goal, int32_t reliability) {
+    front_g_pdaf_main_goal_info = {};
+    front_g_pdaf_main_goal_info.goal = goal;
+    front_g_pdaf_main_goal_info.reliability = reliability;
+    front_g_pdaf_main_goal_info.selected_window_num = kFrontPdMainWindow;
+  }
+  // One frame; returns whether the lens was commanded.
+  bool Frame() {
+    const size_t before = host.calls.size();
+    Front_UpdateReferenceData();
+    Front_AfExecute(&Front_AfLibVar);
+    Front_UpdateReferenceData();
+    return host.CallsTo(0).size() != 0 && host.calls.size() != before;
+  }
+};
+
+TEST_F(FrontPhaseAf, SingleAfReachesThePdGoalAndReportsFocus) {
+  host.v.af_mode = 0;
+  Front_UpdateAfMode();
+  Front_AfInit(&Front_AfLibVar);
+  EXPECT_EQ(Front_AfLibVar.stage, FRONT_AF_STAGE_PHASE_FIND_GOAL);
+  for (int f = 0; f < 30 && host.v.af_status != 48; ++f) Frame();
+  EXPECT_EQ(host.v.af_status, 48);
+  EXPECT_EQ(Front_AfLibVar.stage, FRONT_AF_STAGE_IDLE);
+  EXPECT_EQ(front_get_g_lens_position(2), 200);
+}
+
+TEST_F(FrontPhaseAf, MovieAfOnWrnMovesAtMostEveryOtherFrame) {
+  host.v.af_mode = 4;
+  Front_UpdateAfMode();
+  Front_AfInit(&Front_AfLibVar);
+  Front_AfLibVar.stage = FRONT_AF_STAGE_PHASE_FIND_GOAL;
+  Front_AfLibVar.roi_setting_delay = 0;
+  std::vector<bool> moved;
+  for (int f = 0; f < 30 && front_get_g_lens_position(2) != 200; ++f) moved.push_back(Frame());
+  EXPECT_EQ(front_get_g_lens_position(2), 200);
+  for (size_t k = 1; k < moved.size(); ++k) EXPECT_FALSE(moved[k] && moved[k - 1]) << k;
+}
+
+TEST_F(FrontPhaseAf, WeakPhaseFallsBackToContrastOnce) {
+  host.v.af_mode = 0;
+  Front_UpdateAfMode();
+  SetGoal(200, 10);
+  Front_AfInit(&Front_AfLibVar);
+  for (int f = 0; f < 10 && front_get_g_af_method() == AF_METHOD_PHASE; ++f) Frame();
+  EXPECT_EQ(front_get_g_af_method(), AF_METHOD_CONTRAST);
+  EXPECT_EQ(Front_AfLibVar.stage, FRONT_AF_STAGE_CONTRAST_WOBBLING);
+  EXPECT_EQ(Front_AfLibVar.flag_contrast_fallback, 1);
 }
 
 }  // namespace
