@@ -192,6 +192,8 @@ void Front_AfInit(_FrontAfLibVariable* p) {
   p->flag_contrast_fallback = 0;
   p->flag_method_changed = 0;
   p->fd_af_flag = 0;
+  // A camera start allows one phase restart after an error end again.
+  p->restart_by_phase = p->restart_pending = p->restart_done = 0;
   p->roi_setting_delay = RoiSettingDelay();
   if (!Front_SetAfRoi(p)) return;
   if (SingleMode(p->af_mode)) {

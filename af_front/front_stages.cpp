@@ -344,12 +344,70 @@ void Front_ResetPhaseStageStatics() {
   g_preview_arrival = 0;
 }
 
-// Pending: the strong-phase movie move; the lens stays.
-void Front_MoveLensPositionByStrongPafReliabilityForMovie(_FrontAfLibVariable*) {}
-// Pending: the strong-phase preview move; the lens stays.
-void Front_MoveLensPositionByStrongPafReliabilityForPreview(_FrontAfLibVariable*) {}
-// Pending: the phase restart after an error end; no restart.
-int Front_CheckNeedToRestartAfterErrorEnd(_FrontAfLibVariable*, int) { return 0; }
+// While the gyro settles, a reliable phase goal far from the lens pulls it
+// gradually (the movie form) or by at most 20 or 50 codes (the preview form).
+void Front_MoveLensPositionByStrongPafReliabilityForMovie(_FrontAfLibVariable* p) {
+  if (GetPafStatsValidity() != 1 || front_get_g_cal_data().paf_cal_valid != 1) return;
+  const _AfPdafMainGoalInfoInAf g = PdGoal();
+  const int32_t lens = Lens(), bv = Bv();
+  if (std::abs(lens - g.goal) <= 20 || g.reliability < (bv >= 1501 ? 600 : 200) || bv < -999) return;
+  Front_EmptyPrintf("[VRL_AF_META] %s (line %d) : cur_pos = %d, goal_pos= %d, front_g_rich_locus_table= %d \n",
+                    "Front_MoveLensPositionByStrongPafReliabilityForMovie", __LINE__, lens, g.goal, Rich(0));
+  const int32_t w = afshared::MovingStepWidth(static_cast<uint16_t>(lens), static_cast<uint16_t>(g.goal));
+  const int32_t target = afshared::CodeTowards(lens, g.goal, w);
+  Front_EmptyPrintf("%s (line %d) : GOTO cur_pos = %d, goal_pos= %d\n", "Front_MoveLensPositionByStrongPafReliabilityForMovie",
+                    __LINE__, target, g.goal);
+  front_set_g_lens_position(target);
+  p->flag_lens_moved_on_gyro = 1;
+}
+
+void Front_MoveLensPositionByStrongPafReliabilityForPreview(_FrontAfLibVariable* p) {
+  const _FrontFaceData face = front_get_g_face_data();
+  if (GetPafStatsValidity() != 1 || front_get_g_cal_data().paf_cal_valid != 1 || face.count != 0) return;
+  _AfPdafMainGoalInfoInAf g = PdGoal();
+  uint32_t window = front_get_g_common_pdaf_2pd_param().selected_window_num_pdaf;
+  const bool face_valid = face.flag == 1;
+  if (face_valid) {
+    // The grid window under the face box.
+    const _FrontPdafMultiWindowIndex m = Front_GetPdafMultiWindowIndex(
+        static_cast<uint16_t>((face.left + face.right) / 2), static_cast<uint16_t>((face.top + face.bottom) / 2),
+        static_cast<uint16_t>(face.right - face.left + 1), static_cast<uint16_t>(face.bottom - face.top + 1));
+    window = m.index;
+    Front_GetMultiWindowResult(static_cast<int32_t>(window), &g.goal, &g.reliability);
+  }
+  if (Qc() && window != kFrontPdMainWindow) return;
+  const int32_t target = afshared::StrongPdPreviewTarget(Lens(), g.goal, g.reliability, Bv(),
+                                                         static_cast<int32_t>(front_get_g_cal_data().far_code),
+                                                         face_valid || Qc() ? 20 : 50);
+  if (target < 0) return;
+  front_set_g_lens_position(target);
+  p->flag_lens_moved_on_gyro = 1;
+  Front_UpdateDebugData(static_cast<short>(target), p->fv_main[FrameSlot(p->total_frame_cnt)], g.goal, g.reliability,
+                        static_cast<unsigned char>(p->stage), window);
+}
+
+int Front_CheckNeedToRestartAfterErrorEnd(_FrontAfLibVariable* p, int position) {
+  const _AfPdafMainGoalInfoInAf g = PdGoal();
+  if (GetPafStatsValidity() == 0 || p->restart_done || g.goal > Cdaf(13) || p->error_end_kind == 2) return 0;
+  if (p->restart_pending == 1) {
+    p->restart_pending = 0;
+    return 1;
+  }
+  if (!Front_MoveToGoalPositionSmoothly(p, position, Lens(), FRONT_AF_STAGE_ERROR_END)) return 0;
+  if (g.reliability <= 200) {
+    p->restart_done = 1;
+  } else {
+    front_set_g_lens_position(g.goal);
+    if (GetPafStatsValidity() == 1) {
+      p->restart_by_phase = 1;
+      front_set_g_af_method(AF_METHOD_PHASE);
+      FRONT_SET_STAGE(p, FRONT_AF_STAGE_PHASE_FIND_GOAL);
+    }
+  }
+  Front_InitUserAfVariable(p);
+  p->restart_pending = 1;
+  return 1;
+}
 // Pending: the phase scene exits; the scene stays monitored.
 bool Front_CheckSceneStableForPhasePreview(_FrontAfLibVariable*) { return false; }
 bool Front_CheckSceneStableForPhaseMovie(_FrontAfLibVariable*) { return false; }

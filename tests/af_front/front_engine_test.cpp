@@ -138,4 +138,35 @@ TEST_F(FrontPhaseAf, WeakPhaseFallsBackToContrastOnce) {
   EXPECT_EQ(Front_AfLibVar.flag_contrast_fallback, 1);
 }
 
+// A contrast error end with a phase goal on the far side of CDAF[13] tries
+// phase AF once when the goal is reliable; a weak goal only marks the restart done.
+TEST_F(FrontPhaseAf, ErrorEndRestartsPhaseAfOnlyOnAReliableGoal) {
+  struct Case {
+    int32_t reliability;
+    int32_t stage;
+    uint32_t restart_done, restart_by_phase;
+    int32_t method;
+  } cases[] = {{150, FRONT_AF_STAGE_IDLE, 1, 0, AF_METHOD_PHASE},  // the report returns to phase AF
+               {500, FRONT_AF_STAGE_PHASE_FIND_GOAL, 0, 1, AF_METHOD_PHASE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reliability);
+    host.v.af_mode = 0;
+    Front_UpdateAfMode();
+    Front_AfInit(&Front_AfLibVar);
+    C().af_method = AF_METHOD_CONTRAST;
+    SetGoal(100, c.reliability);
+    _FrontAfLibVariable& p = Front_AfLibVar;
+    p.stage = FRONT_AF_STAGE_ERROR_END;
+    for (int f = 0; f < 10 && p.stage == FRONT_AF_STAGE_ERROR_END; ++f) {
+      Front_AfStageErrorEnd(&p);
+      Front_UpdateReferenceData();
+    }
+    EXPECT_EQ(p.stage, c.stage);
+    EXPECT_EQ(p.restart_done, c.restart_done);
+    EXPECT_EQ(p.restart_by_phase, c.restart_by_phase);
+    EXPECT_EQ(front_get_g_af_method(), c.method);
+    if (c.reliability == 150) EXPECT_EQ(host.v.af_status, 64);
+  }
+}
+
 }  // namespace
