@@ -408,10 +408,90 @@ int Front_CheckNeedToRestartAfterErrorEnd(_FrontAfLibVariable* p, int position) 
   p->restart_pending = 1;
   return 1;
 }
-// Pending: the phase scene exits; the scene stays monitored.
-bool Front_CheckSceneStableForPhasePreview(_FrontAfLibVariable*) { return false; }
-bool Front_CheckSceneStableForPhaseMovie(_FrontAfLibVariable*) { return false; }
-bool Front_CheckSceneChangeForPhase(_FrontAfLibVariable*) { return false; }
+// ---- phase scene exits ------------------------------------------------------------------
+
+bool Front_CheckSceneStableForPhasePreview(_FrontAfLibVariable* p) {
+  if (front_get_g_flag_caf_init() == 1) {
+    set_g_flag_caf_init(0);
+    FRONT_SET_STAGE(p, FRONT_AF_STAGE_PHASE_FIND_GOAL);
+    RaiseSceneChangeFlag();
+    return true;
+  }
+  const int32_t goal = PdGoal().goal;
+  if (std::abs(goal - p->pre_goal) < 10) ++p->goal_stable_cnt;
+  if (p->goal_stable_cnt < 3) {
+    p->pre_goal = goal;
+    return false;
+  }
+  Refocus(p, FRONT_AF_STAGE_PHASE_FIND_GOAL, __LINE__);
+  p->goal_stable_cnt = 0;
+  return true;
+}
+
+bool Front_CheckSceneStableForPhaseMovie(_FrontAfLibVariable* p) {
+  const _AfPdafMainGoalInfoInAf g = PdGoal();
+  const int32_t lens = Lens();
+  if (Front_CheckPhaseChange(lens, g.goal, g.reliability, g.paf_mode))
+    Refocus(p, FRONT_AF_STAGE_PHASE_FIND_GOAL, __LINE__);
+  if (std::abs(g.goal - p->pre_goal) < 10) ++p->goal_stable_cnt;
+  if (p->goal_stable_cnt < 3) {
+    p->pre_goal = g.goal;
+    return false;
+  }
+  // Unlike the preview wait, the count stays at 3 here.
+  Front_InitUserAfVariable(p);
+  const int64_t span = std::llabs(static_cast<int64_t>(p->cal_data.near_code) - p->cal_data.far_code);
+  if (std::llabs(static_cast<int64_t>(lens) - g.goal) < span) {
+    if (g.reliability <= 29) {
+      front_set_g_af_method(AF_METHOD_CONTRAST);
+      p->flag_contrast_fallback = 1;
+      FRONT_SET_STAGE(p, FRONT_AF_STAGE_CONTRAST_WOBBLING);
+    } else {
+      FRONT_SET_STAGE(p, FRONT_AF_STAGE_PHASE_FIND_GOAL);
+    }
+    RaiseSceneChangeFlag();
+    return true;
+  }
+  FRONT_SET_STAGE(p, FRONT_AF_STAGE_SCENE_CHANGE_WAIT);
+  return true;
+}
+
+bool Front_CheckSceneChangeForPhase(_FrontAfLibVariable* p) {
+  int reason = Front_CheckSceneStability(p);
+  if (MovieMode(front_get_g_af_mode()) && p->flag_movie_af == 1) reason = 0;
+  p->scene_stable_wait_cnt = reason > 0 ? p->scene_stable_wait_cnt + 1 : 0;
+  const uint8_t mw = front_g_common_variable.flag_multi_window_mode;
+  if (mw != p->multi_window_mode) {
+    p->multi_window_mode = mw;
+    Refocus(p, FRONT_AF_STAGE_PHASE_FIND_GOAL, __LINE__);
+    p->scene_change_cnt = p->scene_stable_wait_cnt = 0;
+    return true;
+  }
+  const _AfPdafMainGoalInfoInAf g = PdGoal();
+  if (Front_CheckPhaseChange(Lens(), g.goal, g.reliability, g.paf_mode)) {
+    // A new phase window whose FV holds within 2 % keeps the focus.
+    const uint8_t window = front_get_g_common_pdaf_2pd_param().selected_window_num_pdaf;
+    const uint64_t fv = p->curr_fv_main;
+    if (window != kFrontPdMainWindow && afshared::WithinScaledBand(fv, p->final_fv_main, 0.98, 1.02)) {
+      Front_EmptyPrintf("[VRL_AF]Phase ROI & Goal changed, But not Fv | roi_index = %d, last_fv = %lld, cur_fv = %lld [%s (line %d)]\n",
+                        window, static_cast<long long>(p->final_fv_main), static_cast<long long>(fv),
+                        "CheckPhaseChangeWithFvChange", __LINE__);
+      return false;
+    }
+    Refocus(p, FRONT_AF_STAGE_PHASE_FIND_GOAL, __LINE__);
+    p->scene_change_cnt = p->scene_stable_wait_cnt = 0;
+    return true;
+  }
+  if (p->scene_stable_wait_cnt >= 6 && reason != 0 && g.reliability <= 29 && !p->flag_contrast_fallback) {
+    front_set_g_af_method(AF_METHOD_CONTRAST);
+    p->flag_contrast_fallback = 1;
+    FRONT_AF_LOG("%s. %d. af_scene_change %d", "Front_CheckSceneChangeForPhase", __LINE__, 1);
+    Refocus(p, FRONT_AF_STAGE_SCENE_STABLE_WAIT, __LINE__);
+    p->scene_change_cnt = p->scene_stable_wait_cnt = 0;
+    return true;
+  }
+  return false;
+}
 
 // ---- monitoring -----------------------------------------------------------------------
 

@@ -125,6 +125,7 @@ struct _FrontAfLibVariable {
   uint32_t flag_lumora, flag_movie_af;
   uint32_t scene_stable_wait_cnt;  // frames of a stable result in the movie exit
   uint8_t goal_stable_cnt;
+  uint8_t multi_window_mode;  // last seen multi-window mode
   int32_t pre_goal;
   uint32_t flash_delay_flag, flash_delay_cnt;
   int32_t final_bv;

@@ -10,6 +10,10 @@ namespace {
 // The host's receiver of the final phase result, without the fake host's
 // recording (which allocates).
 int KeepFinalResult(const void*) { return 1; }
+// Lens moves and the debug-block hooks, likewise unrecorded.
+void MoveWrnLens(int) {}
+void MoveQcLens(void*, int) {}
+void DebugReady() {}
 
 TEST(FrontPdAlloc, FramesAllocateNothing) {
   for (uint32_t chip : {0u, 1u}) {
@@ -19,6 +23,12 @@ TEST(FrontPdAlloc, FramesAllocateNothing) {
     host.v.paf_stats_valid = 1;
     host.v.af_mode = 3;
     host.func()[42] = reinterpret_cast<void*>(KeepFinalResult);
+    if (chip == 0) {
+      host.func()[0] = reinterpret_cast<void*>(MoveWrnLens);
+      host.func()[11] = host.func()[12] = reinterpret_cast<void*>(DebugReady);
+    } else {
+      host.func()[1] = reinterpret_cast<void*>(MoveQcLens);
+    }
     ASSERT_EQ(lib.AfTableLink(host.func(), host.ref()), 1);
     ASSERT_EQ(lib.BootingInit(), 1);
     lib.AlgorithmInit();
