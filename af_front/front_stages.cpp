@@ -734,8 +734,35 @@ void Front_AfStageErrorEnd(_FrontAfLibVariable* p) {
 
 // ---- face ROI --------------------------------------------------------------------------
 
-// Pending: the face-depth test and the three-sample face averages; a face that
-// stays keeps the state.
+namespace {
+
+// Face size and centre averaged over the last three face records.
+struct FaceAverage {
+  uint32_t size, x, y;
+};
+struct FaceSamples {
+  uint32_t count;  // records held, 0..3
+  _FrontFaceData records[3];
+  uint32_t index;  // 0..2
+  FaceAverage avg[2];  // previous and current
+} g_faces{};
+
+bool Within(double v, double ref, double lo, double hi) { return v >= lo * ref && v <= hi * ref; }
+
+// The three bands of a face: size within 0.9..1.1, centre within 0.8..1.2.
+bool FaceWithin(const FaceAverage& a, const FaceAverage& ref) {
+  return Within(a.size, ref.size, 0.9, 1.1) && Within(a.x, ref.x, 0.8, 1.2) && Within(a.y, ref.y, 0.8, 1.2);
+}
+
+FaceAverage FinalFace(const _FrontAfLibVariable* p) {
+  const _FrontFaceData& f = p->final_face;
+  return {f.right - f.left, (f.left + f.right) / 2, (f.top + f.bottom) / 2};
+}
+
+}  // namespace
+
+// Pending: the face-depth test over the PD grid (needs the face AF window
+// rectangle); the monitor goes on with the face records.
 uint32_t Front_CheckFdRoiChange(_FrontAfLibVariable* p) {
   if (QcDarkMovie()) {
     Front_EmptyPrintf("[VRL_WUQ] [%s (line %d)] Extream Low Light Condition(-1500 BV) !! Go to 40cm \n",
@@ -743,24 +770,75 @@ uint32_t Front_CheckFdRoiChange(_FrontAfLibVariable* p) {
     front_set_g_lens_position(Cdaf(13));
     return 2;
   }
+  FaceSamples& s = g_faces;
   const bool face = FaceValid();
   if (!face || front_get_g_flag_caf_init() == 1 || p->fd_roi_state == 0) {
+    s.index = 0;
     p->fd_roi_state = 2;
     return 4;
   }
   if (p->fd_af_flag && !face) {
+    s.index = 0;
     p->fd_roi_state = 4;
     p->fd_af_flag = 0;
     p->flag_lens_moved_on_gyro = 0;
+    Front_EmptyPrintf("%s (line %d) CheckPreviewCafFdRoiChange. Face disappear on AF !!\n", "Front_CheckFdRoiChange",
+                      __LINE__);
+    p->fd_af_flag = face ? 1 : 0;
     Front_SetAfRoi(p);
     return p->fd_roi_state;
   }
   if (!p->fd_af_flag && face) {
+    s.index = 0;
     p->fd_roi_state = 1;
     p->fd_af_flag = 1;
     p->flag_lens_moved_on_gyro = 0;
     Front_EmptyPrintf("[melko]CheckPreviewCafFdRoiChange. Face is detected !!, line(%d)\n", __LINE__);
     return 1;
+  }
+  const _FrontFaceData now = front_get_g_face_data();
+  if (s.count < 3) {
+    s.records[s.count++] = now;
+    return p->fd_roi_state;
+  }
+  s.records[0] = s.records[1];
+  s.records[1] = s.records[2];
+  s.records[2] = now;
+  if (s.records[0].count != s.records[1].count || s.records[1].count != s.records[2].count) {
+    s.index = 0;
+    p->fd_roi_state = 1;
+    return 1;
+  }
+  float size = 0, x = 0, y = 0;
+  for (const _FrontFaceData& r : s.records) {
+    size += static_cast<float>(r.right) - static_cast<float>(r.left);
+    x += static_cast<float>((r.left + r.right) / 2);
+    y += static_cast<float>((r.top + r.bottom) / 2);
+  }
+  const FaceAverage avg{static_cast<uint32_t>(size / 3.0f), static_cast<uint32_t>(x / 3.0f),
+                        static_cast<uint32_t>(y / 3.0f)};
+  if (s.index < 2) {
+    s.avg[s.index++] = avg;
+    return p->fd_roi_state;
+  }
+  s.avg[0] = s.avg[1];
+  s.avg[1] = avg;
+  const FaceAverage fin = FinalFace(p);
+  if (p->fd_roi_state == 2) {
+    if (!FaceWithin(fin, s.avg[0]) || !FaceWithin(s.avg[0], s.avg[1]) || !FaceWithin(fin, s.avg[1])) {
+      Front_EmptyPrintf("[melko]CheckPreviewCafFdRoiChange. Face is changed [FD_chg_cond : avg_s(%d)avg_x(%d)avg_y(%d)ini_s(%d)ini_x(%d)ini_y(%d)] Wait Stable !! \n",
+                        s.avg[1].size, s.avg[1].x, s.avg[1].y, fin.size, fin.x, fin.y);
+      p->fd_roi_state = 1;
+      s.count = s.index = 0;
+      return 1;
+    }
+    return p->fd_roi_state;
+  }
+  if (p->fd_roi_state == 1) {
+    Front_EmptyPrintf("[melko]CheckPreviewCafFdRoiChange. face_stable, line(%d)\n", __LINE__);
+    p->fd_roi_state = 2;
+    s.count = s.index = 0;
+    return 4;
   }
   return p->fd_roi_state;
 }

@@ -76,6 +76,25 @@ TEST_F(FrontEngineCore, ReadyToAfChoosesTheStageByMethod) {
   }
 }
 
+// The face monitor after a change: three frames collect face records, two
+// collect averages, the sixth compares; a steady face is then stable (4).
+// Once stable, a final face 12 % larger than the averages is a change (1).
+TEST_F(FrontEngineCore, FaceMonitorSettlesOnTheSixthFrameAndSeesASizeChange) {
+  C().face_data = {1, 1, 1000, 1000, 1500, 1500};
+  _FrontAfLibVariable& p = Front_AfLibVar;
+  p.fd_roi_state = 1;
+  p.fd_af_flag = 1;
+  std::vector<uint32_t> r;
+  for (int f = 0; f < 6; ++f) r.push_back(Front_CheckFdRoiChange(&p));
+  EXPECT_EQ(r, (std::vector<uint32_t>{1, 1, 1, 1, 1, 4}));
+  EXPECT_EQ(p.fd_roi_state, 2u);
+  p.final_face = {1, 1, 1000, 1000, 1560, 1500};  // size 560 against 500
+  r.clear();
+  for (int f = 0; f < 6; ++f) r.push_back(Front_CheckFdRoiChange(&p));
+  EXPECT_EQ(r, (std::vector<uint32_t>{2, 2, 2, 2, 2, 1}));
+  EXPECT_EQ(p.fd_roi_state, 1u);
+}
+
 // Phase AF with a steady PD main goal: frames of the engine with the lens
 // history following what the library wrote.
 struct FrontPhaseAf : FrontEngineCore {
