@@ -196,7 +196,7 @@ FRONT_AF_API void FrontAfLib_AlgorithmInit() {
   FRONT_AF_LOG("[cam_id_%d][VRL_EFL] %s (line %d) focus mode = %d paf_stats_valid : %d \n", 0,
                "FrontAfLib_AlgorithmInit", __LINE__, front_get_g_af_mode(), validity);
   if (front_g_factory_af_validity == 1) Front_FactoryAfInit();
-  else if (IsFrontEngineMode(front_get_g_af_mode())) Front_AfInit();
+  else if (IsFrontEngineMode(front_get_g_af_mode())) Front_AfInit(Front_pAfLibVar);
   Front_UpdateExifInfo(front_g_af_version);
   // The AP filter is programmed once per load; the next three frames wait for it.
   if (FrontFilterSetFlag == 0) {
@@ -232,7 +232,7 @@ FRONT_AF_API void FrontAfLib_ExecuteMain() {
   }
   SetFvNormalizeValue();
   if (front_g_factory_af_validity == 1) Front_FactoryAfExecute();
-  else if (IsFrontEngineMode(mode)) Front_AfExecute();
+  else if (IsFrontEngineMode(mode)) Front_AfExecute(Front_pAfLibVar);
   Front_UpdateExifInfo(front_g_af_version);
 }
 

@@ -13,14 +13,7 @@ void SetK8PafWdr() {}
 void Front_FactoryAfInit() {}
 // Pending: front factory AF; nothing to do.
 void Front_FactoryAfExecute() {}
-// Pending: front AF engine; nothing to do.
-void Front_AfInit() {}
-// Pending: front AF engine; nothing to do.
-void Front_AfExecute() {}
 // Pending: front AP filter (QC); nothing is sent.
 void Front_SetFilterQcAp() {}
 // Pending: front AP filter (Wrn); nothing is sent.
 void Front_SetFilterWrnAp() {}
-
-// Pending: engine gyro-shaking test; reports no shaking.
-int Front_CheckGyroShaking(_FrontAfLibVariable*) { return 0; }

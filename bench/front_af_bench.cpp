@@ -1,7 +1,8 @@
 // Per-frame cost of the front AF entries through the loaded library, as the
 // host calls them: a Wrn frame with valid PD statistics (single-window
-// intake, window choice, hand-over and host records) and a MIPI frame (the
-// full 7 x 11 grid result). The statistics hold V curves in every record:
+// intake, window choice, hand-over and host records, the engine in
+// continuous phase AF), a MIPI frame (the full 7 x 11 grid result) and a
+// frame of the engine's contrast scan. The statistics hold V curves in every record:
 // the main-window step decodes all nine, the grid step all 77 windows.
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,33 @@ void BM_FrontAfExecuteMainMipi(benchmark::State& state) {
   for (auto _ : state) f.lib.ExecuteMainMipi();
 }
 BENCHMARK(BM_FrontAfExecuteMainMipi);
+
+// A frame of the engine's contrast scan: single AF over a V curve on Wrn,
+// started again (outside the timing) whenever it reports its result.
+void BM_FrontAfExecuteMainContrastScan(benchmark::State& state) {
+  fakehost::FrontAfHost host(0);
+  fakehost::FrontAfLibrary lib;
+  fakehost::FrontAfScene scene(host, {fakehost::FvCurve::kV, 171, 1000000, 200});
+  host.SetCalibration(200, 600);
+  host.v.apex[3] = 500;
+  host.v.af_mode = 0;
+  lib.AfTableLink(host.func(), host.ref());
+  lib.BootingInit();
+  lib.AlgorithmInit();
+  for (int i = 0; i < 4; ++i) lib.ExecuteMain();
+  for (auto _ : state) {
+    scene.Update();
+    lib.ExecuteMain();
+    if (host.v.af_status == 48 || host.v.af_status == 64) {
+      state.PauseTiming();
+      host.v.lens_position = 0;
+      lib.AlgorithmInit();
+      host.calls.clear();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_FrontAfExecuteMainContrastScan);
 
 }  // namespace
 

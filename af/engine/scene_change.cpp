@@ -158,17 +158,7 @@ int32_t CheckSceneStability(_AfLibVariable* e) {
 
 // Clears the scene-change monitoring state (count, scene state, histories)
 // and the final statistics of the last AF; the FV-normaliser history stays.
-void InitSceneChangeVariable(_AfLibVariable* e) {
-  e->scene_change_cnt = 0;
-  e->scene_state = 0;
-  _CheckSceneChangeBuffer& b = e->scene_change_buffer;
-  for (int i = 0; i < 5; ++i) {
-    b.bv[i] = b.pd_goal[i] = b.pd_reliability[i] = 0;
-    b.fv_main[i] = b.fv_sub[i] = 0;
-  }
-  e->final_bv = e->final_pd_goal = e->final_pd_reliability = 0;
-  e->final_fv_main = e->final_fv_sub = 0;
-}
+void InitSceneChangeVariable(_AfLibVariable* e) { afshared::ClearSceneHistory(*e); }
 
 int CheckGainChange(int cam, _CheckSceneChangeBuffer* buffer, _SceneChangeState state) {
   if (!buffer || state == 0 || get_g_apex_data(cam).fps == 240) return 0;

@@ -9,11 +9,22 @@
 
 inline constexpr int kFrontScanFrames = 80;  // per-frame buffers of one search
 
-// Engine stages the scan arithmetic sets.
+// Engine stages. 2, 3, 6, 7, 8 and 16 to 19 exist in the numbering but the
+// front dispatch does nothing in them.
 enum _FrontAfStage : int32_t {
+  FRONT_AF_STAGE_IDLE = 0,
+  FRONT_AF_STAGE_CONTRAST_COARSE_SCAN = 1,
+  FRONT_AF_STAGE_CONTRAST_READY_TO_CAPTURE = 4,
   FRONT_AF_STAGE_SLOW_MOTION_HOLD = 4,  // peak found in slow motion: the lens stays
+  FRONT_AF_STAGE_CONTRAST_WOBBLING = 5,
+  FRONT_AF_STAGE_PHASE_FIND_GOAL = 9,
+  FRONT_AF_STAGE_PHASE_READY_TO_CAPTURE = 10,
+  FRONT_AF_STAGE_GYRO_STABLE_WAIT = 11,
+  FRONT_AF_STAGE_SCENE_CHANGE_WAIT = 12,
+  FRONT_AF_STAGE_SCENE_STABLE_WAIT = 13,
   FRONT_AF_STAGE_COMPLETED = 14,
   FRONT_AF_STAGE_ERROR_END = 15,
+  FRONT_AF_STAGE_READY_TO_AF = 20,
 };
 
 enum FrontScanDirection : uint8_t { FRONT_SCAN_TO_MACRO = 1, FRONT_SCAN_TO_INFINITY = 2 };
@@ -98,9 +109,52 @@ struct _FrontAfLibVariable {
   uint32_t flag_scan_error;
   uint32_t flag_slow_motion;
   _FrontCheckSceneChangeBuffer scene_change_buffer;
+
+  // ---- engine core ----
+  _FrontCalData cal_data;  // copied at every new search
+  int32_t af_mode;         // internal AF mode at algorithm init
+  uint32_t scene_change_cnt;
+  uint8_t fail_cnt_paf;
+  uint8_t flag_contrast_fallback;
+  uint8_t flag_method_changed;
+  uint8_t fd_af_flag;
+  int32_t roi_setting_delay;
+  uint32_t restart_by_phase, restart_pending, restart_done;
+  int32_t fd_debug_step_cnt;
+  uint32_t flag_lens_moved_on_gyro;
+  uint32_t flag_lumora, flag_movie_af;
+  uint32_t scene_stable_wait_cnt;  // frames of a stable result in the movie exit
+  uint8_t goal_stable_cnt;
+  uint8_t multi_window_mode;  // last seen multi-window mode
+  int32_t pre_goal;
+  uint32_t flash_delay_flag, flash_delay_cnt;
+  int32_t final_bv;
+  uint64_t final_fv_main, final_fv_sub;
+  int32_t final_pd_goal, final_pd_reliability;
+  int32_t ref_bv;
+  uint64_t ref_fv_main, ref_fv_sub;
+  int32_t ref_pd_goal, ref_fifth;
+  // Fields the shared end-of-AF reset clears.
+  uint32_t g_preview_gyro_moving_count;
+  uint32_t g_first_pcaf_after_booting;
+  uint32_t ae_change_restart_cnt;
+  int32_t af_start_snapshot[4];
+  // ---- stage handlers ----
+  _AfPdafMainGoalInfoInAf pd_goal_info_history[kFrontScanFrames];
+  _AfPdafMainGoalInfoInAf frame_pd_goal;
+  _AfPdafMainGoalInfoInAf prev_frame_pd_goal;
+  int32_t pd_goal;
+  int32_t scan_start_pd_goal;
+  int32_t stage_entry[4];
+  float gain_wait_value;
+  int32_t gyro_stable_cnt;
+  uint32_t flag_scene_stable_wait;
+  uint32_t fd_roi_state;
+  _FrontFaceData final_face;  // the face at the end of the last AF
 };
 
 extern _FrontAfLibVariable Front_AfLibVar;
+extern _FrontAfLibVariable* Front_pAfLibVar;
 
 // ---- focus-value curve helpers ----------------------------------------------
 int Front_CheckFvContinuousTrend(const uint64_t* fv, int16_t first, int16_t count);
@@ -182,3 +236,51 @@ void Front_MoveToNextLensPosition(_FrontAfLibVariable* p);
 void Front_RunContrastFullScan(_FrontAfLibVariable* p);
 void Front_DetermineContrastScanRange(_FrontAfLibVariable* p);
 void Front_ResetSelectMainFv();  // load-time state of the FV-window flag (tests)
+
+// ---- engine core --------------------------------------------------------------------
+// `Front_AfInit` and `Front_AfExecute` are declared in front_af.h.
+void Front_InitUserAfVariable(_FrontAfLibVariable* p);
+void Front_RunAfStage(_FrontAfLibVariable* p);
+bool Front_MaintenanceAfMethod(_FrontAfLibVariable* p);
+bool Front_MaintenanceContrastAf(_FrontAfLibVariable* p);
+bool Front_MaintenancePhaseAf(_FrontAfLibVariable* p);
+bool Front_WaitScanDirectionChange(_FrontAfLibVariable* p);
+int Front_SetAfRoi(_FrontAfLibVariable* p);
+void Front_SetAfStage(_FrontAfLibVariable* p, _FrontAfStage stage, int line);
+void Front_SetSlowMotionFlag(_FrontAfLibVariable* p);
+int Front_MoveToGoalPositionSmoothly(_FrontAfLibVariable* p, int goal, int current, _FrontAfStage next);
+int Front_CheckSceneStability(_FrontAfLibVariable* p);
+bool Front_CheckSceneStableForContrastPreview(_FrontAfLibVariable* p);
+bool Front_CheckSceneStableForContrastMovie(_FrontAfLibVariable* p);
+bool Front_CheckSceneStableForPhasePreview(_FrontAfLibVariable* p);
+bool Front_CheckSceneStableForPhaseMovie(_FrontAfLibVariable* p);
+bool Front_CheckSceneChangeForContrast(_FrontAfLibVariable* p);
+bool Front_CheckSceneChangeForPhase(_FrontAfLibVariable* p);
+void Front_MoveLensPositionByStrongPafReliabilityForMovie(_FrontAfLibVariable* p);
+void Front_MoveLensPositionByStrongPafReliabilityForPreview(_FrontAfLibVariable* p);
+int Front_CheckNeedToRestartAfterErrorEnd(_FrontAfLibVariable* p, int position);
+int32_t Front_DeterminErrorEndPosition(_FrontAfLibVariable* p);
+void Front_SaveFinalContrastStat(_FrontAfLibVariable* p);
+void Front_SaveFinalFdInfo(_FrontAfLibVariable* p);
+int Front_CheckPhaseOneMoreAfterCdafOnWide(_FrontAfLibVariable* p);
+void Front_ResetEngineStatics();  // load-time state of the engine's function statics (tests)
+
+// ---- stage handlers ---------------------------------------------------------------
+void Front_AfStageContrastWobbling(_FrontAfLibVariable* p);
+void Front_AfStageContrastCoarseScan(_FrontAfLibVariable* p);
+int Front_AfStageContrastReadyToCapture(_FrontAfLibVariable* p);
+void Front_AfStagePhaseFindGoal(_FrontAfLibVariable* p);
+void Front_AfStagePhaseReadyToCapture(_FrontAfLibVariable* p);
+int Front_AfStagePhaseFindGoalForMovie(_FrontAfLibVariable* p);
+int Front_AfStagePhaseFindGoalForPreview(_FrontAfLibVariable* p);
+void Front_ResetPhaseStageStatics();  // load-time state of the phase stages' statics (tests)
+void Front_AfStageGyroStableWait(_FrontAfLibVariable* p);
+void Front_AfStageSceneChangeWait(_FrontAfLibVariable* p);
+void Front_AfStageSceneStableWait(_FrontAfLibVariable* p);
+void Front_AfStageComplete(_FrontAfLibVariable* p);
+void Front_AfStageErrorEnd(_FrontAfLibVariable* p);
+void Front_AfStageReadyToAf(_FrontAfLibVariable* p);
+void Front_SetAfStageForFdRoiChange(_FrontAfLibVariable* p);
+uint32_t Front_CheckFdRoiChange(_FrontAfLibVariable* p);
+void Front_PrintContrastAfLog(_FrontAfLibVariable* p, bool);
+void Front_PrintPhaseAfLog(_FrontAfLibVariable* p, bool);

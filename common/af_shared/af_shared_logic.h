@@ -575,6 +575,22 @@ void ResetAfFinishFields(Rec& r, bool completed) {
   }
 }
 
+// Clears the scene-change monitoring of a record (count, scene state where the
+// layout has one, the five-entry histories) and the final statistics of the
+// last AF; a gain row of the history, where there is one, stays.
+template <class Rec>
+void ClearSceneHistory(Rec& r) {
+  r.scene_change_cnt = 0;
+  if constexpr (requires { r.scene_state; }) r.scene_state = 0;
+  auto& b = r.scene_change_buffer;
+  for (int i = 0; i < 5; ++i) {
+    b.bv[i] = b.pd_goal[i] = b.pd_reliability[i] = 0;
+    b.fv_main[i] = b.fv_sub[i] = 0;
+  }
+  r.final_bv = r.final_pd_goal = r.final_pd_reliability = 0;
+  r.final_fv_main = r.final_fv_sub = 0;
+}
+
 // Final statistics of a search: BV, the FVs of the frame index, PD goal and reliability.
 template <class Rec, class Goal>
 void SaveFinalStats(Rec& r, int32_t bv, const Goal& goal, int frames) {

@@ -147,10 +147,11 @@ TEST(FrontAfApi, WrnExifBlockCarriesThePlatformCodes) {
   EXPECT_EQ(Word(host, 840), 0xF008);
   EXPECT_EQ(Word(host, 842), 1000);
   EXPECT_EQ(Word(host, 844), 0);
-  // Slots 12 then 11 follow the debug-block refresh.
-  ASSERT_GE(host.calls.size(), 2u);
-  EXPECT_EQ(host.CallsTo(12).size(), 1u);
-  EXPECT_EQ(host.CallsTo(11).size(), 1u);
+  // Slots 12 then 11 follow each debug-block refresh: the camera start's and
+  // the engine's at the start of its first search.
+  ASSERT_GE(host.calls.size(), 4u);
+  EXPECT_EQ(host.CallsTo(12).size(), 2u);
+  EXPECT_EQ(host.CallsTo(11).size(), 2u);
 }
 
 TEST(FrontAfApi, QcCalibrationChecks) {
@@ -174,6 +175,7 @@ TEST_P(FrontPlatform, FilterDelaySkipsThreeFramesOncePerLoad) {
   FrontAfLibrary lib;
   FrontAfHost host(GetParam());
   host.SetCalibration(240, 600);
+  host.v.af_mode = 5;  // a mode without the engine: the AF status stays the host's
   ASSERT_EQ(lib.AfTableLink(host.func(), host.ref()), 1);
   ASSERT_EQ(lib.BootingInit(), 1);
   lib.AlgorithmInit();

@@ -10,6 +10,10 @@ namespace {
 // The host's receiver of the final phase result, without the fake host's
 // recording (which allocates).
 int KeepFinalResult(const void*) { return 1; }
+// Lens moves and the debug-block hooks, likewise unrecorded.
+void MoveWrnLens(int) {}
+void MoveQcLens(void*, int) {}
+void DebugReady() {}
 
 TEST(FrontPdAlloc, FramesAllocateNothing) {
   for (uint32_t chip : {0u, 1u}) {
@@ -19,6 +23,12 @@ TEST(FrontPdAlloc, FramesAllocateNothing) {
     host.v.paf_stats_valid = 1;
     host.v.af_mode = 3;
     host.func()[42] = reinterpret_cast<void*>(KeepFinalResult);
+    if (chip == 0) {
+      host.func()[0] = reinterpret_cast<void*>(MoveWrnLens);
+      host.func()[11] = host.func()[12] = reinterpret_cast<void*>(DebugReady);
+    } else {
+      host.func()[1] = reinterpret_cast<void*>(MoveQcLens);
+    }
     ASSERT_EQ(lib.AfTableLink(host.func(), host.ref()), 1);
     ASSERT_EQ(lib.BootingInit(), 1);
     lib.AlgorithmInit();
@@ -31,6 +41,40 @@ TEST(FrontPdAlloc, FramesAllocateNothing) {
       lib.ExecuteMain();
     }
     EXPECT_EQ(allocs::Stop(), 0u) << chip;
+    lib.AlgorithmDeinit();
+  }
+}
+
+// The engine's frames through a whole continuous contrast AF allocate
+// nothing: the scan, the completion, the monitoring and a second search
+// after the subject moves.
+TEST(FrontEngineAlloc, ContrastAfFramesAllocateNothing) {
+  for (uint32_t chip : {0u, 1u}) {
+    fakehost::FrontAfLibrary lib;
+    fakehost::FrontAfHost host(chip);
+    fakehost::FrontAfScene scene(host, {fakehost::FvCurve::kV, 171, 1000000, 200});
+    host.SetCalibration(chip == 0 ? 200 : 100, chip == 0 ? 600 : 300);
+    host.v.apex[3] = 500;
+    host.v.af_mode = 1;
+    host.func()[0] = reinterpret_cast<void*>(MoveWrnLens);
+    host.func()[1] = reinterpret_cast<void*>(MoveQcLens);
+    host.func()[11] = host.func()[12] = reinterpret_cast<void*>(DebugReady);
+    ASSERT_EQ(lib.AfTableLink(host.func(), host.ref()), 1);
+    ASSERT_EQ(lib.BootingInit(), 1);
+    lib.AlgorithmInit();
+    bool focused_twice = false;
+    int focused = 0;
+    uint16_t last = 0;
+    allocs::Start();
+    for (int i = 0; i < 300 && !focused_twice; ++i) {
+      if (i == 80) scene.SetCurve({fakehost::FvCurve::kV, 100, 1000000, 200});
+      scene.Update();
+      lib.ExecuteMain();
+      if (host.v.af_status == 3 && last != 3) focused_twice = ++focused == 2;
+      last = host.v.af_status;
+    }
+    EXPECT_EQ(allocs::Stop(), 0u) << chip;
+    EXPECT_TRUE(focused_twice) << chip;
     lib.AlgorithmDeinit();
   }
 }

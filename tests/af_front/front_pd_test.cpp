@@ -107,8 +107,13 @@ struct FrontPdMovie : FrontPd {
 struct FrontPdQc : FrontPd {
   FrontPdQc() : FrontPd(1) {}
 };
+// AF mode 5 runs the PD steps without the engine, whose phase maintenance
+// would change the AF method on its own.
+struct FrontPdIntake : FrontPd {
+  FrontPdIntake() : FrontPd(0, 5) {}
+};
 
-TEST_F(FrontPd, TenFramesWithoutStatisticsFallBackToContrast) {
+TEST_F(FrontPdIntake, TenFramesWithoutStatisticsFallBackToContrast) {
   Single(200, 500);
   Frame(0);
   ASSERT_EQ(front_g_pdaf_single_win_result->Goal, 200);

@@ -38,7 +38,9 @@ AfScene::AfScene(AfHost& host, FvCurveSpec curve) : host_(host), curve_(curve) {
   host_.SetCalibration(host_.cal.far_code, host_.cal.middle, host_.cal.near_code, 20160101);  // refused blob
 }
 
-uint64_t AfScene::FocusValue(int code) {
+uint64_t AfScene::FocusValue(int code) { return CurveFocusValue(curve_, code, noise_state_); }
+
+uint64_t CurveFocusValue(const FvCurveSpec& curve_, int code, uint64_t& noise_state_) {
   const double d = code - curve_.peak_code;
   const double peak = static_cast<double>(curve_.peak_fv);
   const double w = curve_.width;

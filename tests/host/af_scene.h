@@ -31,6 +31,9 @@ struct PdSpec {
   uint8_t scale_code = 0;
 };
 
+// FV of `curve` at a 9-bit lens code; the noisy curve steps `noise_state`.
+uint64_t CurveFocusValue(const FvCurveSpec& curve, int code, uint64_t& noise_state);
+
 class AfScene {
  public:
   // Sets the steady scene values on the host; call before the library boots

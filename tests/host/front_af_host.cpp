@@ -189,3 +189,17 @@ FrontAfLibrary::FrontAfLibrary() {
 }
 
 }  // namespace fakehost
+
+namespace fakehost {
+
+void FrontAfScene::Update() {
+  const uint64_t fv = CurveFocusValue(curve_, LensCode(), noise_state_);
+  if (host_.v.chip_type == 0) {
+    std::memcpy(host_.v.context70 + 24, &fv, sizeof fv);
+    std::memcpy(host_.v.context70 + 40, &fv, sizeof fv);
+  } else {
+    for (int k = 0; k < 16; ++k) std::memcpy(host_.v.block73 + 6744 + 8 * k, &fv, sizeof fv);
+  }
+}
+
+}  // namespace fakehost

@@ -119,3 +119,27 @@ struct FrontAfLibrary {
 };
 
 }  // namespace fakehost
+
+#include "host/af_scene.h"
+
+namespace fakehost {
+
+// A focus scene for the fake front host: each frame the contrast statistics
+// follow a focus-value curve over the lens code the library last wrote
+// (entry 8, halved on Wrn), into the Wrn record at entry 70 (main and sub FV
+// at bytes 24 and 40) or the QC record at entry 73 (16 window FVs from byte
+// 6744, each a sixteenth of the value the library sums).
+class FrontAfScene {
+ public:
+  FrontAfScene(FrontAfHost& host, FvCurveSpec curve) : host_(host), curve_(curve) {}
+  int LensCode() const { return host_.v.chip_type == 0 ? host_.v.lens_position / 2 : host_.v.lens_position; }
+  void SetCurve(FvCurveSpec curve) { curve_ = curve; }
+  void Update();
+
+ private:
+  FrontAfHost& host_;
+  FvCurveSpec curve_;
+  uint64_t noise_state_ = 0x9e3779b97f4a7c15ull;
+};
+
+}  // namespace fakehost

@@ -1,0 +1,239 @@
+// Front AF engine through the loaded library: a host links, boots with far
+// 100 / near 300 (CDAF[13] = 143, CDAF[14] = 171), starts the camera and
+// drives frames over a focus scene on both platforms.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/front_af_host.h"
+#include "qvlog/capture.h"
+
+namespace {
+
+using fakehost::FrontAfHost;
+using fakehost::FrontAfLibrary;
+using fakehost::FrontAfScene;
+using fakehost::FvCurve;
+using fakehost::FvCurveSpec;
+
+constexpr int kCdaf[24] = {15, 20, 25, 29, 33, 37, 40, 43, 46, 49, 52, 86,
+                           100, 143, 171, 214, 248, 300, 367, 443, 511, 511, 511, 511};
+
+bool Logged(const std::string& text) {
+  for (const qvlog::Line& l : qvlog::Lines())
+    if (l.text.find(text) != std::string::npos && l.tag == "FRONT_AF_DEBUG" && l.priority == 6) return true;
+  return false;
+}
+
+struct Camera {
+  explicit Camera(uint32_t chip, FvCurveSpec curve) : host(chip), scene(host, curve) {
+    host.SetCalibration(chip == 0 ? 200 : 100, chip == 0 ? 600 : 300);
+    host.v.apex[3] = 500;  // Bv: a bright scene
+    host.v.apex[2] = 1024;
+    if (lib.AfTableLink(host.func(), host.ref()) != 1 || lib.BootingInit() != 1) ADD_FAILURE() << "boot";
+  }
+  void Start(uint32_t af_mode) {
+    host.v.af_mode = af_mode;
+    lib.AlgorithmInit();
+  }
+  // One frame: the statistics for the lens the library last wrote, then the
+  // frame entry. Returns the 9-bit lens codes it commanded this frame.
+  std::vector<int> Frame() {
+    scene.Update();
+    const size_t before = host.calls.size();
+    lib.ExecuteMain();
+    std::vector<int> moves;
+    for (size_t k = before; k < host.calls.size(); ++k) {
+      const auto& c = host.calls[k];
+      if (c.slot == 0) moves.push_back(static_cast<int>(c.args[0] / 2));
+      if (c.slot == 1) moves.push_back(static_cast<int>(c.args[1]));
+    }
+    statuses.push_back(host.v.af_status);
+    return moves;
+  }
+  FrontAfLibrary lib;
+  FrontAfHost host;
+  FrontAfScene scene;
+  std::vector<uint16_t> statuses;
+};
+
+class FrontEngine : public ::testing::TestWithParam<uint32_t> {};
+
+// Runs frames until the single AF reports a result (at most `limit`); returns
+// every lens command in order.
+std::vector<int> RunSingleAf(Camera& cam, int limit = 120) {
+  std::vector<int> moves;
+  for (int f = 0; f < limit; ++f) {
+    for (int m : cam.Frame()) moves.push_back(m);
+    if (cam.host.v.af_status == 48 || cam.host.v.af_status == 64) break;
+  }
+  return moves;
+}
+
+TEST_P(FrontEngine, SingleAfOnAVCurveFocusesAtThePeak) {
+  Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+  cam.host.v.lens_position = 0;
+  qvlog::StartCapture();
+  cam.Start(0);
+  EXPECT_EQ(cam.host.v.af_status, 32);
+  const std::vector<int> moves = RunSingleAf(cam);
+  ASSERT_EQ(cam.host.v.af_status, 48);
+  ASSERT_FALSE(moves.empty());
+  // The scan steps along the CDAF table, then the lens goes to the peak.
+  int k = 0;
+  for (; k + 1 < static_cast<int>(moves.size()); ++k) {
+    bool on_table = false;
+    for (int c : kCdaf) on_table |= c == moves[k];
+    EXPECT_TRUE(on_table) << "scan move " << k << " = " << moves[k];
+    if (k > 0) EXPECT_GT(moves[k], moves[k - 1]) << "the scan goes towards the macro end";
+  }
+  EXPECT_NEAR(moves.back(), 171, 1);
+  EXPECT_NEAR(cam.scene.LensCode(), 171, 1);
+  // Once focused the single AF idles: no further lens commands.
+  cam.statuses.clear();
+  for (int f = 0; f < 5; ++f) EXPECT_TRUE(cam.Frame().empty());
+  EXPECT_EQ(cam.host.v.af_status, 48);
+}
+
+TEST_P(FrontEngine, SingleAfOnAFlatCurveFailsAtTheDefaultEndPosition) {
+  struct Case {
+    uint8_t its_test;
+    uint16_t status;
+  } cases[] = {{0, 64}, {1, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.its_test);
+    Camera cam(GetParam(), {FvCurve::kFlat, 171, 1000000, 200});
+    cam.host.v.its_test = c.its_test;
+    cam.Start(0);
+    RunSingleAf(cam, 200);
+    EXPECT_EQ(cam.host.v.af_status, c.status);
+    EXPECT_EQ(cam.scene.LensCode(), kCdaf[13]);
+  }
+}
+
+TEST_P(FrontEngine, FlashFlagDelaysTheSingleAfByNineFrames) {
+  Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+  cam.host.v.wrn_flash = 1;
+  cam.Start(0);
+  for (int f = 0; f < 3; ++f) cam.Frame();  // the AP filter start-up delay
+  qvlog::StartCapture();
+  for (int f = 1; f <= 9; ++f) {
+    EXPECT_TRUE(cam.Frame().empty()) << f;
+    EXPECT_FALSE(Logged("FlashDelay")) << f;
+  }
+  cam.Frame();
+  EXPECT_TRUE(Logged("FlashDelay  Flag 1   Cnt 9"));
+  RunSingleAf(cam);
+  EXPECT_EQ(cam.host.v.af_status, 48);
+}
+
+// A null flash entry counts as a flash: the delay is armed.
+TEST(FrontEngineWrn, MissingFlashEntryArmsTheDelay) {
+  Camera cam(0, {FvCurve::kV, 171, 1000000, 200});
+  cam.host.ref()[87] = nullptr;
+  cam.Start(0);
+  for (int f = 0; f < 3; ++f) cam.Frame();
+  qvlog::StartCapture();
+  for (int f = 0; f < 10; ++f) cam.Frame();
+  EXPECT_TRUE(Logged("FlashDelay  Flag 1   Cnt 9"));
+}
+
+TEST_P(FrontEngine, ContinuousAfSearchesThenMonitorsTheScene) {
+  Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+  cam.Start(1);
+  bool saw_scene_flag = false, searching = false;
+  int f = 0;
+  for (; f < 150 && cam.host.v.af_status != 3; ++f) {
+    cam.Frame();
+    saw_scene_flag |= cam.host.v.scene_change == 1;
+    searching |= cam.host.v.af_status == 2;
+  }
+  ASSERT_EQ(cam.host.v.af_status, 3) << "focused";
+  EXPECT_TRUE(searching);
+  EXPECT_TRUE(saw_scene_flag);
+  EXPECT_EQ(cam.host.v.scene_change, 0);
+  EXPECT_NEAR(cam.scene.LensCode(), 171, 1);
+  // A still scene keeps the lens.
+  for (int k = 0; k < 20; ++k) EXPECT_TRUE(cam.Frame().empty()) << k;
+  EXPECT_EQ(cam.host.v.af_status, 3);
+  // The subject moves: the FV drops and a new search starts.
+  cam.scene.SetCurve({FvCurve::kV, 100, 1000000, 200});
+  bool searched_again = false;
+  for (int k = 0; k < 200 && !(searched_again && cam.host.v.af_status == 3); ++k) {
+    cam.Frame();
+    searched_again |= cam.host.v.af_status == 2;
+  }
+  EXPECT_TRUE(searched_again);
+  EXPECT_EQ(cam.host.v.af_status, 3);
+  EXPECT_NEAR(cam.scene.LensCode(), 100, 1);
+}
+
+TEST_P(FrontEngine, ContinuousAfOnAFlatCurveReportsAFailure) {
+  struct Case {
+    uint8_t its_test;
+    uint16_t status;
+  } cases[] = {{0, 4}, {1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.its_test);
+    Camera cam(GetParam(), {FvCurve::kFlat, 171, 1000000, 200});
+    cam.host.v.its_test = c.its_test;
+    cam.Start(1);
+    bool searching = false;
+    for (int f = 0; f < 200; ++f) {
+      cam.Frame();
+      searching |= cam.host.v.af_status == 2;
+      if (searching && cam.host.v.af_status != 2) break;
+    }
+    EXPECT_EQ(cam.host.v.af_status, c.status);
+  }
+}
+
+// Continuous AF with a face below BV -1500 parks at CDAF[14] instead of searching.
+TEST_P(FrontEngine, DarkContinuousAfWithAFaceGoesToFixedFocus) {
+  struct Case {
+    int16_t bv;
+    uint8_t faces;
+    bool fixed;
+  } cases[] = {{-1501, 1, true}, {-1500, 1, false}, {-1501, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bv);
+    Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+    cam.host.v.apex[3] = c.bv;
+    cam.host.v.face_count = c.faces;
+    cam.Start(4);
+    for (int f = 0; f < 3; ++f) cam.Frame();
+    const std::vector<int> moves = cam.Frame();
+    if (c.fixed) {
+      EXPECT_EQ(moves, std::vector<int>{kCdaf[14]});
+      EXPECT_EQ(cam.host.v.af_status, 4);
+      EXPECT_NEAR(cam.host.v.object_distance, 41.1f, 0.05f);
+    } else {
+      EXPECT_NE(cam.host.v.af_status, 4);
+    }
+  }
+}
+
+// First frame at which continuous AF runs its stage again (the scene-stable
+// stage reports status 1) when the scene is backlit for `backlit_frames`.
+int FirstActiveFrame(uint32_t chip, int backlit_frames) {
+  Camera cam(chip, {FvCurve::kV, 171, 1000000, 200});
+  cam.Start(1);
+  for (int f = 0; f < 3; ++f) cam.Frame();  // the AP filter start-up delay
+  cam.Frame();                              // the ROI-setting delay
+  cam.host.v.backlit = 1;
+  for (int f = 1; f <= 12; ++f) {
+    if (f > backlit_frames) cam.host.v.backlit = 0;
+    cam.Frame();
+    if (cam.host.v.af_status != 0) return f;
+  }
+  return -1;
+}
+
+TEST_P(FrontEngine, BacklitForFourFramesThenOffResumesAtOnce) { EXPECT_EQ(FirstActiveFrame(GetParam(), 4), 5); }
+TEST_P(FrontEngine, BacklitHeldGoesOnFromTheFifthFrame) { EXPECT_EQ(FirstActiveFrame(GetParam(), 100), 5); }
+TEST_P(FrontEngine, BacklitForThreeFramesResumesOnTheFourth) { EXPECT_EQ(FirstActiveFrame(GetParam(), 3), 4); }
+
+INSTANTIATE_TEST_SUITE_P(Platforms, FrontEngine, ::testing::Values(0u, 1u),
+                         [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param == 0 ? "Wrn" : "QC"; });
+
+}  // namespace

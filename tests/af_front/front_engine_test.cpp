@@ -1,0 +1,191 @@
+// Front engine core on the linked objects: the smooth move's three regimes
+// and the dispatch of the stage table.
+#include <vector>
+
+#include "front_fixture.h"
+#include "front_pd_result.h"
+
+namespace {
+
+using frontfixture::FrontCurve;
+
+struct FrontEngineCore : FrontCurve {
+  FrontEngineCore() {
+    Front_ResetEngineStatics();
+    C().af_mode = 1;
+  }
+  // Smooth move from `from` until it arrives (at most 20 frames): the codes moved to, in order.
+  std::vector<int> Walk(int from, int goal, int32_t stage) {
+    _FrontAfLibVariable& p = Front_AfLibVar;
+    p.stage = stage;
+    std::vector<int> codes;
+    int lens = from;
+    for (int f = 0; f < 20; ++f) {
+      const int r = Front_MoveToGoalPositionSmoothly(&p, goal, lens, FRONT_AF_STAGE_COMPLETED);
+      lens = host.v.lens_position / 2;  // Wrn: the host holds the doubled code
+      codes.push_back(lens);
+      if (r == 1) break;
+    }
+    return codes;
+  }
+};
+
+TEST_F(FrontEngineCore, PreviewMoveStepsEightyCodesThenArrives) {
+  EXPECT_EQ(Walk(100, 300, FRONT_AF_STAGE_CONTRAST_READY_TO_CAPTURE), (std::vector<int>{180, 260, 300}));
+  EXPECT_EQ(Front_AfLibVar.stage, FRONT_AF_STAGE_COMPLETED);
+  EXPECT_EQ(Walk(300, 240, FRONT_AF_STAGE_CONTRAST_READY_TO_CAPTURE), (std::vector<int>{240}));
+}
+
+TEST_F(FrontEngineCore, ErrorEndMoveStepsThreeCdafEntries) {
+  // CDAF[3] = 29 to CDAF[13] = 143: entries 6 (40), 9 (49), 12 (100), then the goal.
+  EXPECT_EQ(Walk(29, 143, FRONT_AF_STAGE_ERROR_END), (std::vector<int>{40, 49, 100, 143}));
+  EXPECT_EQ(Front_AfLibVar.stage, FRONT_AF_STAGE_COMPLETED);
+}
+
+TEST_F(FrontEngineCore, MovieMoveStepsRichEntries) {
+  C().af_mode = 4;
+  // Rich entries 13 (86) to 25 (300): 16 (129), 19 (171), 22 (233), then the goal.
+  EXPECT_EQ(Walk(86, 300, FRONT_AF_STAGE_PHASE_FIND_GOAL), (std::vector<int>{129, 171, 233, 300}));
+}
+
+TEST_F(FrontEngineCore, SlowMotionMoveStepsTenCodesInTheDark) {
+  Front_AfLibVar.flag_slow_motion = 1;
+  Bv(0);
+  EXPECT_EQ(Walk(100, 125, FRONT_AF_STAGE_CONTRAST_READY_TO_CAPTURE), (std::vector<int>{110, 120, 125}));
+  Bv(500);
+  EXPECT_EQ(Walk(100, 105, FRONT_AF_STAGE_CONTRAST_READY_TO_CAPTURE), (std::vector<int>{102, 104, 105}));
+}
+
+TEST_F(FrontEngineCore, ReadyToAfChoosesTheStageByMethod) {
+  struct Case {
+    int32_t method, stage;
+  } cases[] = {{AF_METHOD_CONTRAST, FRONT_AF_STAGE_CONTRAST_WOBBLING},
+               {AF_METHOD_PHASE, FRONT_AF_STAGE_PHASE_FIND_GOAL},
+               {AF_METHOD_HYBRID, FRONT_AF_STAGE_ERROR_END}};
+  for (const Case& c : cases) {
+    C().af_method = c.method;
+    Front_AfLibVar.stage = FRONT_AF_STAGE_READY_TO_AF;
+    Front_RunAfStage(&Front_AfLibVar);
+    EXPECT_EQ(Front_AfLibVar.stage, c.stage) << c.method;
+  }
+  // The hybrid stages have no front handler.
+  for (int32_t s : {6, 7, 8}) {
+    Front_AfLibVar.stage = s;
+    Front_RunAfStage(&Front_AfLibVar);
+    EXPECT_EQ(Front_AfLibVar.stage, s);
+  }
+}
+
+// The face monitor after a change: three frames collect face records, two
+// collect averages, the sixth compares; a steady face is then stable (4).
+// Once stable, a final face 12 % larger than the averages is a change (1).
+TEST_F(FrontEngineCore, FaceMonitorSettlesOnTheSixthFrameAndSeesASizeChange) {
+  C().face_data = {1, 1, 1000, 1000, 1500, 1500};
+  _FrontAfLibVariable& p = Front_AfLibVar;
+  p.fd_roi_state = 1;
+  p.fd_af_flag = 1;
+  std::vector<uint32_t> r;
+  for (int f = 0; f < 6; ++f) r.push_back(Front_CheckFdRoiChange(&p));
+  EXPECT_EQ(r, (std::vector<uint32_t>{1, 1, 1, 1, 1, 4}));
+  EXPECT_EQ(p.fd_roi_state, 2u);
+  p.final_face = {1, 1, 1000, 1000, 1560, 1500};  // size 560 against 500
+  r.clear();
+  for (int f = 0; f < 6; ++f) r.push_back(Front_CheckFdRoiChange(&p));
+  EXPECT_EQ(r, (std::vector<uint32_t>{2, 2, 2, 2, 2, 1}));
+  EXPECT_EQ(p.fd_roi_state, 1u);
+}
+
+// Phase AF with a steady PD main goal: frames of the engine with the lens
+// history following what the library wrote.
+struct FrontPhaseAf : FrontEngineCore {
+  FrontPhaseAf() {
+    Front_ResetPhaseStageStatics();
+    host.v.paf_stats_valid = 1;
+    host.v.apex[3] = 500;
+    C().af_method = AF_METHOD_PHASE;
+    SetGoal(200, 500);
+    host.v.lens_position = 200;  // lens at code 100 (Wrn doubles)
+    Front_UpdateReferenceData();
+  }
+  static void SetGoal(int32_t goal, int32_t reliability) {
+    front_g_pdaf_main_goal_info = {};
+    front_g_pdaf_main_goal_info.goal = goal;
+    front_g_pdaf_main_goal_info.reliability = reliability;
+    front_g_pdaf_main_goal_info.selected_window_num = kFrontPdMainWindow;
+  }
+  // One frame; returns whether the lens was commanded.
+  bool Frame() {
+    const size_t before = host.calls.size();
+    Front_UpdateReferenceData();
+    Front_AfExecute(&Front_AfLibVar);
+    Front_UpdateReferenceData();
+    return host.CallsTo(0).size() != 0 && host.calls.size() != before;
+  }
+};
+
+TEST_F(FrontPhaseAf, SingleAfReachesThePdGoalAndReportsFocus) {
+  host.v.af_mode = 0;
+  Front_UpdateAfMode();
+  Front_AfInit(&Front_AfLibVar);
+  EXPECT_EQ(Front_AfLibVar.stage, FRONT_AF_STAGE_PHASE_FIND_GOAL);
+  for (int f = 0; f < 30 && host.v.af_status != 48; ++f) Frame();
+  EXPECT_EQ(host.v.af_status, 48);
+  EXPECT_EQ(Front_AfLibVar.stage, FRONT_AF_STAGE_IDLE);
+  EXPECT_EQ(front_get_g_lens_position(2), 200);
+}
+
+TEST_F(FrontPhaseAf, MovieAfOnWrnMovesAtMostEveryOtherFrame) {
+  host.v.af_mode = 4;
+  Front_UpdateAfMode();
+  Front_AfInit(&Front_AfLibVar);
+  Front_AfLibVar.stage = FRONT_AF_STAGE_PHASE_FIND_GOAL;
+  Front_AfLibVar.roi_setting_delay = 0;
+  std::vector<bool> moved;
+  for (int f = 0; f < 30 && front_get_g_lens_position(2) != 200; ++f) moved.push_back(Frame());
+  EXPECT_EQ(front_get_g_lens_position(2), 200);
+  for (size_t k = 1; k < moved.size(); ++k) EXPECT_FALSE(moved[k] && moved[k - 1]) << k;
+}
+
+TEST_F(FrontPhaseAf, WeakPhaseFallsBackToContrastOnce) {
+  host.v.af_mode = 0;
+  Front_UpdateAfMode();
+  SetGoal(200, 10);
+  Front_AfInit(&Front_AfLibVar);
+  for (int f = 0; f < 10 && front_get_g_af_method() == AF_METHOD_PHASE; ++f) Frame();
+  EXPECT_EQ(front_get_g_af_method(), AF_METHOD_CONTRAST);
+  EXPECT_EQ(Front_AfLibVar.stage, FRONT_AF_STAGE_CONTRAST_WOBBLING);
+  EXPECT_EQ(Front_AfLibVar.flag_contrast_fallback, 1);
+}
+
+// A contrast error end with a phase goal on the far side of CDAF[13] tries
+// phase AF once when the goal is reliable; a weak goal only marks the restart done.
+TEST_F(FrontPhaseAf, ErrorEndRestartsPhaseAfOnlyOnAReliableGoal) {
+  struct Case {
+    int32_t reliability;
+    int32_t stage;
+    uint32_t restart_done, restart_by_phase;
+    int32_t method;
+  } cases[] = {{150, FRONT_AF_STAGE_IDLE, 1, 0, AF_METHOD_PHASE},  // the report returns to phase AF
+               {500, FRONT_AF_STAGE_PHASE_FIND_GOAL, 0, 1, AF_METHOD_PHASE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reliability);
+    host.v.af_mode = 0;
+    Front_UpdateAfMode();
+    Front_AfInit(&Front_AfLibVar);
+    C().af_method = AF_METHOD_CONTRAST;
+    SetGoal(100, c.reliability);
+    _FrontAfLibVariable& p = Front_AfLibVar;
+    p.stage = FRONT_AF_STAGE_ERROR_END;
+    for (int f = 0; f < 10 && p.stage == FRONT_AF_STAGE_ERROR_END; ++f) {
+      Front_AfStageErrorEnd(&p);
+      Front_UpdateReferenceData();
+    }
+    EXPECT_EQ(p.stage, c.stage);
+    EXPECT_EQ(p.restart_done, c.restart_done);
+    EXPECT_EQ(p.restart_by_phase, c.restart_by_phase);
+    EXPECT_EQ(front_get_g_af_method(), c.method);
+    if (c.reliability == 150) EXPECT_EQ(host.v.af_status, 64);
+  }
+}
+
+}  // namespace
