@@ -1,5 +1,5 @@
 // Front components that later work builds: companion buffers, tuning, PDAF,
-// K8 and filter setters, the engine and factory AF. Each keeps its final
+// the engine and factory AF. Each keeps its final
 // signature and answers neutrally.
 #include "front_engine.h"
 
@@ -13,12 +13,6 @@ void Front_DeallocateCompanionMemoryQc() {}
 void Front_DeallocateCompanionMemoryWrn() {}
 // Pending: front PDAF tuning record; the defaults are not loaded yet.
 void LoadPhaseLibTuningParam() {}
-// Pending: K8 PAF register setting; nothing is sent.
-void Front_SetK8PafReg() {}
-// Pending: K8 PAF filter setting; nothing is sent.
-void Front_SetFilterK8() {}
-// Pending: K8 WDR block; nothing is sent.
-void SetK8PafWdr() {}
 // Pending: front PDAF tuning blocks; none exist yet.
 void* front_get_addressg_pdaf_tune_common() { return nullptr; }
 // Pending: front PDAF tuning blocks; none exist yet.
@@ -41,10 +35,6 @@ void Front_GetPdafMultiRoiResult() {}
 void Front_RecontstructPdafData() {}
 // Pending: front phase result to the host; nothing is written.
 void Front_UpdatePhaseResultToHal() {}
-// Pending: front AP filter (QC); nothing is sent.
-void Front_SetFilterQcAp() {}
-// Pending: front AP filter (Wrn); nothing is sent.
-void Front_SetFilterWrnAp() {}
 // Pending: front tuning-record file; nothing is written.
 int Front_GenerateTuningBinFile(const char*) { return 0; }
 

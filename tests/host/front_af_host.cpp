@@ -13,8 +13,35 @@ std::string LibraryDir();
 namespace {
 FrontAfHost* g_front_host = nullptr;
 
-void Rec(int slot, std::vector<int64_t> a) {
-  if (g_front_host) g_front_host->Record(slot, std::move(a));
+void Rec(int slot, std::vector<int64_t> a, std::vector<uint8_t> bytes = {}) {
+  if (g_front_host) g_front_host->Record(slot, std::move(a), std::move(bytes));
+}
+// Bytes of the register block a slot receives (0: the block is not copied).
+size_t BlockBytes(int slot) {
+  const bool qc = g_front_host && g_front_host->v.chip_type == 1;
+  if (qc) {
+    switch (slot) {
+      case 12: return 12;  // K8 main windows
+      case 13: return 16;  // K8 sub windows
+      case 14: return 10;  // WDR
+      case 20: return 58;  // PAF setting
+      default: return 0;
+    }
+  }
+  switch (slot) {
+    case 10: return 320;                    // AP filter record
+    case 14: case 17: return 12;            // K8 main windows
+    case 16: case 19: return 16;            // K8 sub windows
+    case 21: return 58;                     // PAF setting
+    case 22: case 23: case 24: return 142;  // PAF filter
+    case 29: return 10;                     // WDR
+    default: return 0;
+  }
+}
+std::vector<uint8_t> Copy(const void* p, size_t n) {
+  if (!p || n == 0) return {};
+  const auto* b = static_cast<const uint8_t*>(p);
+  return {b, b + n};
 }
 void WrnLens(int code) { Rec(0, {code}); }
 void QcLens(void* ctx, int code) { Rec(1, {reinterpret_cast<int64_t>(ctx), code}); }
@@ -28,12 +55,17 @@ void NoArgs() {
 }
 template <int Slot>
 int TwoPointers(void* a, void* b) {
-  Rec(Slot, {reinterpret_cast<int64_t>(a), reinterpret_cast<int64_t>(b)});
+  Rec(Slot, {reinterpret_cast<int64_t>(a), reinterpret_cast<int64_t>(b)}, Copy(b, BlockBytes(Slot)));
   return 1;
 }
 template <int Slot>
 int OnePointer(void* a) {
-  Rec(Slot, {reinterpret_cast<int64_t>(a)});
+  Rec(Slot, {reinterpret_cast<int64_t>(a)}, Copy(a, BlockBytes(Slot)));
+  return 1;
+}
+// Wrn AP windows: the first window and the count; the host reads 12-byte slots.
+int WrnApWindows(const uint16_t* first, uint16_t count) {
+  Rec(9, {reinterpret_cast<int64_t>(first), count}, Copy(first, size_t{12} * count));
   return 1;
 }
 void* Alloc(uint32_t size) {
@@ -108,7 +140,7 @@ FrontAfHost::FrontAfHost(uint32_t chip) {
     f[2] = Fn(PdafLog);
     f[7] = Fn(NoArgs<7>);
     f[8] = Fn(NoArgs<8>);
-    f[9] = Fn(TwoPointers<9>);
+    f[9] = Fn(WrnApWindows);
     f[10] = Fn(OnePointer<10>);
     f[11] = Fn(NoArgs<11>);
     f[12] = Fn(NoArgs<12>);

@@ -15,6 +15,7 @@ namespace fakehost {
 struct FrontCall {
   int slot;
   std::vector<int64_t> args;
+  std::vector<uint8_t> bytes;  // the block handed over, copied at the call (register blocks)
 };
 
 // Values behind the reference entries, at the widths the library reads.
@@ -81,7 +82,9 @@ class FrontAfHost {
   void SetCalibration(uint32_t far_code, uint32_t near_code, int32_t paf_date = 20190101);
   const _FrontAfExifInfo& Exif() const { return *reinterpret_cast<const _FrontAfExifInfo*>(v.exif); }
   std::vector<FrontCall> CallsTo(int slot) const;
-  void Record(int slot, std::vector<int64_t> args) { calls.push_back({slot, std::move(args)}); }
+  void Record(int slot, std::vector<int64_t> args, std::vector<uint8_t> bytes = {}) {
+    calls.push_back({slot, std::move(args), std::move(bytes)});
+  }
 
   FrontHostValues v{};
   _AfVrlCal cal{};
