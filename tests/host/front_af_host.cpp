@@ -133,6 +133,10 @@ FrontAfHost::FrontAfHost(uint32_t chip) {
   r[87] = &v.wrn_flash;
   r[88] = &v.ae_done;
   r[90] = &v.its_test;
+  if (chip == 1) {
+    WireQcFilterTree(qc_filter, &qc_filter_set);
+    r[76] = &qc_filter_set;
+  }
   // Each platform's host fills the slots of its own column.
   void** f = func_;
   if (chip == 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "front_types.h"
+#include "host/qc_filter_tree.h"
 
 namespace fakehost {
 
@@ -89,6 +90,8 @@ class FrontAfHost {
   FrontHostValues v{};
   _AfVrlCal cal{};
   int32_t paf_blob[2048]{};
+  _QcFilterBlockSet qc_filter_set{};  // 76 (QC): the AP filter block tree
+  QcFilterTree qc_filter{};
   std::vector<FrontCall> calls;
   int allocations = 0;
 
