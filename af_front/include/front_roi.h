@@ -29,6 +29,14 @@ static_assert(offsetof(_FrontApRoiData, window[1]) == 14);
 // sub-window block at byte 68.
 using _FrontCompanionRoiData = _CompanionRoiData;
 
+// The ROI records of the engine record with the two bytes next to them.
+struct _FrontRoiRecords {
+  uint8_t flag_start_fd_caf;  // cleared by the normal-AF calculation
+  uint8_t roi_setting_delay;  // frames before the engine reads the new ROI
+  _FrontApRoiData ap_roi_data;
+  _FrontCompanionRoiData k8_roi_data;
+};
+
 extern _PafSettingK8 front_g_paf_setting_k8;
 extern _PafFilterK8 front_g_paf_filter_k8;
 extern _PafWdrK8 front_g_paf_wdr_k8;
@@ -43,4 +51,22 @@ void Front_SetCompanionRoi(_FrontCompanionRoiData* k8_roi, _FrontApRoiData* ap_r
 // PD-area width in divide units for the current sensor ratio; 0 without the
 // tuning block.
 int32_t Front_PdAreaWidth();
-void Front_ResetQcGyroHistory();  // load-time state of the QC filter's history (tests)
+void Front_ResetQcGyroHistory();
+
+// ---- ROI calculation ------------------------------------------------------------
+// The AP ROI of the current ROI type; 0 (ROI untouched) on a zero image size.
+int Front_CalculateApRoi(_FrontRoiRecords* e);
+void Front_CalculateK8Roi(_FrontRoiRecords* e);
+void Front_UpdateRoiType();
+void Front_DetermineNormalRoiSize(_FrontRoiRecords* e, int W, int H, int* half_width, int* half_height,
+                                  int* large_half_width, int* large_half_height);
+void Front_CalculateApRoiForNormalAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB);
+void Front_CalculateApRoiForFdAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB);
+void Front_CalculateApRoiForTouchAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB);
+int Front_CalculateApRoiForTrackingAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB);
+void Front_ExpandFdRoiFromOrient(_FrontRoiRecords* e, _FrontFaceData* face);
+int Front_DeterminePafDivideNum(int W, int H);
+void Front_CalculateK8RoiForNormalAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB, int div);
+void Front_CalculateK8MultiSubWindow(_FrontRoiRecords* e, int div);
+void Front_CheckAndModifyK8RoiValidity(_FrontCompanionRoiData* roi);
+void Front_ResetRoiState();  // load-time state of the low-light flags (tests)  // load-time state of the QC filter's history (tests)

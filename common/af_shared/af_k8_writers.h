@@ -138,4 +138,82 @@ inline void EvenCellPairs(_MultiMainWindowsP5K8& m) {
   if ((dy + 1) / 2 % 2 != 0) m.end_y = static_cast<uint16_t>(m.end_y + 2);
 }
 
+inline uint16_t U16(int32_t v) { return static_cast<uint16_t>(std::clamp<int32_t>(v, 0, 0xffff)); }
+inline int32_t Even(int32_t v) { return v & ~1; }
+inline int32_t DivFloor(int32_t v, int32_t d) { return d > 0 ? v / d : v; }
+
+inline void SetMainWindow(_MultiMainWindowsP5K8& m, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
+  m.start_x = U16(sx);
+  m.start_y = U16(sy);
+  m.end_x = U16(ex);
+  m.end_y = U16(ey);
+}
+
+// The main window inside the frame with a 10-pixel border, its size kept by
+// shifting; an end y moved down from the top stays above 0.84 x H.
+inline void KeepMainWindowValid(_MultiMainWindowsP5K8& m, int32_t W, int32_t H) {
+  const int32_t xmax = W - 10, ymax = H - 10, ytop = static_cast<int32_t>(0.84 * H);
+  int32_t sx = m.start_x, sy = m.start_y, ex = m.end_x, ey = m.end_y;
+  if (sx < 10) {
+    ex = std::min(ex - sx + 10, xmax);
+    sx = 10;
+  }
+  if (ex > xmax) {
+    sx += xmax - ex;
+    ex = xmax;
+  }
+  if (sy < 10) {
+    ey = std::min(ey - sy + 10, ytop);
+    sy = 10;
+  }
+  if (ey > ymax) {
+    sy += ymax - ey;
+    ey = ymax;
+  }
+  SetMainWindow(m, sx, sy, ex, ey);
+}
+
+// The half-resolution (CAF) and divide-unit (PAF) copies of the windows; the
+// PAF main window's start made even, its end made even and reduced by 1.
+inline void ConvertRoiCopies(_CompanionRoiData& k, int dx, int dy) {
+  const _MultiMainWindowsP5K8& m = k.main;
+  _MultiMainWindowsP5K8& p = k.paf_main;
+  p.cx = U16(Even(DivFloor(m.cx, dx)));
+  p.cy = U16(Even(DivFloor(m.cy, dy)));
+  p.start_x = U16(Even(DivFloor(m.start_x, dx)));
+  p.start_y = U16(Even(DivFloor(m.start_y, dy)));
+  p.end_x = static_cast<uint16_t>(Even(DivFloor(m.end_x, dx)) - 1);
+  p.end_y = static_cast<uint16_t>(Even(DivFloor(m.end_y, dy)) - 1);
+  const _MultiSubWindowsP5K8& s = k.sub;
+  _MultiSubWindowsP5K8& ps = k.paf_sub;
+  ps.on = s.on;
+  ps.count_x = s.count_x;
+  ps.count_y = s.count_y;
+  ps.start_x = U16(DivFloor(s.start_x, dx));
+  ps.start_y = U16(DivFloor(s.start_y, dy));
+  ps.size_x = U16(DivFloor(s.size_x, dx));
+  ps.size_y = U16(DivFloor(s.size_y, dy));
+  ps.gap_x = U16(DivFloor(s.gap_x, dx));
+  ps.gap_y = U16(DivFloor(s.gap_y, dy));
+
+  _MultiMainWindowsP5K8& c = k.caf_main;
+  c.cx = U16(Even(m.cx / 2));
+  c.cy = U16(Even(m.cy / 2));
+  c.start_x = U16(Even(m.start_x / 2));
+  c.start_y = U16(Even(m.start_y / 2));
+  c.end_x = U16(Even(m.end_x / 2));
+  c.end_y = U16(Even(m.end_y / 2));
+  _MultiSubWindowsP5K8& cs = k.caf_sub;
+  cs.on = s.on;
+  cs.count_x = s.count_x;
+  cs.count_y = s.count_y;
+  cs.start_x = static_cast<uint16_t>(s.start_x / 2);
+  cs.start_y = static_cast<uint16_t>(s.start_y / 2);
+  cs.size_x = static_cast<uint16_t>(s.size_x / 2);
+  cs.size_y = static_cast<uint16_t>(s.size_y / 2);
+  cs.gap_x = static_cast<uint16_t>(s.gap_x / 2);
+  cs.gap_y = static_cast<uint16_t>(s.gap_y / 2);
+}
+
+
 }  // namespace af_k8

@@ -224,3 +224,231 @@ TEST_F(FrontQcFilter, VideoCropInTheBrightTakesTheSharpSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- ROI calculation ---------------------------------------------------------------
+
+struct FrontRoiCalc : FrontCurve {
+  explicit FrontRoiCalc(uint32_t chip = 0) : FrontCurve(chip) {
+    Front_ResetRoiState();
+    Crop(3648, 2736);
+    host.v.face_orientation = 45;  // no widening unless a test asks for it
+  }
+  void Crop(uint32_t w, uint32_t h) {
+    host.v.crop_width = w;
+    host.v.crop_height = h;
+  }
+  void Face(uint16_t l, uint16_t t, uint16_t r, uint16_t b) {
+    host.v.face_count = 1;
+    host.v.face_flag = 1;
+    const uint16_t f[4] = {l, t, r, b};
+    std::memcpy(host.v.face, f, sizeof f);
+    C().af_mode = 4;
+    Front_UpdateFaceData();  // the frame's intake
+  }
+  const uint16_t* Window(int i) const { return roi.ap_roi_data.window[i].v; }
+  _FrontRoiRecords roi{};
+};
+struct FrontRoiCalcQc : FrontRoiCalc {
+  FrontRoiCalcQc() : FrontRoiCalc(1) {}
+};
+
+TEST_F(FrontRoiCalc, NormalHalfSizesAndTheLargerWindow) {
+  const struct {
+    uint32_t chip;
+    int32_t bv;
+    float gyro;
+    uint32_t width;
+    int half, large;
+  } cases[] = {
+      {0, 0, 0, 3648, 240, 480},      {0, -1, 0, 3648, 320, 640},     {0, -1001, 0, 3648, 320, 640},
+      {1, -1001, 0, 3648, 640, 1280}, {1, -1000, 0, 3648, 320, 640},  {1, -1001, 0, 1216, 320, 486},
+      {0, 0, 0, 1216, 120, 240},      {1, -1001, 0.01f, 3648, 320, 640},
+  };
+  for (const auto& c : cases) {
+    host.v.chip_type = c.chip;
+    host.v.gyro.x = c.gyro;
+    Bv(c.bv);
+    int hw, hh, lhw, lhh;
+    Front_DetermineNormalRoiSize(&roi, static_cast<int>(c.width), 2736, &hw, &hh, &lhw, &lhh);
+    EXPECT_EQ(hw, c.half) << c.chip << " " << c.bv << " " << c.width;
+    EXPECT_EQ(hh, c.half);
+    EXPECT_EQ(lhw, c.large) << c.chip << " " << c.bv << " " << c.width;
+    EXPECT_EQ(lhh, std::min(static_cast<int>(0.4 * 2736), 2 * c.half));
+  }
+}
+
+TEST_F(FrontRoiCalc, NormalWindowsAboutTheCentreAndTheDelay) {
+  Bv(0);
+  roi.flag_start_fd_caf = 1;
+  ASSERT_EQ(Front_CalculateApRoi(&roi), 1);
+  EXPECT_EQ(roi.ap_roi_data.count, 2);
+  const uint16_t w0[4] = {1584, 1128, 2064, 1608};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Window(0)[i], w0[i]) << i;
+  EXPECT_EQ(Window(1)[0], 1824 - 480);
+  EXPECT_EQ(roi.flag_start_fd_caf, 0);
+  EXPECT_EQ(roi.roi_setting_delay, 2);  // PD statistics not valid
+  host.v.paf_stats_valid = 1;
+  Front_CalculateApRoi(&roi);
+  EXPECT_EQ(roi.roi_setting_delay, 1);
+}
+
+TEST_F(FrontRoiCalcQc, DelayIsTwoOnQcInAfMode7) {
+  host.v.paf_stats_valid = 1;
+  C().af_mode = 7;
+  Front_CalculateApRoi(&roi);
+  EXPECT_EQ(roi.roi_setting_delay, 2);
+}
+
+TEST_F(FrontRoiCalc, ZeroCropLogsAndLeavesTheRoi) {
+  qvlog::StartCapture();
+  Crop(0, 2736);
+  roi.ap_roi_data.count = 7;
+  EXPECT_EQ(Front_CalculateApRoi(&roi), 0);
+  EXPECT_TRUE(Logged("Sensor/Crop size is invalid!! sensor(0, 2736) crop(0, 2736)"));
+  EXPECT_EQ(roi.ap_roi_data.count, 7);
+}
+
+TEST_F(FrontRoiCalc, FaceMinimumIs280AboutItsCentre) {
+  for (uint16_t size : {279, 280, 400}) {
+    Face(1000, 1000, static_cast<uint16_t>(1000 + size), static_cast<uint16_t>(1000 + size));
+    Front_CalculateApRoi(&roi);
+    ASSERT_EQ(front_get_g_roi_type(), ROI_TYPE_FACE);
+    const int want = size == 279 ? 280 : size;
+    EXPECT_EQ(Window(0)[2] - Window(0)[0], want) << size;
+    EXPECT_EQ(Window(0)[3] - Window(0)[1], want) << size;
+    EXPECT_EQ(Window(1)[0], Window(0)[0] - 6);
+    EXPECT_EQ(Window(1)[2], Window(0)[2] + 6);
+  }
+}
+
+// Bv -701 sets the low-light flag: no widening until Bv reaches -399.
+TEST_F(FrontRoiCalc, NoWideningInLowLight) {
+  host.v.face_orientation = 0;  // Wrn upright: narrowed across by 0.15 of the width
+  Face(1000, 1000, 1400, 1400);
+  const struct {
+    int32_t bv;
+    int width;
+  } steps[] = {{0, 400 - 120}, {-701, 400}, {-400, 400}, {-399, 400 - 120}, {-700, 400 - 120}};
+  for (const auto& s : steps) {
+    Bv(s.bv);
+    Front_CalculateApRoi(&roi);
+    EXPECT_EQ(Window(0)[2] - Window(0)[0], s.width) << s.bv;
+  }
+}
+
+// Faces, touches and tracking boxes at every edge give windows inside the crop.
+TEST_F(FrontRoiCalc, EdgeInputsStayInsideTheCrop) {
+  const int32_t W = 3648, H = 2736;
+  const uint16_t xs[] = {0, 1, 3647}, ys[] = {0, 1, 2735};
+  auto inside = [&](const char* what, int x, int y) {
+    for (int w = 0; w < 2; ++w) {
+      const uint16_t* v = Window(w);
+      EXPECT_LT(v[0], v[2]) << what << " " << x << "," << y << " window " << w;
+      EXPECT_LT(v[1], v[3]) << what << " " << x << "," << y;
+      EXPECT_LE(v[2], W) << what << " " << x << "," << y;
+      EXPECT_LE(v[3], H) << what << " " << x << "," << y;
+    }
+  };
+  for (uint16_t x : xs) {
+    for (uint16_t y : ys) {
+      Face(x, y, static_cast<uint16_t>(std::min(x + 300, W)), static_cast<uint16_t>(std::min(y + 300, H)));
+      Front_CalculateApRoi(&roi);
+      if (front_get_g_roi_type() == ROI_TYPE_FACE) inside("face", x, y);
+      host.v.face_count = 0;
+      Front_UpdateFaceData();
+      C().af_mode = 2;  // touch
+      host.v.touch[0] = x;
+      host.v.touch[1] = y;
+      Front_CalculateApRoi(&roi);
+      ASSERT_EQ(front_get_g_roi_type(), ROI_TYPE_TOUCH);
+      inside("touch", x, y);
+      host.v.tracking_flag = 1;
+      int32_t box[6] = {0, 2 * x, 0, 2 * y, 0, 0};
+      box[2] = 0;
+      box[4] = 0;
+      std::memcpy(host.v.tracking_roi, box, sizeof box);
+      Front_CalculateApRoi(&roi);
+      ASSERT_EQ(front_get_g_roi_type(), ROI_TYPE_TRACKING);
+      inside("tracking", x, y);
+      host.v.tracking_flag = 0;
+    }
+  }
+}
+
+// ---- K8 ROI ------------------------------------------------------------------------
+
+TEST_F(FrontRoiCalc, CropWidth912DividesBy4) {
+  for (uint32_t h : {912u, 684u, 2736u}) {
+    Crop(912, h);
+    Front_CalculateK8Roi(&roi);
+    EXPECT_EQ(roi.k8_roi_data.sub.size_x, 160) << h;
+    EXPECT_EQ(roi.k8_roi_data.paf_sub.size_x, 40) << h;
+  }
+  Crop(1216, 912);
+  Front_CalculateK8Roi(&roi);
+  EXPECT_EQ(roi.k8_roi_data.sub.size_x, 320);
+  EXPECT_EQ(roi.k8_roi_data.paf_sub.size_x, 40);
+  EXPECT_EQ(Front_DeterminePafDivideNum(1216, 912), 4);
+  EXPECT_EQ(Front_DeterminePafDivideNum(1324, 746), 4);
+  EXPECT_EQ(Front_DeterminePafDivideNum(912, 684), 8);
+}
+
+TEST_F(FrontRoiCalc, NormalK8WindowByBrightness) {
+  const struct {
+    int32_t bv;
+    uint16_t cell, half;
+  } cases[] = {{0, 320, 240}, {-1, 400, 320}};
+  for (const auto& c : cases) {
+    Bv(c.bv);
+    Front_CalculateK8Roi(&roi);
+    const _MultiMainWindowsP5K8& m = roi.k8_roi_data.main;
+    EXPECT_EQ(m.cx, c.cell) << c.bv;
+    EXPECT_EQ(m.start_x, 1824 - c.half) << c.bv;
+    EXPECT_EQ(m.end_y, 1368 + c.half) << c.bv;
+    EXPECT_EQ(roi.k8_roi_data.paf_main.end_x, ((1824 + c.half) / 8 & ~1) - 1);
+  }
+}
+
+TEST_F(FrontRoiCalc, MultiSubWindowRowsBySensorRatio) {
+  const struct {
+    uint32_t w, h;
+    uint16_t sx, sy;
+    uint8_t cols, rows;
+  } rows[] = {{3648, 2736, 8, 10, 11, 7}, {3968, 2232, 28, 24, 11, 5}, {2736, 2736, 30, 9, 7, 7},
+              {3968, 1880, 28, 2, 11, 5}, {4000, 3000, 4, 22, 9, 5},   {3216, 1808, 20, 44, 9, 3},
+              {2208, 2208, 38, 22, 5, 5}, {3216, 1528, 20, 26, 9, 3}};
+  for (const auto& r : rows) {
+    Crop(r.w, r.h);
+    roi.k8_roi_data.sub = {};
+    roi.k8_roi_data.sub.gap_x = 7;
+    Front_CalculateK8MultiSubWindow(&roi, 8);
+    const _MultiSubWindowsP5K8& s = roi.k8_roi_data.sub;
+    EXPECT_EQ(s.on, 1) << r.w << "x" << r.h;
+    EXPECT_EQ(s.start_x, r.sx * 8) << r.w << "x" << r.h;
+    EXPECT_EQ(s.start_y, r.sy * 8) << r.w << "x" << r.h;
+    EXPECT_EQ(s.size_x, 320);
+    EXPECT_EQ(s.size_y, 368);
+    EXPECT_EQ(s.gap_x, 0);
+    EXPECT_EQ(s.count_x, r.cols) << r.w << "x" << r.h;
+    EXPECT_EQ(s.count_y, r.rows) << r.w << "x" << r.h;
+  }
+}
+
+// The companion setter's +4 is on the block the calculation rebuilds: two
+// settings send the same block.
+TEST_F(FrontRoiCalc, SuccessiveSettingsSendTheSameSubBlock) {
+  std::vector<std::vector<uint8_t>> sent;
+  for (int i = 0; i < 2; ++i) {
+    Front_CalculateK8Roi(&roi);
+    Front_SetCompanionRoi(&roi.k8_roi_data, &roi.ap_roi_data);
+    const std::vector<FrontCall> c = host.CallsTo(16);
+    ASSERT_FALSE(c.empty());
+    sent.push_back(c.back().bytes);
+  }
+  EXPECT_EQ(sent[0], sent[1]);
+  EXPECT_EQ(U16(sent[0], 2), 8 * 8 / 8 + 4);  // ratio 0: start x 8 units, then + 4
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "af_k8_writers.h"
+#include "af_roi_rules.h"
 #include "af_shared_types.h"
 
 // ---- enumerations --------------------------------------------------------
@@ -218,11 +219,7 @@ static_assert(sizeof(_ApRoiData) == 2 + 8 * kApRoiWindows);
 
 
 // Work records of the window calculation.
-struct _TouchAfRoiData {
-  int32_t cx, cy;
-  int32_t half_width, half_height;
-  int32_t start_x, start_y, end_x, end_y;
-};
+struct _TouchAfRoiData : af_roi_rules::TouchWindow {};
 struct _CoordinatesData {
   uint16_t x, y;
 };
