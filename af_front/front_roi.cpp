@@ -151,10 +151,30 @@ void Front_ExpandFdRoiFromOrient(_FrontRoiRecords* e, _FrontFaceData* face) {
   if (!e || !face) return;
   Box b = BoxOf(*face);
   Widen(b, static_cast<int32_t>(CropWidth()), static_cast<int32_t>(CropHeight()), g_ap_low_light);
+  StoreFace(face, b);
+}
+
+namespace {
+void StoreFace(_FrontFaceData* face, const Box& b) {
   face->left = static_cast<uint32_t>(std::max(b.l, 0));
   face->top = static_cast<uint32_t>(std::max(b.t, 0));
   face->right = static_cast<uint32_t>(std::max(b.r, 0));
   face->bottom = static_cast<uint32_t>(std::max(b.b, 0));
+}
+}  // namespace
+
+void Front_LimitFdRoiMaxSize(_FrontRoiRecords* e, _FrontFaceData* face) {
+  if (!e || !face) return;
+  Box b = BoxOf(*face);
+  af_roi_rules::LimitFaceMax(b, static_cast<int32_t>(CropWidth()) / 3, static_cast<int32_t>(CropHeight()) / 3);
+  StoreFace(face, b);
+}
+
+void Front_LimitFdRoiMinSize(_FrontRoiRecords* e, _FrontFaceData* face) {
+  if (!e || !face) return;
+  Box b = BoxOf(*face);
+  af_roi_rules::LimitFaceMin(b, 279, 140, 140, static_cast<int32_t>(CropWidth()), static_cast<int32_t>(CropHeight()));
+  StoreFace(face, b);
 }
 
 void Front_CalculateApRoiForFdAf(_FrontRoiRecords* e, int W, int H, int, int, float, float rB) {
@@ -165,14 +185,31 @@ void Front_CalculateApRoiForFdAf(_FrontRoiRecords* e, int W, int H, int, int, fl
   SetAfAndWideWindows(e->ap_roi_data, b);
 }
 
+// The rear's touch sizes without the 7680 x 4320 enlargement.
+void Front_DetermineTouchRoiSize(_FrontRoiRecords*, af_roi_rules::TouchWindow* t, int W, int H) {
+  if (!t) return;
+  const bool whole = Qc() && t->cx == 0 && t->cy == 0 && TouchArea1() == 1 && TouchArea2() == static_cast<uint32_t>(W) &&
+                     TouchArea3() == static_cast<uint32_t>(H);
+  if (whole) {
+    t->cx = W / 2;
+    t->cy = H / 2;
+  }
+  const bool large = (whole || Dark()) && CheckLumoraMode() != 1;
+  t->half_width = large ? 270 : 200;
+  t->half_height = large ? 320 : 240;
+}
+
+void Front_ShiftTouchRoiInBoundary(_FrontRoiRecords* e, af_roi_rules::TouchWindow* t, int W, int H, float rA,
+                                   float rB) {
+  if (e && t) af_roi_rules::ShiftTouch(*t, W, H, rA, rB * static_cast<float>(kFrontFullHeight));
+}
+
 void Front_CalculateApRoiForTouchAf(_FrontRoiRecords* e, int W, int H, int, int, float rA, float rB) {
   af_roi_rules::TouchWindow t{};
   t.cx = TouchX();
   t.cy = TouchY();
-  const bool large = Dark() && CheckLumoraMode() != 1;
-  t.half_width = large ? 270 : 200;
-  t.half_height = large ? 320 : 240;
-  af_roi_rules::ShiftTouch(t, W, H, rA, rB * static_cast<float>(kFrontFullHeight));
+  Front_DetermineTouchRoiSize(e, &t, W, H);
+  Front_ShiftTouchRoiInBoundary(e, &t, W, H, rA, rB);
   SetAfAndWideWindows(e->ap_roi_data, {t.start_x, t.start_y, t.end_x, t.end_y});
 }
 
@@ -245,9 +282,7 @@ void Front_CalculateK8RoiForNormalAf(_FrontRoiRecords* e, int W, int H, int, int
   Front_CalculateK8MultiSubWindow(e, div);
 }
 
-namespace {
-
-void K8Touch(_FrontRoiRecords* e, int W, int H, float rA, float rB) {
+void Front_CalculateK8RoiForTouchAf(_FrontRoiRecords* e, int W, int H, int, int, float rA, float rB, int div) {
   const bool large = front_get_g_apex_data().bv_level >= 2;
   af_roi_rules::TouchWindow t{};
   t.cx = TouchX();
@@ -258,9 +293,10 @@ void K8Touch(_FrontRoiRecords* e, int W, int H, float rA, float rB) {
   _MultiMainWindowsP5K8& m = e->k8_roi_data.main;
   af_k8::SetMainWindow(m, t.cx - t.half_width, t.cy - t.half_height, t.cx + t.half_width, t.cy + t.half_height);
   FinishK8Window(m, W, H);
+  Front_CalculateK8MultiSubWindow(e, div);
 }
 
-void K8Face(_FrontRoiRecords* e, int W, int H, float rB) {
+void Front_CalculateK8RoiForFdAf(_FrontRoiRecords* e, int W, int H, int, int, float, float rB, int div) {
   Box b = BoxOf(front_get_g_face_data());
   Widen(b, W, H, g_k8_low_light);
   b.r = std::min(b.r, 3648);
@@ -269,9 +305,10 @@ void K8Face(_FrontRoiRecords* e, int W, int H, float rB) {
   _MultiMainWindowsP5K8& m = e->k8_roi_data.main;
   af_k8::SetMainWindow(m, b.l, b.t, b.r, b.b);
   FinishK8Window(m, W, H);
+  Front_CalculateK8MultiSubWindow(e, div);
 }
 
-void K8Tracking(_FrontRoiRecords* e, int W, int H, float rA, float rB) {
+void Front_CalculateK8RoiForTrackingAf(_FrontRoiRecords* e, int W, int H, int, int, float rA, float rB, int div) {
   int32_t cx, cy;
   af_roi_rules::TrackingCentre(static_cast<const int32_t*>(TrackingRoi()), W, H, &cx, &cy);
   const int32_t hw = Dark() ? 270 : 200, hh = Dark() ? 320 : 240;
@@ -280,9 +317,8 @@ void K8Tracking(_FrontRoiRecords* e, int W, int H, float rA, float rB) {
   _MultiMainWindowsP5K8& m = e->k8_roi_data.main;
   af_k8::SetMainWindow(m, b.l, b.t, b.r, b.b);
   FinishK8Window(m, W, H);
+  Front_CalculateK8MultiSubWindow(e, div);
 }
-
-}  // namespace
 
 void Front_CheckAndModifyK8RoiValidity(_FrontCompanionRoiData* roi) {
   if (roi)
@@ -297,12 +333,11 @@ void Front_CalculateK8Roi(_FrontRoiRecords* e) {
   const int div = f.W == 912 ? 4 : 8;
   switch (front_get_g_roi_type()) {
     case ROI_TYPE_NORMAL: Front_CalculateK8RoiForNormalAf(e, f.W, f.H, f.zw, f.zh, f.rA, f.rB, div); break;
-    case ROI_TYPE_TOUCH: K8Touch(e, f.W, f.H, f.rA, f.rB); break;
-    case ROI_TYPE_FACE: K8Face(e, f.W, f.H, f.rB); break;
-    case ROI_TYPE_TRACKING: K8Tracking(e, f.W, f.H, f.rA, f.rB); break;
+    case ROI_TYPE_TOUCH: Front_CalculateK8RoiForTouchAf(e, f.W, f.H, f.zw, f.zh, f.rA, f.rB, div); break;
+    case ROI_TYPE_FACE: Front_CalculateK8RoiForFdAf(e, f.W, f.H, f.zw, f.zh, f.rA, f.rB, div); break;
+    case ROI_TYPE_TRACKING: Front_CalculateK8RoiForTrackingAf(e, f.W, f.H, f.zw, f.zh, f.rA, f.rB, div); break;
     default: break;
   }
-  if (front_get_g_roi_type() != ROI_TYPE_NORMAL) Front_CalculateK8MultiSubWindow(e, div);
   Front_CheckAndModifyK8RoiValidity(&e->k8_roi_data);
   af_k8::ConvertRoiCopies(e->k8_roi_data, div, div);
 }

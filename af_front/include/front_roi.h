@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "af_k8_writers.h"
+#include "af_roi_rules.h"
 #include "front_af.h"
 
 // One AP window slot: start x, start y, end x, end y (crop pixels), then four
@@ -65,8 +66,18 @@ void Front_CalculateApRoiForFdAf(_FrontRoiRecords* e, int W, int H, int zw, int 
 void Front_CalculateApRoiForTouchAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB);
 int Front_CalculateApRoiForTrackingAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB);
 void Front_ExpandFdRoiFromOrient(_FrontRoiRecords* e, _FrontFaceData* face);
+// The rules the ROI-type functions apply inline; nothing calls these.
+void Front_DetermineTouchRoiSize(_FrontRoiRecords* e, af_roi_rules::TouchWindow* touch, int W, int H);
+void Front_ShiftTouchRoiInBoundary(_FrontRoiRecords* e, af_roi_rules::TouchWindow* touch, int W, int H, float rA,
+                                   float rB);
+void Front_LimitFdRoiMaxSize(_FrontRoiRecords* e, _FrontFaceData* face);
+void Front_LimitFdRoiMinSize(_FrontRoiRecords* e, _FrontFaceData* face);
 int Front_DeterminePafDivideNum(int W, int H);
 void Front_CalculateK8RoiForNormalAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB, int div);
+void Front_CalculateK8RoiForTouchAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB, int div);
+void Front_CalculateK8RoiForFdAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB, int div);
+void Front_CalculateK8RoiForTrackingAf(_FrontRoiRecords* e, int W, int H, int zw, int zh, float rA, float rB,
+                                       int div);
 void Front_CalculateK8MultiSubWindow(_FrontRoiRecords* e, int div);
 void Front_CheckAndModifyK8RoiValidity(_FrontCompanionRoiData* roi);
 void Front_ResetRoiState();  // load-time state of the low-light flags (tests)  // load-time state of the QC filter's history (tests)
