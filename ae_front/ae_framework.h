@@ -98,6 +98,9 @@ class CContext : public CSingleton<CContext> {
   void ResetFrameBufferModeChange(int16_t ev, int16_t properEv, int16_t factorEv);
   void ResetFlashFrameBuffer(int16_t ev, int16_t shortEv, int16_t properEv, int16_t wbEv);
 
+  // Linear luminance 2^(L / 256) of the last metering's log2 luminance L.
+  uint32_t GetAverageY();
+
   // RGB-to-Y coefficients of the bound configuration.
   const uint16_t* GetRgb2Y_Coefficent() const;
   SRgbCoeff ChangeRgbCoefTargetBaseIso(float target, float baseIso);

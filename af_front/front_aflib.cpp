@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "front_af.h"
+#include "front_pd_result.h"
 
 #define FRONT_AF_API extern "C" __attribute__((visibility("default")))
 
@@ -113,7 +114,7 @@ FRONT_AF_API int FrontAfLib_BootingInit() {
   const uint32_t add_50 = Cooked(cal->middle, chip);
   const uint32_t plus = Cooked(cal->plus_offset, chip);
   const uint32_t minus = Cooked(cal->minus_offset, chip);
-  LoadPhaseLibTuningParam();
+  Front_LoadPhaseLibTuningParam();
   FRONT_AF_LOG(
       "[cam_id_%d][VRL_EFL] %s (line %d) : af cal data far: %d, middle: %d, near: %d, add_80: %d, add_50: %d, "
       "plus_offset: %d, minus_offset: %d\n",
@@ -221,10 +222,13 @@ FRONT_AF_API void FrontAfLib_ExecuteMain() {
     return;
   }
   if (get_g_flag_gyro_reliability() == 2) set_g_flag_gyro_reliability();
-  Front_GetPdafSingleRoiResult(front_get_g_roi_type());
-  if (GetPafStatsValidity() != 0) {
-    Front_RecontstructPdafData();
-    if (Front_GetChipType() == FRONT_CHIP_WRN) Front_UpdatePhaseResultToHal();
+  // After a failed boot the companion buffers may be missing: no PD step then.
+  if (Front_CompanionBuffersReady()) {
+    Front_GetPdafSingleRoiResult(front_get_g_roi_type());
+    if (GetPafStatsValidity() != 0) {
+      Front_RecontstructPdafData();
+      if (Front_GetChipType() == FRONT_CHIP_WRN) Front_UpdatePhaseResultToHal();
+    }
   }
   SetFvNormalizeValue();
   if (front_g_factory_af_validity == 1) Front_FactoryAfExecute();
@@ -234,7 +238,7 @@ FRONT_AF_API void FrontAfLib_ExecuteMain() {
 
 FRONT_AF_API void FrontAfLib_ExecuteMainMipi() {
   if (!AcceptFrame("FrontAfLib_ExecuteMainMipi")) return;
-  Front_GetPdafMultiRoiResult();
+  if (Front_CompanionBuffersReady()) Front_GetPdafMultiRoiResult();
 }
 
 FRONT_AF_API void FrontAfLib_ExecuteMainCorr() {}

@@ -91,6 +91,7 @@ uint8_t front_get_g_paf_single_win_idx() { return C().paf_single_win_idx; }
 void front_set_g_paf_single_win_idx(uint8_t idx) { C().paf_single_win_idx = idx; }
 _FrontAfRoiCoordinatesData front_get_g_af_roi_coordi() { return C().af_roi; }
 _FrontAfRoiCoordinatesData front_get_g_af_roi_coordi_ap() { return C().af_roi_ap; }
+void front_set_g_af_roi_coordi(_FrontAfRoiCoordinatesData rect, int ap) { (ap ? C().af_roi_ap : C().af_roi) = rect; }
 uint8_t front_get_g_flag_af_method_contrast_to_phase_changed() { return C().flag_method_contrast_to_phase; }
 void front_set_g_flag_af_method_contrast_to_phase_changed(uint8_t f) { C().flag_method_contrast_to_phase = f; }
 uint8_t front_get_g_flag_af_method_phase_to_contrast_changed() { return C().flag_method_phase_to_contrast; }

@@ -1,6 +1,7 @@
 // Companion-chip (K8) registers of the front AF library: the PAF setting,
 // filter and WDR blocks and the companion window set, through the rear's
 // writers on the front slots and entries.
+#include "front_pd_result.h"
 #include "front_pdaf.h"
 #include "front_roi.h"
 
@@ -133,6 +134,13 @@ void Front_SetCompanionRoi(_FrontCompanionRoiData* k, _FrontApRoiData*) {
     g_cur_multi_main_roi = m;
     g_cur_multi_sub_roi = k->paf_sub;
   }
-  // Pending: PD result interface (the 2PD parameter record and the multi-window
-  // index of the window); the window choice is not updated.
+  // The front always takes the grid window under the new ROI, tracking or not.
+  front_g_common_pdaf_2pd_param.flag_spi_window_changed_pdaf = 1;
+  const _FrontPdafMultiWindowIndex match = Front_GetPdafMultiWindowIndex(
+      static_cast<uint16_t>((m.start_x + m.end_x) % 8192 * 4), static_cast<uint16_t>((m.start_y + m.end_y) % 8192 * 4),
+      static_cast<uint16_t>((m.end_x - m.start_x) * 8), static_cast<uint16_t>((m.end_y - m.start_y) * 8));
+  front_g_common_pdaf_2pd_param.selected_window_num_pdaf = static_cast<uint8_t>(match.index);
+  front_g_pdaf_main_goal_info.selected_window_num = static_cast<uint8_t>(match.index);
+  auto px = [](uint16_t v) { return static_cast<uint16_t>(v * 8); };
+  front_g_multi_main_roi = {m.cx, m.cy, px(m.start_x), px(m.start_y), px(m.end_x), px(m.end_y)};
 }

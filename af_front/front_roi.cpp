@@ -57,6 +57,13 @@ Box BoxOf(const _FrontFaceData& f) {
           static_cast<int32_t>(f.bottom)};
 }
 
+void StoreFace(_FrontFaceData* face, const Box& b) {
+  face->left = static_cast<uint32_t>(std::max(b.l, 0));
+  face->top = static_cast<uint32_t>(std::max(b.t, 0));
+  face->right = static_cast<uint32_t>(std::max(b.r, 0));
+  face->bottom = static_cast<uint32_t>(std::max(b.b, 0));
+}
+
 // Low-light flags of the face widening (AP and K8): set at Bv -701 or below,
 // cleared at -399 or above; no widening while set.
 struct LowLight {
@@ -153,15 +160,6 @@ void Front_ExpandFdRoiFromOrient(_FrontRoiRecords* e, _FrontFaceData* face) {
   Widen(b, static_cast<int32_t>(CropWidth()), static_cast<int32_t>(CropHeight()), g_ap_low_light);
   StoreFace(face, b);
 }
-
-namespace {
-void StoreFace(_FrontFaceData* face, const Box& b) {
-  face->left = static_cast<uint32_t>(std::max(b.l, 0));
-  face->top = static_cast<uint32_t>(std::max(b.t, 0));
-  face->right = static_cast<uint32_t>(std::max(b.r, 0));
-  face->bottom = static_cast<uint32_t>(std::max(b.b, 0));
-}
-}  // namespace
 
 void Front_LimitFdRoiMaxSize(_FrontRoiRecords* e, _FrontFaceData* face) {
   if (!e || !face) return;

@@ -13,22 +13,9 @@
 namespace QvAe {
 
 using namespace Access;
+using Fix::ScaledPow2;
 
 namespace {
-
-// base x 2^(d / 256), truncated, from the power table.
-uint32_t ScaledPow2(uint32_t base, int32_t d) {
-  const int32_t k = d >> 8;  // floor
-  uint64_t v = uint64_t{base} * Fix::kPow2Table[d & 0xFF];
-  const int32_t shift = k - 8;
-  if (shift >= 0) {
-    if (shift > 24) return 0xFFFFFFFFu;
-    v <<= shift;
-  } else {
-    v = -shift >= 63 ? 0 : v >> -shift;
-  }
-  return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
-}
 
 void ResetSetWithVideo(SFrameBuffers* set, int16_t x, int16_t y) {
   FrameBuffer::ResetBuffer(set, x, y);
@@ -269,13 +256,6 @@ uint32_t CContext::Sv2StdIso(int16_t sv, bool clip, eDualSensor s) {
 }
 
 uint32_t CContext::ProperEv2Lux(int16_t ev) { return Fix::ReCalProperEvToPseudoLux(ev); }
-
-uint32_t CContext::GetAverageY() {
-  const SAeDebugInfo* d = m_psDebugInfo[kCurrent];
-  // T[y mod 256] shifted by (y >> 8) - 8: negative logs give 0, the left
-  // shift saturates.
-  return ScaledPow2(1, d ? d->measuredLogY : 0);
-}
 
 uint32_t CContext::CalcuationExifExpTimeIso(const SExposureFactors* f) {
   CState* st = m_pcState[kCurrent];

@@ -23,14 +23,9 @@ _AfPdafSingleResultFromPdaf g_pdaf_single_win_result[kAfCameraCount];
 _AfPdafMultiResultFromPdaf g_pdaf_multi_win_result[kAfCameraCount];
 
 uint8_t g_reliability_accepted[kAfCameraCount] = {1, 1};
-uint8_t use_contrast_bv_flag;
-int32_t g_contrast_bv_preview_threshold = -1900;
-uint8_t g_contrast_bv_movie_hysteresis;
-
+afshared::BvDarkness g_contrast_bv;
 // The last ten wide goals.
-constexpr int kGoalRing = 10;
-int32_t g_wide_goal_ring[kGoalRing];
-int g_wide_goal_count;
+afshared::GoalHistory g_wide_goals;
 
 struct WindowCache {
   int32_t x = -1, y = -1, index = -1;
@@ -127,34 +122,7 @@ void TakeSingleResult(int cam, _AfPdafMainGoalInfoInAf& g) {
 
 // Dark scenes leave PD to contrast AF, with a hysteresis per mode family.
 void LowLightGate(int cam, _AfPdafMainGoalInfoInAf& g) {
-  const int32_t bv = get_g_apex_data(cam).bv;
-  if (MovieMode(get_g_af_mode(cam))) {
-    const int32_t threshold = g_contrast_bv_movie_hysteresis ? -1500 : -1600;
-    use_contrast_bv_flag = g_contrast_bv_movie_hysteresis = bv < threshold ? 1 : 0;
-  } else {
-    use_contrast_bv_flag = bv < g_contrast_bv_preview_threshold ? 1 : 0;
-    g_contrast_bv_preview_threshold = use_contrast_bv_flag ? -1800 : -1900;
-  }
-  if (use_contrast_bv_flag == 1) VoidGoal(g);
-}
-
-// Stability of the wide goal: the spread of the last ten goals.
-bool WideGoalStable(int32_t goal) {
-  if (g_wide_goal_count < kGoalRing) {
-    g_wide_goal_ring[g_wide_goal_count++] = goal;
-    return false;
-  }
-  std::memmove(g_wide_goal_ring, g_wide_goal_ring + 1, sizeof g_wide_goal_ring - sizeof goal);
-  g_wide_goal_ring[kGoalRing - 1] = goal;
-  int64_t sum = 0;
-  for (int32_t v : g_wide_goal_ring) sum += v;
-  const int32_t mean = static_cast<int32_t>(static_cast<float>(sum) / 10.0f);
-  float squares = 0.0f;
-  for (int32_t v : g_wide_goal_ring) {
-    const int64_t d = static_cast<int64_t>(v) - mean;
-    squares += static_cast<float>(d * d);
-  }
-  return static_cast<int32_t>(std::sqrt(squares / 10.0f)) < 7;
+  if (g_contrast_bv.Update(MovieMode(get_g_af_mode(cam)), get_g_apex_data(cam).bv)) VoidGoal(g);
 }
 
 void ReliabilityGate(_AfPdafMainGoalInfoInAf& g) {
@@ -165,7 +133,7 @@ void ReliabilityGate(_AfPdafMainGoalInfoInAf& g) {
   s.face = FacePresent(0);
   s.accepted = g_reliability_accepted[0] != 0;
   s.phase_method = get_g_af_method(0) == AF_METHOD_PHASE;
-  s.stable = WideGoalStable(g.goal);
+  s.stable = g_wide_goals.Push(g.goal);
   s.goal = g.goal;
   s.far_code = static_cast<int32_t>(get_g_cal_data(0).far_code);
   if (static_cast<uint32_t>(g.reliability) < WideReliabilityThreshold(s)) {

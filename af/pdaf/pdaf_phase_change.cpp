@@ -182,7 +182,8 @@ bool CheckPhaseChange(int cam, int32_t lens_arg, int32_t goal, int32_t reliabili
   if (reliability >= 300) return Decide(0, main_dist <= p ? "C001" : "C002", main_dist > p);
   const bool grid_window = w >= 0 && w < grid.cols * grid.rows;
   const int32_t g = grid_window ? goal : main.mean;
-  return Decide(0, "C004", g != 0 && reliability != 0 && Dist(lens, g) > p);
+  const bool change = g != 0 && reliability != 0 && Dist(lens, g) > p;
+  return Decide(0, change ? "C004" : "C0041", change);
 }
 
 namespace {

@@ -79,15 +79,20 @@ void ChooseGridWindow(_AfPdafMainGoalInfoInAf& g, _AfPdaf2PdParam& p, uint32_t t
   else if (!keep && phase) g_pdaf_current_window = search();
   const _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
   const auto grid = [](int w) { return w >= 0 && w < kMultiCells; };
+  // A grid window is followed only while its own reliability is usable.
+  const auto usable = [&](int w) { return grid(w) && m.Reli[w] >= 31; };
   const int cur = g_pdaf_current_window;
   const int32_t main_reli = g.reliability;
-  if (grid(cur) && m.Reli[cur] >= 31 && (main_reli < 30 || multi_mode)) {
+  if (usable(cur) && (main_reli < 30 || multi_mode)) {
     EmptyPrintf("[cam_id_%d] %s : MULTI ROI %d\n", 0, "RecontstructPdafData", cur);
     TakeGridWindow(g, p, cur);
   } else if (keep && phase && ((cur == kMainWindowIndex && main_reli < 30) || (grid(cur) && m.Reli[cur] < 30))) {
-    // CHANGE ROI THROUGH ALL RANGE SCANNING: the reliability fell, choose again.
+    // CHANGE ROI THROUGH ALL RANGE SCANNING: the reliability fell, choose
+    // again. The search falls back to the centre whatever its reliability;
+    // an unusable window (a voided grid, or a grid as weak as the window just
+    // given up) keeps the main window instead of following a void goal.
     const int w = search();
-    if (grid(w)) {
+    if (usable(w)) {
       g_pdaf_current_window = w;
       TakeGridWindow(g, p, w);
     } else {
@@ -134,18 +139,7 @@ void ChooseWideWindow() {
   ChooseGridWindow(g, p, threshold);
 }
 
-uint16_t Low16(int32_t v) { return static_cast<uint16_t>(v); }
-
-// Zoom of the host's crop: crop width over the zoomed crop width.
-double PhaseZoomFactor(int cam) {
-  const uint16_t zw = ZoomCropWidth(cam), zh = ZoomCropHeight(cam);
-  if (zw == 0 || zh == 0) {
-    EmptyPrintf("[cam_id_%d] %s : no zoomed crop\n", cam, "UpdatePhaseResultToHal");
-    return 1.0;
-  }
-  const uint32_t w = CropWidth(cam);
-  return w == zw ? 1.0 : static_cast<double>(w) / zw;
-}
+using afshared::Low16;
 
 }  // namespace
 
@@ -166,47 +160,19 @@ void RecontstructPdafData(int cam) {
 }
 
 void UpdatePhaseResultToHal(int cam) {
-  const double zoom = PhaseZoomFactor(cam);
+  const double zoom = afshared::PhaseZoomRatio(CropWidth(cam), ZoomCropWidth(cam), ZoomCropHeight(cam));
   if (cam != 0) return;
-  if (_PafSingleResultToHal* h = PhaseSingleResult(0)) {
-    const _AfPdafSingleResultFromPdaf& r = *get_g_pdaf_single_win_result(0);
-    h->paf_mode = Low16(r.PafMode);
-    h->reliability = Low16(std::min(r.Reli, 999));
-    switch (GetChipType(0)) {
-      case CHIP_WRN:
-        h->goal = static_cast<uint16_t>(2 * Low16(r.Goal));
-        h->max_code = 1023;
-        break;
-      case CHIP_QC:
-        h->goal = Low16(r.Goal);
-        h->max_code = 511;
-        break;
-      default: break;
-    }
-  }
+  const uint32_t chip = GetChipType(0);
+  const _AfPdafSingleResultFromPdaf& r = *get_g_pdaf_single_win_result(0);
+  afshared::WriteSingleResultToHost(PhaseSingleResult(0), chip, r.PafMode, r.Goal, r.Reli);
   // The simplified modes are the multi result's from here on, whether or
   // not the host registered the grid record.
   _AfPdafMultiResultFromPdaf& m = *get_g_pdaf_multi_win_result(0);
-  for (int32_t& mode : m.PafMode)
-    if (mode == 2 || mode == 3 || mode == 6 || mode == 9) mode = 2;
+  afshared::FoldSelectiveFocusModes(m.PafMode, kMultiCells);
   _PafGridResultToHal* h = static_cast<_PafGridResultToHal*>(PhaseGridResult(0));
   if (!h) return;
-  h->cols = static_cast<uint16_t>(g_max_multi_col[0]);
-  h->rows = static_cast<uint16_t>(g_max_multi_row[0]);
-  h->plane_object = static_cast<uint32_t>(m.PlaneObject);
-  const uint16_t status = GetAfStatus(0);
-  const bool no_map = zoom >= 3.0999999046325684 || PdafTwoPdParam(0).selected_window_num_pdaf == kMainWindowIndex ||
-                      status == 4 || status == 64;
-  const uint8_t* map = FocusMap(0);
-  const uint32_t chip = GetChipType(0);
-  for (int r = 0; r < kMultiRows; ++r)
-    for (int c = 0; c < kMultiCols; ++c) {
-      const int i = r * kMultiCols + c;
-      _PafGridWindowToHal& w = h->window[r][c];
-      w.paf_mode = Low16(m.PafMode[i]);
-      if (chip == CHIP_WRN) w.goal = static_cast<uint16_t>(2 * Low16(m.Goal[i]));
-      else if (chip == CHIP_QC) w.goal = Low16(m.Goal[i]);
-      w.reliability = Low16(std::min(m.Reli[i], 999));
-      w.focused = no_map ? 0 : map[i];
-    }
+  afshared::WriteGridHeaderToHost(h, m.PlaneObject);
+  const bool no_map = afshared::FocusMapOff(zoom, PdafTwoPdParam(0).selected_window_num_pdaf, kMainWindowIndex,
+                                            GetAfStatus(0));
+  afshared::WriteGridResultToHost(h, chip, m, no_map, FocusMap(0));
 }

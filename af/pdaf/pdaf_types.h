@@ -9,6 +9,7 @@
 #include "pdaf_core/pdaf_core.h"
 #include "pdaf_core/pdaf_cal.h"
 #include "pdaf_core/pdaf_records.h"
+#include "pdaf_core/pdaf_tuning_record.h"
 
 
 
@@ -47,14 +48,7 @@ static_assert(offsetof(_sPafTuneModule, SparsePd) == 104);
 
 
 // AF tuning record of one rear camera; the tuning file has this layout.
-struct _AfTuningData {
-  uint8_t head[168];  // carried unchanged, never interpreted
-  _sPafTuneModule module;
-  _sPafTuneRoi main;
-  _sPafTuneRoi multi;
-  uint32_t zero684;
-  char library_name[64];
-};
+using _AfTuningData = pdafcore::PdafTuningRecord<_sPafTuneModule, _sPafTuneRoi>;
 static_assert(sizeof(_AfTuningData) == 752);
 static_assert(offsetof(_AfTuningData, module) == 168);
 static_assert(offsetof(_AfTuningData, main) == 276);

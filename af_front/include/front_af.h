@@ -62,6 +62,7 @@ uint8_t front_get_g_paf_single_win_idx();
 void front_set_g_paf_single_win_idx(uint8_t idx);
 _FrontAfRoiCoordinatesData front_get_g_af_roi_coordi();
 _FrontAfRoiCoordinatesData front_get_g_af_roi_coordi_ap();
+void front_set_g_af_roi_coordi(_FrontAfRoiCoordinatesData rect, int ap);  // ap 0: the AF ROI
 uint8_t front_get_g_flag_af_method_contrast_to_phase_changed();
 void front_set_g_flag_af_method_contrast_to_phase_changed(uint8_t flag);
 uint8_t front_get_g_flag_af_method_phase_to_contrast_changed();
@@ -123,13 +124,13 @@ int Front_MakeRichLocusTable();
 int Front_GetEflIndex(int code, int kind);
 int Front_GetLensPosFromEflIndex(int index, int kind);
 
-// ---- capabilities of the later front components (neutral for now) ----------
+// ---- companion buffers, PDAF module and the later front components ----------
 int Front_AllocateCompanionMemoryQc();
 int Front_AllocateCompanionMemoryWrn();
 void Front_DeallocateCompanionMemoryQc();
 void Front_DeallocateCompanionMemoryWrn();
 void Front_ProcessPafEnd();
-void LoadPhaseLibTuningParam();
+void Front_LoadPhaseLibTuningParam();
 void Front_SetK8PafReg();
 void Front_SetFilterK8();
 void SetK8PafWdr();

@@ -50,6 +50,21 @@ inline int32_t Log2(uint32_t v) {
   return c + kLog2Table[v];
 }
 
+// base x 2^(d / 256), truncated, from the power table; saturates at the
+// u32 maximum.
+inline uint32_t ScaledPow2(uint32_t base, int32_t d) {
+  const int32_t k = d >> 8;  // floor
+  uint64_t v = uint64_t{base} * kPow2Table[d & 0xFF];
+  const int32_t shift = k - 8;
+  if (shift >= 0) {
+    if (shift > 24) return 0xFFFFFFFFu;
+    v <<= shift;
+  } else {
+    v = -shift >= 63 ? 0 : v >> -shift;
+  }
+  return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
 // 256 x 2^(d / 256) for d up to 4096, computed in three ranges that keep
 // the precision an exposure-time divisor needs.
 uint32_t Pow2Ranged(int32_t d);

@@ -261,3 +261,18 @@ static_assert(offsetof(_MultiSubWindowsP5K8, size_x) == 6);
 static_assert(offsetof(_MultiSubWindowsP5K8, gap_x) == 10);
 static_assert(offsetof(_MultiSubWindowsP5K8, count_x) == 14);
 static_assert(offsetof(_MultiSubWindowsP5K8, count_y) == 15);
+
+// PD goal record of the main window as the engine reads it (632 bytes).
+struct _AfPdafMainGoalInfoInAf {
+  int32_t goal;  // 9-bit lens code, 0 = no usable goal
+  int32_t paf_mode;
+  int32_t reliability;
+  uint8_t selected_window_num;  // the main window: 118 rear, 78 front
+  uint8_t main_unit_roi;
+  int32_t defocus[3];
+  double phase_difference[3];
+  uint8_t reserved[576];
+};
+static_assert(offsetof(_AfPdafMainGoalInfoInAf, reliability) == 8);
+static_assert(offsetof(_AfPdafMainGoalInfoInAf, selected_window_num) == 12);
+static_assert(sizeof(_AfPdafMainGoalInfoInAf) == 632);

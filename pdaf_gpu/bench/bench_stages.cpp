@@ -330,6 +330,11 @@ bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h) {
   if (f.cols < 4 || f.rows < 1 || f.hbin < 0 || f.vbin < 0 || f.hbin > 8 || f.vbin > 8) return false;
   if (f.bands < 1 || f.bands > kBands) return false;
   if (f.stream.size() != static_cast<size_t>(f.cols) * f.rows) return false;
+  // The engine's stage functions shift by these without a check (its frame
+  // entry refuses them): a vertical shift of 0 to 15, WDR shifts of 0 to 31.
+  if (f.vsft < 0 || f.vsft > 15 || f.wdr_shft_long < 0 || f.wdr_shft_long > 31 || f.wdr_shft_short < 0 ||
+      f.wdr_shft_short > 31)
+    return false;
   // The engine decodes the whole stream into planes of its image size.
   if (f.rows > kPafImgRows || f.cols / 4 > kPafImgCols) return false;
   *w = (f.cols / 4) >> f.hbin;
@@ -341,8 +346,10 @@ bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h) {
 BenchResult RunBenchStages(const BenchFrame& f, bool seed) {
   int32_t w, h;
   if (!BenchPlaneSize(f, &w, &h)) {
-    std::printf("frame %d x %d is outside the bench's images (at most %d x %d groups, phase images at least 7 x 3)\n",
-                f.cols, f.rows, kPafImgCols, kPafImgRows);
+    std::printf(
+        "frame %d x %d is outside the bench's images (at most %d x %d groups, phase images at least 7 x 3) or its "
+        "shifts outside the engine's (vertical 0 to 15, WDR 0 to 31)\n",
+        f.cols, f.rows, kPafImgCols, kPafImgRows);
     return kBenchError;
   }
   // The engine's phase images hold the ROI; the kernels' planes the whole

@@ -24,8 +24,9 @@ enum BenchResult { kBenchMatch = 0, kBenchDiffer = 1, kBenchError = 2, kBenchNoD
 
 // Binned plane size of the frame, (cols / 4) >> hbin by rows >> vbin; false
 // when the ROI in it is below 7 x 3 (windows between columns 2 and w - 3),
-// the stream exceeds the engine's decoded planes (372 lines of 504 groups) or
-// the band count is not 1 to 3.
+// the stream exceeds the engine's decoded planes (372 lines of 504 groups),
+// the band count is not 1 to 3 or a binning or WDR shift is outside the
+// engine's range.
 bool BenchPlaneSize(const BenchFrame& f, int32_t* w, int32_t* h);
 
 // Runs the input copy, binning, saturation counting, level correction, with

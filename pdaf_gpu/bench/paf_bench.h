@@ -87,5 +87,6 @@ void conv_yuv444to4xx(uint8_t** yuv, uint8_t** y, uint8_t** u, uint8_t** v, int3
 void rgb888toyuv420(uint8_t** rgb, uint8_t** y, uint8_t** u, uint8_t** v, int32_t cols, int32_t rows);
 void yuv420torgb888(uint8_t** y, uint8_t** u, uint8_t** v, uint8_t** rgb, int32_t cols, int32_t rows);
 
-// a + b + "_" + number (at least two digits) + c, in one static buffer.
+// a + b + "_" + number (at least two digits) + c, in one static buffer; the
+// empty name when that would exceed 511 characters.
 char* mrgstr(const char* a, const char* b, int32_t number, const char* c);

@@ -250,6 +250,9 @@ void yuv420torgb888(uint8_t** y, uint8_t** u, uint8_t** v, uint8_t** rgb, int32_
 
 char* mrgstr(const char* a, const char* b, int32_t number, const char* c) {
   static char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%s%s_%02d%s", a ? a : "", b ? b : "", number, c ? c : "");
+  // A name cut at the buffer's end could name another file: a result that
+  // does not fit is the empty name, which opens nothing.
+  const int n = std::snprintf(buffer, sizeof buffer, "%s%s_%02d%s", a ? a : "", b ? b : "", number, c ? c : "");
+  if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) buffer[0] = '\0';
   return buffer;
 }

@@ -372,7 +372,9 @@ int paf_write_depthtx(const char* dir, const sPAFParamInternal* p, uint16_t** a,
   rows = std::clamp(rows, 0, 768);
   const int mode = p->i_af_debug_mode;
   const bool depth = p->i_depth_on != 0;
-  if (!depth && !(mode > 0 && (mode & 1) && mode <= 31)) return 1;  // nothing to write
+  // Odd debug modes up to 31 write the pair images (a negative odd mode is
+  // one of those up to 15); even and larger modes write nothing.
+  if (!depth && !((mode & 1) && mode <= 31)) return 1;
   if (!RowsPresent(a, rows) || (!depth && !RowsPresent(b, rows))) return 0;
   const int pad = cols % 4 ? 4 - cols % 4 : 0;
   std::vector<uint16_t> out;

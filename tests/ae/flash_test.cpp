@@ -435,6 +435,23 @@ TEST_F(TargetChange, DispatcherAddsBothChangesToTheMainFlashTarget) {
   EXPECT_EQ(Dbg().mfStatsDiff[1], 100);
 }
 
+TEST_F(TargetChange, ASinglePointTargetCurveHoldsItsLevelAtItsPoint) {
+  // The main-flash target curve by the pre-flash Bv: one point gives its
+  // level on both sides of it and at it (never a zero target).
+  SS16Table& curve = Scene().algorithm.table158;
+  const SS16Table kept = curve;
+  curve = SS16Table{};
+  M().GetMainFlashExposureFactors(&m_nf, &m_pf, &m_info);
+  const int32_t without = Dbg().mfTarget;
+  for (int16_t x : {int16_t(m_pf.bv - 100), m_pf.bv, int16_t(m_pf.bv + 100)}) {
+    const int16_t point[2] = {x, 2000};
+    curve = SS16Table{2, {}, point};
+    M().GetMainFlashExposureFactors(&m_nf, &m_pf, &m_info);
+    EXPECT_EQ(Dbg().mfTarget - without, 2000) << x;
+  }
+  curve = kept;
+}
+
 TEST_F(Flash, PreFlashLatchTakesTheClusterRunsAndTheNormalisedLuminances) {
   CAlgorithm& a = A();
   a.m_centreLogRG = 11;

@@ -1,6 +1,7 @@
 // Real-time HDR frames through the loaded library on the fake host: the
-// dispatcher's real-time HDR path and its average metering, and the short
-// metering's slots with and without the short-exposure histograms.
+// dispatcher's real-time HDR path and its average metering, the short
+// metering's slots with and without the short-exposure histograms, and the
+// short delta EV the state machine receives from the packed pair.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,6 +50,11 @@ class AeRtHdr : public ::testing::Test {
     return v;
   }
   // Runs n frames; returns the live-view factors of the last.
+  // The wide sensor's state block in the host's buffer.
+  QvAe::CState& Wide() { return reinterpret_cast<SAeSensorBlock*>(work.Bytes())[0].state; }
+  // The short delta EV the state machine took from the metering's packed
+  // pair: its short step leaves delta + short EV in force at +212.
+  int32_t ReceivedShortDelta() { return Slot<int16_t>(212) - Wide().m_values.evInForceShort; }
   SExposureFactors Run(AeScene& s, int n) {
     aehost::AeLoop loop(lib);
     SExposureFactors f{};
@@ -77,6 +83,19 @@ TEST_F(AeRtHdr, FramesTakeTheRealTimeHdrPathAndItsAverage) {
   EXPECT_NE(Slot<int16_t>(180), 0);
 }
 
+TEST_F(AeRtHdr, TheStateMachineReceivesTheShortDeltaWithItsSign) {
+  // Short highlights far below their level and a dark backlit subject: both
+  // halves of the packed pair ask for more exposure.
+  for (int i = 0; i < 128; ++i) shortHist[i] = i < 24 ? 500u : 0u;
+  AeScene scene(AeScene::kBacklit, 2304 + 256);
+  Histograms(true);
+  Run(scene, 10);
+  const QvAe::CAlgorithm& a = Wide().m_metering.m_algorithm;
+  ASSERT_LT(a.m_temporal.rtHdr.shortDelta.prev, 0);
+  ASSERT_LT(a.m_temporal.rtHdr.longDelta.prev, 0);
+  EXPECT_EQ(ReceivedShortDelta(), a.m_temporal.rtHdr.shortDelta.prev);
+}
+
 TEST_F(AeRtHdr, WithoutTheShortHistogramsTheShortSlotsStayUnwritten) {
   // Any one of the five statistics the normal short metering needs missing:
   // no short delta, its slots unwritten.
@@ -90,5 +109,6 @@ TEST_F(AeRtHdr, WithoutTheShortHistogramsTheShortSlotsStayUnwritten) {
     EXPECT_EQ(Slot<int32_t>(192), 0) << missing;
     EXPECT_EQ(Slot<int16_t>(176), 0) << missing;
     EXPECT_EQ(Slot<int16_t>(180), 0) << missing;
+    EXPECT_EQ(ReceivedShortDelta(), 0) << missing;
   }
 }

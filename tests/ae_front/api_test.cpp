@@ -103,6 +103,44 @@ TEST_F(FrontAeApi, OneBlockHoldsStateParametersAndScenes) {
   EXPECT_EQ(FN(QvAeResource_GetSceneQty)(), 0);
 }
 
+// The whole default property as the host reads it after init, word by word
+// at its offsets (the curve slots hold a count of 16 and a table pointer).
+TEST_F(FrontAeApi, TheDefaultPropertyImageWordByWord) {
+  Start();
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(property);
+  struct Word {
+    int offset, width;
+    int32_t value;
+  } words[] = {
+      {0, 2, 582},   {2, 2, 1256},  {4, 2, 1067},  {6, 2, 0},     {8, 4, 0},     {12, 4, 0},
+      {16, 4, 0},    {20, 4, 0},    {24, 4, 0},    {28, 4, 0},    {32, 2, -178}, {34, 2, 0},
+      {36, 4, 0},    {40, 4, 1},    {44, 4, 0},    {48, 4, 0},    {52, 4, 0},    {56, 2, -32767},
+      {58, 2, 0},    {60, 2, 64},   {62, 2, 64},   {64, 2, 3200}, {66, 2, 0},    {68, 2, 0},
+      {70, 2, 160},  {72, 2, 64},   {74, 2, 64},   {76, 2, 160},  {78, 2, 64},   {80, 2, 64},
+      {82, 2, 160},  {84, 4, 0},    {88, 4, 2},    {92, 4, 2},    {96, 2, 2381}, {98, 2, 2381},
+      {100, 4, 1},   {104, 4, 0},   {108, 4, 0},   {112, 4, 0},   {116, 4, 0},   {120, 4, 1},
+      {124, 4, 0},   {128, 4, 0},   {132, 4, 0},   {136, 4, 0},   {140, 4, 0},   {144, 4, 1},
+      {148, 4, 1},   {152, 4, 16},  {168, 4, 16},  {184, 4, 16},  {200, 4, 16},  {216, 4, 0},
+      {220, 4, 0},   {224, 4, 0},   {228, 4, 0},   {232, 4, 0},   {236, 4, 0},
+  };
+  for (const Word& w : words) {
+    int32_t v = 0;
+    if (w.width == 2) {
+      int16_t h;
+      std::memcpy(&h, p + w.offset, 2);
+      v = h;
+    } else {
+      std::memcpy(&v, p + w.offset, 4);
+    }
+    EXPECT_EQ(v, w.value) << "property " << w.offset;
+  }
+  for (int slot = 152; slot < 216; slot += 16) {
+    const void* data;
+    std::memcpy(&data, p + slot + 8, sizeof data);
+    EXPECT_NE(data, nullptr) << "curve slot " << slot;
+  }
+}
+
 TEST_F(FrontAeApi, ASecondInitReplacesTheFirst) {
   GuardedBuffer first(kBlockSize);
   ASSERT_EQ(FN(QvAeResource_Init)(first.Address(), kBlockSize), 0);

@@ -33,7 +33,9 @@ TEST(FrontBuiltInData, EvProgramDataHoldsTwentyThreeScenesInOneThousandTwoWords)
     std::vector<uint16_t> n;
     for (const uint16_t* t : raw) {
       n.push_back(t ? t[0] : 0);
-      if (t) EXPECT_EQ(static_cast<int16_t>(t[6]), 1067) << s;  // minimum Sv
+      if (t) {
+        EXPECT_EQ(static_cast<int16_t>(t[6]), 1067) << s;  // minimum Sv
+      }
     }
     ASSERT_GE(n[0], 1) << s;
     EXPECT_LE(n[0], 11) << s;
@@ -180,6 +182,20 @@ TEST_F(FrontSceneKeeper, ManualSvIsBoundByTheProgramsMinimumSvOrTableZerosBefore
   EXPECT_EQ(e->manualSv, 1100);  // the program made
   QvAE_ManualSv_set(3000);
   EXPECT_EQ(e->manualSv, 2815);
+}
+
+// The linear luminance of the last metering's log2 value: 2^(L / 256),
+// nothing below 2^0 and the u32 maximum at the top.
+TEST_F(FrontSceneKeeper, AverageLuminanceIsTheLinearFormOfTheMeasuredLog) {
+  struct Case {
+    int16_t logY;
+    uint32_t linear;
+  } cases[] = {{0, 1}, {2304, 512}, {2432, 724}, {3072, 4096}, {-256, 0}, {32767, 0xFFFFFFFFu}};
+  CContext* c = CContext::GetInstance();
+  for (const Case& k : cases) {
+    c->CurrentDebugInfo()->measuredLogY = k.logY;
+    EXPECT_EQ(c->GetAverageY(), k.linear) << k.logY;
+  }
 }
 
 // The internal statistics take the configuration's coefficients through the

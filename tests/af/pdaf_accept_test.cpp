@@ -57,7 +57,11 @@ TEST_P(PdafAccept, TuningFileIsTheWideRecord) {
   ASSERT_EQ(f.size(), 752u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[688])), "H93KV_libQvAf.so");
   for (size_t i = 704; i < 752; ++i) EXPECT_EQ(f[i], 0) << i;
-  for (size_t i = 0; i < 168; ++i) EXPECT_EQ(f[i], 0) << i;
+  // The head block: words 13-22 hold the build's values, the rest is zero.
+  for (size_t i = 0; i < 168; ++i)
+    if (i < 52 || i >= 92) EXPECT_EQ(f[i], 0) << i;
+  EXPECT_EQ(Word(f, 52), 50u | 256u << 16);
+  EXPECT_EQ(Word(f, 88), 9u | 7u << 16);
   struct Pin {
     size_t offset;
     uint32_t value;

@@ -175,4 +175,41 @@ TEST_F(PhaseChoice, UnreliableMainWindowFollowsTheRingSearch) {
   for (int i = 0; i < 117; ++i) EXPECT_EQ(Focused(i), 0) << i;
 }
 
+// Hysteresis of the nearest search: from the area centre 58 (goal 175), one
+// window of the area is brought nearer by `codes`. On this calibration's RICH
+// locus 176 lies one slot past 175 and 190 two slots. A neighbour takes over
+// with one slot more; a window two columns away needs two. (One process per
+// case: the focused window lives as long as the library.)
+struct NearerCase {
+  const char* name;
+  int window, codes;
+  int followed;
+};
+class NearerWindow : public PhaseChoice, public ::testing::WithParamInterface<NearerCase> {};
+
+TEST_P(NearerWindow, TakesOverByTheStepOfItsDistance) {
+  const NearerCase c = GetParam();
+  Boot();
+  Main(0.5);
+  Grid({0.25, 800, 0, 0, true});
+  host.v.multi_window = 1;
+  Frames(200);
+  ASSERT_EQ(Final().at(3), 58);
+  fakehost::WriteMipiWindow(host.v.mipi_stats, c.window, {0.25 - c.codes / 100.0, 800, 0, 0, true});
+  Frames(200);
+  const std::vector<uint16_t> f = Final();
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(f[3], c.followed);
+  EXPECT_EQ(f[0], c.followed == 58 ? 175 : 175 + c.codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NearerWindow,
+                         ::testing::Values(NearerCase{"neighbour_same_slot", 59, 0, 58},
+                                           NearerCase{"neighbour_one_slot", 59, 1, 59},
+                                           NearerCase{"diagonal_neighbour_one_slot", 3 * 13 + 5, 1, 3 * 13 + 5},
+                                           NearerCase{"two_columns_one_slot", 60, 14, 58},
+                                           NearerCase{"two_columns_two_slots", 60, 15, 60},
+                                           NearerCase{"two_rows_two_slots", 2 * 13 + 6, 15, 2 * 13 + 6}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace

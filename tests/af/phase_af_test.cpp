@@ -3,7 +3,8 @@
 // phase search (method 3) drives the lens to it in a few frames; the hybrid
 // search (method 2) pre-moves to the phase goal and finishes with a short
 // contrast scan; a movie search follows a moving subject and freezes a goal
-// that swings up and down; the strong-PD moves act while the gyro shakes.
+// that swings up and down; the strong-PD moves act while the gyro shakes; a
+// continuous AF holding focus runs again when the phase data move and stay.
 //
 // The stage of a frame is the stage of the newest debug entry of the host's
 // EXIF AF block (the engine writes it before it runs the stage's handler).
@@ -422,5 +423,69 @@ TEST(StrongPdMove, QcPreviewRecordsBeforeItMoves) {
   EXPECT_TRUE(moves[1].empty()) << "the history fills with the second";
   EXPECT_THAT(moves[2], ElementsAre(250 - 40));
 }
+
+// ---- continuous AF holding focus (stage 12) -------------------------------
+
+// A continuous AF on the Wrn wide camera (host mode 1, or 3 for the movie
+// request) focuses by phase on a subject at 250, then holds it for twelve
+// frames, which fill every goal history; then only the phase data move, to
+// 250 + offset (the FV curve stays, so the scene tests see no change). The
+// frame that decides to run AF again sets the host's scene-change flag when
+// the phase-change test decides, and leaves it 0 when the stable-condition
+// refocus does (seven calls on one window and locus slot, a mean reliability
+// of at least 50, six HCAF slots from the lens); the next frame searches
+// (stage 9).
+//  - Bv 300 (main history of 3): the change waits for a full, steady
+//    history, the third frame; Bv 700 needs only the mean of the three goals
+//    past the threshold, the first frame. A 5-code step never restarts.
+//  - Bv -999 keeps ten goals: a reliable main goal decides on the distance
+//    of their mean from the lens, past the threshold on the second frame
+//    (mean 270); Bv -1000 silences the phase-change test, and the refocus
+//    rule decides on the seventh frame.
+//  - Movie (ten goals, Bv 300): the history stays mixed for ten frames, so
+//    the refocus decides on the seventh; a goal at the lens never does; a
+//    weak goal (scale code 4: reliability 39) does not refocus and restarts
+//    only once the ten goals are steady.
+struct HoldCase {
+  const char* name;
+  uint32_t af_mode;
+  int16_t bv;
+  PdSpec pd;
+  int decision;  // frame of the decision, 0 = none in 14 frames
+  int flag;      // host scene-change flag after it
+};
+class HoldingFocus : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(HoldingFocus, RunsAfAgainWhenThePhaseDataMoveAndStay) {
+  const HoldCase c = GetParam();
+  AfLibrary lib;
+  CameraRun r(lib, 0, 0, {FvCurve::kV, 250, 1000000, 60});
+  r.host().v.af_mode = c.af_mode;
+  r.host().v.movie_caf = c.af_mode == 3 ? 1 : 0;
+  r.host().v.apex[3] = c.bv;
+  r.BootWithPhase();
+  r.Start(r.FarCode());
+  ASSERT_TRUE(r.RunUntilStatus(3, 40));
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(r.Frame().status, 3) << "held frame " << i;
+  ASSERT_EQ(r.host().v.scene_change, 0);
+  r.scene().SetPhase(c.pd);
+  int decision = 0;
+  for (int i = 1; i <= 14 && decision == 0; ++i)
+    if (r.Frame().status != 3) decision = i - 1;
+  EXPECT_EQ(decision, c.decision);
+  if (c.decision == 0) return;
+  EXPECT_EQ(r.notes().back().stage, 9);
+  EXPECT_EQ(r.host().v.scene_change, c.flag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HoldingFocus,
+    ::testing::Values(HoldCase{"dim_held", 1, 300, {0, 0}, 0, 0}, HoldCase{"dim_moved", 1, 300, {100, 0}, 3, 1},
+                      HoldCase{"bright_moved", 1, 700, {100, 0}, 1, 1},
+                      HoldCase{"bright_small_step", 1, 700, {5, 0}, 0, 0},
+                      HoldCase{"dark_edge", 1, -999, {100, 0}, 2, 1}, HoldCase{"dark", 1, -1000, {100, 0}, 7, 0},
+                      HoldCase{"movie_far", 3, 300, {120, 0}, 7, 0}, HoldCase{"movie_at_lens", 3, 300, {0, 0}, 0, 0},
+                      HoldCase{"movie_weak", 3, 300, {120, 4}, 10, 1}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

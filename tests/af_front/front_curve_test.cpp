@@ -7,6 +7,7 @@
 #include <string>
 
 #include "front_fixture.h"
+#include "front_pd_result.h"
 
 namespace {
 
@@ -416,7 +417,9 @@ TEST(FrontPhaseChange, HistoryShortensAtOnce) {
   EXPECT_EQ(h.count, 3);
 }
 
-TEST_F(FrontCurve, PhaseChangeOnThePendingPhaseRecordsKeepsTheLens) {
+// The main window selected and no phase result yet: nothing to refocus on.
+TEST_F(FrontCurve, PhaseChangeWithoutPhaseResultsKeepsTheLens) {
+  front_g_common_pdaf_2pd_param.selected_window_num_pdaf = kFrontMainWindow;
   Lens(300);
   for (int k = 0; k < 12; ++k) EXPECT_EQ(Front_CheckPhaseChange(0, 0, 0, 0), 0);
   for (int k = 0; k < 12; ++k) EXPECT_EQ(Front_CheckPhaseChange_SceneCheckStage(0, 0, 0, 0, 100, 100), 0);

@@ -19,9 +19,11 @@ uint16_t U16(const std::vector<uint8_t>& b, int offset) {
   std::memcpy(&w, b.data() + offset, 2);
   return w;
 }
+// The register slots called, without the allocator's.
 std::vector<int> Slots(const FrontAfHost& h) {
   std::vector<int> s;
-  for (const FrontCall& c : h.calls) s.push_back(c.slot);
+  for (const FrontCall& c : h.calls)
+    if (c.slot != 40) s.push_back(c.slot);
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "front_fixture.h"
+#include "front_pd_result.h"
 #include "front_roi.h"
 
 namespace {
@@ -129,8 +130,11 @@ TEST_F(FrontCompanion, ParityStep) {
 }
 
 TEST_F(FrontCompanion, RightEdgeFitStaysInsideThePdArea) {
+  Front_LoadPhaseLibTuningParam();
+  host.v.crop_width = 3648;
+  host.v.crop_height = 2736;
   const int32_t b = Front_PdAreaWidth();
-  if (b == 0) GTEST_SKIP() << "the PD tuning block is not built in this tree";
+  ASSERT_EQ(b, 456);  // ratio 0: the full width in 8-pixel units
   // Width 80 with cells of 40: the parity step leaves the fitted window alone.
   const struct {
     int32_t end, want;
@@ -449,6 +453,33 @@ TEST_F(FrontRoiCalc, SuccessiveSettingsSendTheSameSubBlock) {
   }
   EXPECT_EQ(sent[0], sent[1]);
   EXPECT_EQ(U16(sent[0], 2), 8 * 8 / 8 + 4);  // ratio 0: start x 8 units, then + 4
+}
+
+}  // namespace
+
+namespace {
+
+// The companion setting marks the window change and takes the grid window
+// under the ROI as the PD window, also while tracking.
+TEST_F(FrontRoiCalc, CompanionSettingTakesTheGridWindow) {
+  for (uint32_t tracking : {0u, 1u}) {
+    host.v.tracking_flag = tracking;
+    front_g_common_pdaf_2pd_param = {};
+    front_g_pdaf_main_goal_info.selected_window_num = 99;
+    _FrontCompanionRoiData k{};
+    k.paf_main = {40, 40, 208, 150, 247, 191};  // centre (1820, 1364), 312 x 328 pixels
+    Front_SetCompanionRoi(&k, nullptr);
+    const _FrontPdafMultiWindowIndex want = Front_GetPdafMultiWindowIndex(
+        static_cast<uint16_t>((k.paf_main.start_x + k.paf_main.end_x) * 4),
+        static_cast<uint16_t>((k.paf_main.start_y + k.paf_main.end_y) * 4),
+        static_cast<uint16_t>((k.paf_main.end_x - k.paf_main.start_x) * 8),
+        static_cast<uint16_t>((k.paf_main.end_y - k.paf_main.start_y) * 8));
+    EXPECT_EQ(want.valid, 1u);
+    EXPECT_EQ(front_g_common_pdaf_2pd_param.flag_spi_window_changed_pdaf, 1) << tracking;
+    EXPECT_EQ(front_g_common_pdaf_2pd_param.selected_window_num_pdaf, want.index) << tracking;
+    EXPECT_EQ(front_g_pdaf_main_goal_info.selected_window_num, want.index) << tracking;
+    EXPECT_EQ(front_g_multi_main_roi.start_x, k.paf_main.start_x * 8);
+  }
 }
 
 }  // namespace

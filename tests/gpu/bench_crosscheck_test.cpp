@@ -164,6 +164,24 @@ TEST_F(CrossCheck, CorrelationSettingsChooseTheComparedStages) {
   }
 }
 
+// Shifts the engine's frame entry would refuse are refused before any stage
+// runs (its stage functions would shift past the word).
+TEST_F(CrossCheck, ShiftsOutsideTheEngineRangeAreRefused) {
+  const struct {
+    const char* what;
+    int vsft, shft_long, shft_short;
+  } cases[] = {{"vertical 16", 16, 0, 0}, {"vertical -1", -1, 0, 0}, {"WDR long 40", 0, 40, 0},
+               {"WDR short -1", 0, 0, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BenchFrame f = Make({"texture", 1008, 24, 1, 1, 1, 1, 0, Fixture::kTexture});
+    f.vsft = c.vsft, f.wdr_shft_long = c.shft_long, f.wdr_shft_short = c.shft_short;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunBenchStages(f, false), kBenchError);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("outside"), std::string::npos);
+  }
+}
+
 TEST_F(CrossCheck, SeededDifferencePrintsTheFirstDifferingSample) {
   const BenchFrame f = Make({"texture", 1008, 24, 1, 1, 1, 0, 1, Fixture::kTexture});
   testing::internal::CaptureStdout();

@@ -328,6 +328,33 @@ TEST_F(BenchFiles, DepthImageDumpPadsRowsToFour) {
   EXPECT_FALSE(Exists("tx.mem"));
 }
 
+TEST_F(BenchFiles, DebugModesWriteThePairImages) {
+  Rows<uint16_t> a(2, 1), b(2, 1);
+  a.data = {10, 0x0803};
+  b.data = {4, 6};
+  struct Case {
+    int mode;
+    std::vector<uint16_t> values;  // empty: no file
+  };
+  const Case cases[] = {
+      {1, {10, 4, 0x0803, 6}},
+      {-1, {10, 4, 0x0803, 6}},  // odd and below 16
+      {17, {5, 2, 0x001, 3}},    // (v >> 1) & 0x3FF
+      {31, {(6 + 10) >> 1, 0, 0, 0}},  // shift 1: B[1 + k] with A[k], a zero, padding to four
+      {33, {}},
+      {2, {}},
+  };
+  p_->i_lf_shift = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::remove(Path("tx.mem").c_str());
+    p_->i_af_debug_mode = c.mode;
+    ASSERT_EQ(paf_write_depthtx(dir_.c_str(), p_.get(), a.get(), b.get(), 2, 1), 1);
+    EXPECT_EQ(Exists("tx.mem"), !c.values.empty());
+    if (!c.values.empty()) EXPECT_EQ(Read16("tx.mem"), c.values);
+  }
+}
+
 TEST_F(BenchFiles, WindowTableText) {
   p_->sroi_num = 1;
   p_->sub_roi[0] = {1, 2, 3, 4};
@@ -418,6 +445,10 @@ TEST_F(BenchFiles, CompareVectorUsesTheReferenceNames) {
 TEST(BenchNames, MrgstrJoinsWithTwoDigits) {
   EXPECT_STREQ(mrgstr("./output/", "cor", 7, ".raw"), "./output/cor_07.raw");
   EXPECT_STREQ(mrgstr("d/", "cor", 123, ".raw"), "d/cor_123.raw");
+  // 504 + "cor_07.raw" is 514 characters: no cut name that could be another file.
+  const std::string dir(504, 'd');
+  EXPECT_STREQ(mrgstr(dir.c_str(), "cor", 7, ".raw"), "");
+  EXPECT_EQ(std::string(mrgstr(std::string(501, 'd').c_str(), "cor", 7, ".raw")).size(), 511u);
 }
 
 TEST(BenchColour, ConversionWorkedValues) {

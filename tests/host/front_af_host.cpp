@@ -68,10 +68,16 @@ int WrnApWindows(const uint16_t* first, uint16_t count) {
   Rec(9, {reinterpret_cast<int64_t>(first), count}, Copy(first, size_t{12} * count));
   return 1;
 }
+// Blocks are not cleared, as a host's allocator need not clear them.
+// Records the size and the block handed out.
 void* Alloc(uint32_t size) {
-  Rec(40, {size});
-  if (g_front_host) ++g_front_host->allocations;
-  return std::calloc(1, size);
+  void* p = nullptr;
+  if (!g_front_host || ++g_front_host->allocations != g_front_host->fail_allocation_at) {
+    p = std::malloc(size);
+    if (p) std::memset(p, 0xA5, size);
+  }
+  Rec(40, {size, reinterpret_cast<int64_t>(p)});
+  return p;
 }
 void Free(void* p) {
   Rec(41, {reinterpret_cast<int64_t>(p)});
@@ -119,6 +125,11 @@ FrontAfHost::FrontAfHost(uint32_t chip) {
   r[41] = &v.shooting_mode;
   r[42] = &v.pd_orientation;
   r[44] = v.exif;
+  r[45] = v.spi_stats;
+  r[48] = v.mipi;
+  r[49] = v.hwpd;
+  r[60] = v.phase_result;
+  r[61] = v.phase_multi_result;
   r[59] = &v.scene_change;
   r[62] = &v.hdr_mode;
   r[63] = &v.backlit;
@@ -132,6 +143,7 @@ FrontAfHost::FrontAfHost(uint32_t chip) {
   for (int i = 0; i < 3; ++i) r[83 + i] = &v.touch_area[i];
   r[87] = &v.wrn_flash;
   r[88] = &v.ae_done;
+  r[89] = v.hwpd_aux;
   r[90] = &v.its_test;
   if (chip == 1) {
     WireQcFilterTree(qc_filter, &qc_filter_set);

@@ -50,6 +50,11 @@ struct FrontHostValues {
   uint32_t shooting_mode;     // 41
   uint32_t pd_orientation;    // 42
   alignas(8) uint8_t exif[1024];  // 44 (the library's block is 898 bytes)
+  alignas(8) uint8_t spi_stats[1188];   // 45: main-window PD statistics
+  alignas(8) uint8_t mipi[40960];       // 48: MIPI PD statistics
+  alignas(8) uint8_t hwpd[77 * 40];     // 49: QC hardware PD statistics
+  alignas(8) uint16_t phase_result[8];  // 60: single phase result
+  alignas(8) uint8_t phase_multi_result[624];  // 61: grid phase result
   uint16_t scene_change;      // 59
   uint32_t hdr_mode;          // 62
   uint16_t backlit;           // 63
@@ -59,6 +64,7 @@ struct FrontHostValues {
   uint32_t chip_type;         // 69
   alignas(8) uint8_t context70[256];  // 70: QC context / Wrn CDAF statistics
   alignas(8) uint8_t block73[8192];   // 73: Wrn factory flag (first word) / QC statistics
+  alignas(8) uint8_t hwpd_aux[77 * 12];  // 89: QC statistics block (saturation counters)
   uint32_t qc_factory_flag;   // 81
   uint32_t touch_area[3];     // 83-85
   uint32_t wrn_flash;         // 87
@@ -94,6 +100,7 @@ class FrontAfHost {
   QcFilterTree qc_filter{};
   std::vector<FrontCall> calls;
   int allocations = 0;
+  int fail_allocation_at = 0;  // the n-th call of the Wrn allocation hook returns null (0: none)
 
  private:
   void* func_[kSlots]{};

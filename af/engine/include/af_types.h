@@ -192,21 +192,6 @@ struct _ContrastParam {
   int32_t hybrid_scan_step;  // lens codes per hybrid step
 };
 
-// PD goal record of the main window as the engine reads it (632 bytes).
-struct _AfPdafMainGoalInfoInAf {
-  int32_t goal;  // 9-bit lens code, 0 = no usable goal
-  int32_t paf_mode;
-  int32_t reliability;
-  uint8_t selected_window_num;  // 118 = the main window
-  uint8_t main_unit_roi;
-  int32_t defocus[3];
-  double phase_difference[3];
-  uint8_t reserved[576];
-};
-static_assert(offsetof(_AfPdafMainGoalInfoInAf, reliability) == 8);
-static_assert(offsetof(_AfPdafMainGoalInfoInAf, selected_window_num) == 12);
-static_assert(sizeof(_AfPdafMainGoalInfoInAf) == 632);
-
 // AP window list: count, then windows of four u16 (start x, start y, end x,
 // end y) back to back; the host reads the windows as they lie in memory.
 inline constexpr int kApRoiWindows = 11;

@@ -1,9 +1,13 @@
 // Built-in AF tuning record of the tele camera (camera 1). The PDAF sections are
-// the module's tuning; the leading block is carried into the tuning file
-// unchanged and is all zero in this build.
+// the module's tuning; the leading block is the wide record's, carried
+// unchanged.
+#include <cstring>
+
 #include "pdaf_tuning.h"
 
-_AfTuningData g_AfTeleTuningData = {
+namespace {
+_AfTuningData TeleRecord() {
+  _AfTuningData r = {
     {},
     {1, 80240, 6000, 1000, 500, 1000, 400, 400, 400, 248, 184, 248, 136, 188, 184, 120, 248, 176, 104, 0, 0, 0, 0, 72, 20, 3, 0},
     {{
@@ -21,3 +25,9 @@ _AfTuningData g_AfTeleTuningData = {
     0,
     {},
 };
+  std::memcpy(r.head, pdafcore::kWideTuning.head, sizeof r.head);
+  return r;
+}
+}  // namespace
+
+_AfTuningData g_AfTeleTuningData = TeleRecord();

@@ -1,23 +1,21 @@
-// Built-in AF tuning record of the wide camera (camera 0). The PDAF sections are
-// the module's tuning; the leading block is carried into the tuning file
-// unchanged and is all zero in this build.
+// Built-in AF tuning record of the wide camera (camera 0), from the shared
+// wide tuning values. The PDAF sections are the module's tuning; the leading
+// block is carried into the tuning file unchanged.
+#include <cstring>
+
 #include "pdaf_tuning.h"
 
-_AfTuningData g_AfTuningData = {
-    {},
-    {0, 84720, 4320, 1000, 100, 300, 70, 50, 80, 504, 378, 504, 283, 376, 376, 244, 504, 359, 216, 1, 0, 576, 52, 72, 20, 3, 1},
-    {{
-      1, 80, 40, 20, 12, 3400, 80, 2000, 30, 200, 50, 50, 200,
-      400, 1000, 1500, 1000, 512, 4000, 8000, 205, 205, 205, 0, 1, 400,
-      800, 200, 400, 10, 1, 60, 70, 350, 400, 1434, 870, 1229, 1229,
-      1126, 1126, 1126, 1126, 922, 1126, 922, 1126, 600, 400, 80, 0,
-    }},
-    {{
-      1, 80, 40, 20, 12, 3400, 80, 2000, 30, 200, 50, 50, 200,
-      400, 1000, 1500, 1000, 512, 4000, 8000, 1536, 1536, 102, 500, 1, 400,
-      800, 200, 400, 10, 1, 60, 70, 350, 400, 1434, 870, 1229, 1229,
-      1126, 1126, 1126, 1126, 922, 1126, 922, 1126, 600, 400, 80, 1000,
-    }},
-    0,
-    {},
-};
+namespace {
+_AfTuningData WideRecord() {
+  const pdafcore::WideTuningWords& w = pdafcore::kWideTuning;
+  _AfTuningData r{};
+  std::memcpy(r.head, w.head, sizeof r.head);
+  static_assert(sizeof r.module == sizeof w.module);
+  std::memcpy(&r.module, w.module, sizeof r.module);
+  pdafcore::SetWords(r.main, w.main, pdafcore::kTuningRoiWords);
+  pdafcore::SetWords(r.multi, w.multi, pdafcore::kTuningRoiWords);
+  return r;
+}
+}  // namespace
+
+_AfTuningData g_AfTuningData = WideRecord();
