@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace af_roi_rules {
 
@@ -145,7 +146,12 @@ inline void TrackingCentre(const int32_t* box, int32_t W, int32_t H, int32_t* cx
   *cx = W / 2;
   *cy = H / 2;
   if (!box) return;
-  const auto word = [box](int i) { return static_cast<uint32_t>(box[i]); };
+  // The host's record need not be 4-byte aligned: its words are read bytewise.
+  const auto word = [box](int i) {
+    uint32_t w;
+    std::memcpy(&w, box + i, sizeof w);
+    return w;
+  };
   const uint32_t xs = word(1) + word(2), ys = word(3) + word(4);
   if (xs < 2 && ys < 2) return;
   *cx = static_cast<int32_t>(std::min<uint32_t>(xs / 2, 0xffff));
