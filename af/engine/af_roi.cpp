@@ -21,9 +21,10 @@ namespace {
 constexpr int kSizeCheckLine = 2204;
 constexpr int kTrackingSizeCheckLine = 2630;
 
-struct Box {
-  int32_t l, t, r, b;
-};
+using af_roi_rules::Box;
+using af_roi_rules::KeepOnImage;
+using af_roi_rules::LimitBottomAndCorner;
+using af_roi_rules::Trunc;
 
 struct Frame {
   int32_t W, H, zw, zh;
@@ -33,9 +34,7 @@ struct Frame {
 
 float RatioA(int cam) { return IsQc(cam) ? 0.95f : 0.875f; }
 float RatioB(int cam) { return IsQc(cam) ? 0.95f : 0.84f; }
-int32_t Trunc(float v) { return static_cast<int32_t>(v); }
-uint16_t U16(int32_t v) { return static_cast<uint16_t>(std::clamp<int32_t>(v, 0, 0xffff)); }
-int32_t Even(int32_t v) { return v & ~1; }
+using af_k8::U16;
 bool Dark(int cam) { return get_g_apex_data(cam).bv_level >= 2; }
 int32_t FullHeight(int cam) { return cam == 1 ? 2448 : 3024; }
 
@@ -54,38 +53,12 @@ Frame ReadFrame(int cam) {
   return f;
 }
 
-// Centre of the host's tracking box (words 1-4 of entry 33: left, right,
-// top, bottom): the edge sums as the host's u32 words, halved; the image
-// centre when both sums are below 2. Window edges are u16: a centre beyond
-// that range is held at its top, where the image limits place the window as
-// they would for the larger value.
 void TrackingCentre(int cam, int32_t W, int32_t H, int32_t* cx, int32_t* cy) {
-  *cx = W / 2;
-  *cy = H / 2;
-  const int32_t* box = TrackingRoi(cam);
-  if (!box) return;
-  const auto word = [box](int i) { return static_cast<uint32_t>(box[i]); };
-  const uint32_t xs = word(1) + word(2), ys = word(3) + word(4);
-  if (xs < 2 && ys < 2) return;
-  *cx = static_cast<int32_t>(std::min<uint32_t>(xs / 2, 0xffff));
-  *cy = static_cast<int32_t>(std::min<uint32_t>(ys / 2, 0xffff));
+  af_roi_rules::TrackingCentre(TrackingRoi(cam), W, H, cx, cy);
 }
 
 void LogSizeError(const char* fmt, const char* fn, int line, const Frame& f) {
   AF_LOG(fmt, fn, line, f.W, f.H, f.zw, f.zh);
-}
-
-// Moves a box that sticks out of the image back onto it along one axis,
-// keeping its size where it fits.
-void KeepOnImage(int32_t& s, int32_t& e, int32_t size) {
-  if (s < 0) {
-    e -= s;
-    s = 0;
-  }
-  if (size > 0 && e > size) {
-    s = std::max(s - (e - size), 0);
-    e = size;
-  }
 }
 
 void SetWindow(uint16_t* w, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
@@ -115,107 +88,25 @@ void StoreBox(_FaceData* f, const Box& b) {
 
 // ---- face box steps ------------------------------------------------------
 
-// Orientation codes: Wrn degrees, QC codes 0..3 (0 and 2 sideways).
-enum class Orient { kNone, kSideways90, kSideways270, kUpright0, kUpright180 };
-Orient FaceOrient(int cam) {
-  const uint32_t o = FaceOrientation(cam);
-  switch (GetChipType(cam)) {
-    case CHIP_WRN:
-      return o == 90 ? Orient::kSideways90 : o == 270 ? Orient::kSideways270 : o == 0 ? Orient::kUpright0
-             : o == 180                                                           ? Orient::kUpright180
-                                                                                  : Orient::kNone;
-    case CHIP_QC:
-      return o == 0 ? Orient::kSideways90 : o == 2 ? Orient::kSideways270 : o == 1 ? Orient::kUpright0
-             : o == 3                                                         ? Orient::kUpright180
-                                                                              : Orient::kNone;
-    default: return Orient::kNone;
-  }
-}
-
 void ExpandBox(int cam, Box& b, int32_t W, int32_t H) {
-  const Orient o = FaceOrient(cam);
-  if (o == Orient::kNone) return;
-  const int32_t fw = b.r - b.l, fh = b.b - b.t;
   const float stretch = cam == 1 ? 0.15f : 0.0f;
   const float shrink = !IsQc(cam) ? 0.15f : (cam == 0 ? 0.10f : 0.15f);
-  if (o == Orient::kSideways90 || o == Orient::kSideways270) {
-    const int32_t d = Trunc(stretch * static_cast<float>(fw));
-    b.l -= d;
-    if (b.l <= 0) b.l = 1;
-    b.r = std::min(b.r + d, W);
-    const int32_t c = Trunc(shrink * static_cast<float>(fh));
-    b.t += c;
-    b.b -= c;
-  } else {
-    const int32_t c = Trunc(shrink * static_cast<float>(fw));
-    b.l += c;
-    b.r -= c;
-    const int32_t d = Trunc(stretch * static_cast<float>(fh));
-    b.t -= d;
-    if (b.t <= 0) b.t = 1;
-    b.b = std::min(b.b + d, H - H / 8);
-  }
+  af_roi_rules::ExpandFaceBox(af_roi_rules::FaceOrientFor(GetChipType(cam), FaceOrientation(cam)), b, W, H, stretch,
+                              shrink);
 }
 
 void LimitMax(int cam, Box& b, int32_t W, int32_t H) {
   const int32_t mw = cam == 1 ? Trunc(static_cast<float>(W) / 2.5f) : W / 3;
   const int32_t mh = cam == 1 ? Trunc(static_cast<float>(H) / 2.5f) : H / 3;
-  if (b.r - b.l >= mw) {
-    const int32_t c = (b.l + b.r) / 2;
-    b.l = c - mw / 2;
-    b.r = c + mw / 2;
-  }
-  if (b.b - b.t >= mh) {
-    const int32_t c = (b.t + b.b) / 2;
-    b.t = c - mh / 2;
-    b.b = c + mh / 2;
-  }
+  af_roi_rules::LimitFaceMax(b, mw, mh);
 }
 
-void LimitMin(Box& b, int32_t W, int32_t H) {
-  if (b.r - b.l <= 200) {
-    const int32_t c = (b.l + b.r) / 2;
-    b.l = c - 100;
-    b.r = c + 101;
-  }
-  if (b.b - b.t <= 200) {
-    const int32_t c = (b.t + b.b) / 2;
-    b.t = c - 100;
-    b.b = c + 101;
-  }
-  KeepOnImage(b.l, b.r, W);
-  KeepOnImage(b.t, b.b, H);
-}
-
-void LimitBottomAndCorner(Box& b, int32_t H, float rB) {
-  const int32_t lim = Trunc(rB * static_cast<float>(H));
-  if (b.b > lim) {
-    b.t = std::max(Trunc(rB * static_cast<float>(H) - static_cast<float>(b.b - b.t)), 0);
-    b.b = lim;
-  }
-  b.l = std::max(b.l, 50);
-  b.t = std::max(b.t, 50);
-}
+void LimitMin(Box& b, int32_t W, int32_t H) { af_roi_rules::LimitFaceMin(b, 200, 100, 101, W, H); }
 
 // ---- touch window steps --------------------------------------------------
 
 void ShiftTouch(int cam, _TouchAfRoiData* t, int32_t W, int32_t H, float rA, float rB) {
-  int32_t& x = t->cx;
-  int32_t& y = t->cy;
-  const int32_t hw = t->half_width, hh = t->half_height;
-  if (x + hw >= W - 4) x = W - hw - 10;
-  if (rA * static_cast<float>(H) - 4.0f <= static_cast<float>(y + hh))
-    y = Trunc(rA * static_cast<float>(H) - static_cast<float>(hh) - 10.0f);
-  if (x <= hw + 10) x = hw + 10;
-  if (y <= hh + 10) y = hh + 10;
-  const float full = rB * static_cast<float>(FullHeight(cam));
-  if (full < static_cast<float>(y + hh)) y = Trunc(full - static_cast<float>(hh));
-  t->half_width = std::max(t->half_width, 150);
-  t->half_height = std::max(t->half_height, 150);
-  t->start_x = std::max(x - t->half_width, 10);
-  t->start_y = std::max(y - t->half_height, 10);
-  t->end_x = x + t->half_width;
-  t->end_y = y + t->half_height;
+  af_roi_rules::ShiftTouch(*t, W, H, rA, rB * static_cast<float>(FullHeight(cam)));
 }
 
 // ---- K8 helpers ----------------------------------------------------------
@@ -225,10 +116,7 @@ bool K8ScaledSize(int32_t W, int32_t H) {
 }
 
 void SetK8Main(_MultiMainWindowsP5K8& m, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
-  m.start_x = U16(sx);
-  m.start_y = U16(sy);
-  m.end_x = U16(ex);
-  m.end_y = U16(ey);
+  af_k8::SetMainWindow(m, sx, sy, ex, ey);
 }
 
 // Touch, face and tracking: binned sizes scale up by 1.5; cells a third.
@@ -243,7 +131,6 @@ void FinishK8Window(_MultiMainWindowsP5K8& m, int32_t W, int32_t H) {
   m.cy = U16((static_cast<int32_t>(m.end_y) - m.start_y) / 3);
 }
 
-int32_t DivFloor(int32_t v, int32_t d) { return d > 0 ? v / d : v; }
 
 }  // namespace
 
@@ -407,16 +294,8 @@ int CalculateApRoiForTrackingAf(_AfLibVariable* e, int W, int H, int zw, int zh,
     hw *= 2;
     hh *= 2;
   }
-  if (cx + hw >= W - 4) cx = W - hw - 10;
-  if (cy + hh >= Trunc(rA * static_cast<float>(H) - 4.0f))
-    cy = Trunc(rA * static_cast<float>(H) - static_cast<float>(hh) - 10.0f);
-  if (cx <= hw + 10) cx = hw + 10;
-  if (cy <= hh + 10) cy = hh + 10;
-  const int32_t lim = Trunc(rB * static_cast<float>(FullHeight(cam)));
-  if (hh + cy > lim) cy = lim - hh;
-  hw = std::max(hw, 150);
-  hh = std::max(hh, 150);
-  SetAfAndWideWindows(&e->ap_roi_data, cx - hw, cy - hh, cx + hw, cy + hh);
+  const Box b = af_roi_rules::TrackingWindow(cx, cy, hw, hh, W, H, rA, Trunc(rB * static_cast<float>(FullHeight(cam))));
+  SetAfAndWideWindows(&e->ap_roi_data, b.l, b.t, b.r, b.b);
   return 1;
 }
 
@@ -598,28 +477,8 @@ void CalculateK8RoiForTrackingAf(_AfLibVariable* e, int W, int H, int zw, int zh
 }
 
 void CheckAndModifyK8RoiValidity(int cam, _CompanionRoiData* roi) {
-  if (!roi) return;
-  const int32_t W = static_cast<int32_t>(CropWidth(cam)), H = static_cast<int32_t>(CropHeight(cam));
-  const int32_t xmax = W - 10, ymax = H - 10, ytop = static_cast<int32_t>(0.84 * H);
-  _MultiMainWindowsP5K8& m = roi->main;
-  int32_t sx = m.start_x, sy = m.start_y, ex = m.end_x, ey = m.end_y;
-  if (sx < 10) {
-    ex = std::min(ex - sx + 10, xmax);
-    sx = 10;
-  }
-  if (ex > xmax) {
-    sx += xmax - ex;
-    ex = xmax;
-  }
-  if (sy < 10) {
-    ey = std::min(ey - sy + 10, ytop);
-    sy = 10;
-  }
-  if (ey > ymax) {
-    sy += ymax - ey;
-    ey = ymax;
-  }
-  SetK8Main(m, sx, sy, ex, ey);
+  if (roi)
+    af_k8::KeepMainWindowValid(roi->main, static_cast<int32_t>(CropWidth(cam)), static_cast<int32_t>(CropHeight(cam)));
 }
 
 void CalculateK8Roi(_AfLibVariable* e) {
@@ -700,44 +559,6 @@ void K8TrackingMainWindow(int cam, _MultiMainWindowsP5K8& m, int32_t cx, int32_t
   FinishK8Window(m, W, H);
 }
 
-void ConvertK8RoiCopies(_CompanionRoiData& k, int dx, int dy) {
-  const _MultiMainWindowsP5K8& m = k.main;
-  _MultiMainWindowsP5K8& p = k.paf_main;
-  p.cx = U16(Even(DivFloor(m.cx, dx)));
-  p.cy = U16(Even(DivFloor(m.cy, dy)));
-  p.start_x = U16(Even(DivFloor(m.start_x, dx)));
-  p.start_y = U16(Even(DivFloor(m.start_y, dy)));
-  p.end_x = static_cast<uint16_t>(Even(DivFloor(m.end_x, dx)) - 1);
-  p.end_y = static_cast<uint16_t>(Even(DivFloor(m.end_y, dy)) - 1);
-  const _MultiSubWindowsP5K8& s = k.sub;
-  _MultiSubWindowsP5K8& ps = k.paf_sub;
-  ps.on = s.on;
-  ps.count_x = s.count_x;
-  ps.count_y = s.count_y;
-  ps.start_x = U16(DivFloor(s.start_x, dx));
-  ps.start_y = U16(DivFloor(s.start_y, dy));
-  ps.size_x = U16(DivFloor(s.size_x, dx));
-  ps.size_y = U16(DivFloor(s.size_y, dy));
-  ps.gap_x = U16(DivFloor(s.gap_x, dx));
-  ps.gap_y = U16(DivFloor(s.gap_y, dy));
-
-  _MultiMainWindowsP5K8& c = k.caf_main;
-  c.cx = U16(Even(m.cx / 2));
-  c.cy = U16(Even(m.cy / 2));
-  c.start_x = U16(Even(m.start_x / 2));
-  c.start_y = U16(Even(m.start_y / 2));
-  c.end_x = U16(Even(m.end_x / 2));
-  c.end_y = U16(Even(m.end_y / 2));
-  _MultiSubWindowsP5K8& cs = k.caf_sub;
-  cs.on = s.on;
-  cs.count_x = s.count_x;
-  cs.count_y = s.count_y;
-  cs.start_x = static_cast<uint16_t>(s.start_x / 2);
-  cs.start_y = static_cast<uint16_t>(s.start_y / 2);
-  cs.size_x = static_cast<uint16_t>(s.size_x / 2);
-  cs.size_y = static_cast<uint16_t>(s.size_y / 2);
-  cs.gap_x = static_cast<uint16_t>(s.gap_x / 2);
-  cs.gap_y = static_cast<uint16_t>(s.gap_y / 2);
-}
+void ConvertK8RoiCopies(_CompanionRoiData& k, int dx, int dy) { af_k8::ConvertRoiCopies(k, dx, dy); }
 
 }  // namespace af_roi

@@ -41,22 +41,17 @@ void UpdateWindowFactors(int cam, uint32_t iris, const _MultiMainWindowsP5K8& ma
   UpdateFactorMultiRoi(static_cast<uint32_t>(cam), iris, ratio, &sub, get_g_pdaf_multi_win_result(cam));
 }
 
-// Filter block: 16-bit words with the 8-bit fields in the low byte of their
-// word; bytes 108 and 109 share word 54.
-constexpr _PafFilterK8 MakeFilter() {
-  _PafFilterK8 f{};
-  const int16_t a[] = {70, -442, 195, 1, 115, -352, 145, -256, 120, 0, 0, 511, 0, 0};
-  const int16_t c[] = {135, -308, 125, 1, 125, -79, 64, -256, 105, 95, 92, 264, 0, 0};
-  const int16_t d[] = {229, -455, 208, 0, 118, -128, 10, 263, 53, -95, 50, 4};
-  for (int i = 0; i < 14; ++i) f.word[i] = f.word[14 + i] = a[i];
-  for (int i = 0; i < 14; ++i) f.word[28 + i] = c[i];
-  for (int i = 0; i < 12; ++i) f.word[42 + i] = d[i];
-  f.word[54] = 1 | 1 << 8;
-  f.word[55] = 1;
-  f.word[62] = 1;
-  f.word[64] = 1;
-  return f;
-}
+// Rear layout of the shared K8 writers: the rear slots and entries.
+struct RearK8Layout {
+  static uint32_t Chip(int cam) { return GetChipType(cam); }
+  static uint32_t HdrMode(int cam) { return PdafExposureValue(cam); }
+  static int16_t ExposureRatio(int cam) { return PdafExposureRatio(cam); }
+  static void SendWrn(int cam, int slot, const void* b) { WrnBlock(cam, slot, b); }
+  static void SendQc(int cam, int slot, const void* b) { QcBlock(cam, slot, b); }
+  static constexpr int kWrnWdrSlot = kWrnK8WdrSlot, kQcWdrSlot = kQcK8WdrSlot;
+  static constexpr int kWrnPafMainSlot = kWrnK8PafMainSlot, kWrnCafMainSlot = kWrnK8CafMainSlot,
+                       kWrnPafSubSlot = kWrnK8PafSubSlot, kWrnCafSubSlot = kWrnK8CafSubSlot;
+};
 
 }  // namespace
 
@@ -70,15 +65,11 @@ void SetK8PafReg(int cam) {
   if (cam != 0) return;
   const bool typed = WideSensorType(get_g_paf_cal_sensor_type(0));
   const uint16_t aperture = ApertureValue(0);
-  const double gain = std::exp2(get_g_apex_data(0).sv / 256.0 - 4.0);
-  uint16_t* w = g_paf_setting_k8.word;
-  const uint16_t fixed[29] = {1, 0, 1, 1, 1, 1, 0, 100, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 400, 500, 0, 0, 0, 0, 64, 1,
-                              26265};
-  std::copy(fixed, fixed + 29, w);
-  w[1] = typed ? 0 : 1;
-  w[13] = aperture == 240 || aperture == 24 ? 0 : 1;
-  w[19] = static_cast<uint16_t>(std::min(gain * 410.0, 959.0));
-  w[22] = typed ? 700 : (get_g_apex_data(0).gain <= 1.0f ? 400 : 550);
+  const uint16_t word22 = typed ? 700 : (get_g_apex_data(0).gain <= 1.0f ? 400 : 550);
+  af_k8::FillPafSetting(g_paf_setting_k8,
+                        {static_cast<uint16_t>(typed ? 0 : 1), 1,
+                         static_cast<uint16_t>(aperture == 240 || aperture == 24 ? 0 : 1), word22},
+                        get_g_apex_data(0).sv);
 
   const _AfMode mode = get_g_af_mode(0);
   g_paf_knee_k8 = {static_cast<uint16_t>(mode == 4 || mode == 7 ? 0 : 1),
@@ -93,40 +84,17 @@ void SetK8PafReg(int cam) {
   }
 }
 
-// WDR from the HDR mode and the exposure ratio r = 2^(e / 256): the short
-// gain falls from 1.0 to 0 as r goes from 1 to 2, the long gain rises with r.
-void SetK8PafWdr(int cam) {
-  _PafWdrK8& b = g_paf_wdr_k8;
-  if (PdafExposureValue(cam) == 1) {
-    const double r = std::exp2(PdafExposureRatio(cam) / 256.0);
-    const double w = (r - 1.0) * 0.25 + 1.0;
-    b.wdr_on = 1;
-    b.short_gain = static_cast<uint16_t>(std::clamp(2.0 - r, 0.0, 1.0) * 256.0);
-    b.long_gain = w <= 1.0 ? 256 : (w >= 3.0 ? 768 : static_cast<uint16_t>(w * 256.0));
-    b.short_shift = b.long_shift = 8;
-  } else {
-    b = {0, 1, 1, 0, 0};
-  }
-  switch (GetChipType(cam)) {
-    case CHIP_WRN: WrnSetK8PafWdr(cam, &b); break;
-    case CHIP_QC: QcSetK8PafWdr(cam, &b); break;
-    default: break;
-  }
-}
+void SetK8PafWdr(int cam) { af_k8::SetPafWdrT<RearK8Layout>(cam, g_paf_wdr_k8); }
 
 void SetFilterK8(int cam) {
   if (cam != 0) return;
-  static constexpr _PafFilterK8 kFilter = MakeFilter();
-  g_paf_filter_k8 = kFilter;
+  g_paf_filter_k8 = af_k8::kPafFilterCamera0;
   if (GetChipType(0) == CHIP_WRN) WrnSetK8PafFilter(0, &g_paf_filter_k8);
 }
 
 void SetRoiWrnK8(int cam, _CompanionRoiData* k) {
   if (!k) return;
-  WrnSetK8PafMainWindows(cam, &k->paf_main);
-  WrnSetK8CafMainWindows(cam, &k->caf_main);
-  WrnSetK8PafSubWindows(cam, &k->paf_sub);
-  WrnSetK8CafSubWindows(cam, &k->caf_sub);
+  af_k8::SetRoiWrnK8T<RearK8Layout>(cam, k);
   EmptyPrintf("[cam_id_%d] %s : paf main (%d %d %d %d %d %d)\n", cam, "SetRoiWrnK8", k->paf_main.cx, k->paf_main.cy,
               k->paf_main.start_x, k->paf_main.start_y, k->paf_main.end_x, k->paf_main.end_y);
 }
@@ -147,10 +115,7 @@ void SetCompanionRoi(int cam, _CompanionRoiData* k, _ApRoiData*) {
   if (!ValidCam(cam) || !k) return;
   _MultiMainWindowsP5K8& m = k->paf_main;
   if (cam == 0) {
-    // The chip needs an even number of cell pairs past the cell size.
-    const int dx = m.end_x - m.start_x - m.cx, dy = m.end_y - m.start_y - m.cy;
-    if ((dx + 1) / 2 % 2 != 0) m.end_x = static_cast<uint16_t>(m.end_x + 2);
-    if ((dy + 1) / 2 % 2 != 0) m.end_y = static_cast<uint16_t>(m.end_y + 2);
+    af_k8::EvenCellPairs(m);
     if (GetChipType(0) == CHIP_QC) {
       if (CropWidth(0) != 1008) SetRoiQcK8(0, k);
     } else if (GetChipType(0) == CHIP_WRN) {

@@ -6,14 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "af_k8_writers.h"
 #include "af_pd_shared.h"
 #include "af_types.h"
-
-// PAF setting block: 29 words (word k at byte 2k).
-struct _PafSettingK8 {
-  uint16_t word[29];
-};
-static_assert(sizeof(_PafSettingK8) == 58);
 
 // PAF knee block: knee on, then the knee table.
 struct _PafKneeK8 {
@@ -21,23 +16,6 @@ struct _PafKneeK8 {
   uint16_t table[15];
 };
 static_assert(sizeof(_PafKneeK8) == 32);
-
-// WDR block of the HDR mode and exposure ratio.
-struct _PafWdrK8 {
-  uint16_t wdr_on;
-  uint16_t short_gain;
-  uint16_t long_gain;
-  uint16_t short_shift;
-  uint16_t long_shift;
-};
-static_assert(sizeof(_PafWdrK8) == 10);
-
-// PAF filter block of fixed values: signed 16-bit words, with the 8-bit
-// fields in the low byte of their word.
-struct _PafFilterK8 {
-  int16_t word[71];
-};
-static_assert(sizeof(_PafFilterK8) == 142);
 
 // Phase grid result of the wide camera (host record behind entry 64): the
 // grid size, one entry per window of the 13 x 9 grid and the plane-object flag.

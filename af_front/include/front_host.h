@@ -161,17 +161,20 @@ inline QcBlockFn QcApRoiSetter() { return Slot<QcBlockFn>(8); }
 inline QcBlockFn QcApFilterSetter() { return Slot<QcBlockFn>(9); }
 // K8 register setters (Wrn: one record argument; QC: context and record).
 using WrnRecordFn = int (*)(const void* record);
-inline WrnRecordFn WrnK8PafMainWindows() { return Slot<WrnRecordFn>(14); }
-inline WrnRecordFn WrnK8PafSubWindows() { return Slot<WrnRecordFn>(16); }
-inline WrnRecordFn WrnK8CafMainWindows() { return Slot<WrnRecordFn>(17); }
-inline WrnRecordFn WrnK8CafSubWindows() { return Slot<WrnRecordFn>(19); }
 inline WrnRecordFn WrnK8PafSetting() { return Slot<WrnRecordFn>(21); }
 inline WrnRecordFn WrnK8Filter(int i) { return Slot<WrnRecordFn>(22 + i); }  // i = 0, 1, 2
-inline WrnRecordFn WrnK8Wdr() { return Slot<WrnRecordFn>(29); }
 inline WrnRecordFn WrnPafFinalResult() { return Slot<WrnRecordFn>(42); }
 inline QcBlockFn QcK8MainWindows() { return Slot<QcBlockFn>(12); }
 inline QcBlockFn QcK8SubWindows() { return Slot<QcBlockFn>(13); }
-inline QcBlockFn QcK8Wdr() { return Slot<QcBlockFn>(14); }
 inline QcBlockFn QcK8PafSetting() { return Slot<QcBlockFn>(20); }
+// Slots of the shared K8 writers, by number (Wrn window set and WDR block).
+inline constexpr int kWrnK8PafMainSlot = 14, kWrnK8PafSubSlot = 16, kWrnK8CafMainSlot = 17, kWrnK8CafSubSlot = 19,
+                     kWrnK8WdrSlot = 29, kQcK8WdrSlot = 14;
+inline void SendWrnBlock(int slot, const void* block) {
+  if (auto f = Slot<WrnRecordFn>(slot)) f(block);
+}
+inline void SendQcBlock(int slot, const void* block) {
+  if (auto f = Slot<QcBlockFn>(slot)) f(QcContext(), const_cast<void*>(block));
+}
 
 }  // namespace front_host

@@ -1,5 +1,6 @@
 // The front library's PD frames allocate nothing: Wrn frames with valid PD
-// statistics through both per-frame entries, after the boot's buffers.
+// statistics through both per-frame entries, after the boot's buffers, with
+// the K8 setting and WDR blocks sent every frame.
 #include <gtest/gtest.h>
 
 #include "host/alloc_counter.h"
@@ -14,6 +15,8 @@ int KeepFinalResult(const void*) { return 1; }
 void MoveWrnLens(int) {}
 void MoveQcLens(void*, int) {}
 void DebugReady() {}
+// Receivers of the per-frame K8 setting and WDR blocks, likewise.
+int KeepQcBlock(void*, void*) { return 1; }
 
 TEST(FrontPdAlloc, FramesAllocateNothing) {
   for (uint32_t chip : {0u, 1u}) {
@@ -29,11 +32,15 @@ TEST(FrontPdAlloc, FramesAllocateNothing) {
     } else {
       host.func()[1] = reinterpret_cast<void*>(MoveQcLens);
     }
+    void* keep = chip == 0 ? reinterpret_cast<void*>(KeepFinalResult) : reinterpret_cast<void*>(KeepQcBlock);
+    host.func()[chip == 0 ? 21 : 20] = keep;  // PAF setting
+    host.func()[chip == 0 ? 29 : 14] = keep;  // WDR
     ASSERT_EQ(lib.AfTableLink(host.func(), host.ref()), 1);
     ASSERT_EQ(lib.BootingInit(), 1);
     lib.AlgorithmInit();
     for (int i = 0; i < 4; ++i) lib.ExecuteMain();
     host.calls.clear();
+    host.StopRecording();
     allocs::Start();
     for (int i = 0; i < 100; ++i) {
       host.v.apex[3] = static_cast<int16_t>(-2000 + 40 * i);
@@ -65,6 +72,7 @@ TEST(FrontEngineAlloc, ContrastAfFramesAllocateNothing) {
     bool focused_twice = false;
     int focused = 0;
     uint16_t last = 0;
+    host.StopRecording();
     allocs::Start();
     for (int i = 0; i < 300 && !focused_twice; ++i) {
       if (i == 80) scene.SetCurve({fakehost::FvCurve::kV, 100, 1000000, 200});

@@ -49,6 +49,9 @@ void Front_GetPafGoalMulti_QCHW(const void*, const void*, int32_t, _FrontAfPdafM
 // initialised itself.
 uint32_t Front_InitializePdafModuleMain(const void*, int, int, int, void*, void*, void*) { return 0; }
 void Front_ProcessPafEnd() {}
+// The companion setter's factor updates.
+void Front_UpdateFactorMainRoi(uint32_t, uint32_t, int32_t, int, const _FrontMultiMainWindowsP5K8*) {}
+void Front_UpdateFactorMultiRoi(uint32_t, int, const _FrontMultiSubWindowsP5K8*, _FrontAfPdafMultiResultFromPdaf*) {}
 
 namespace {
 

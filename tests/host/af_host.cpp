@@ -211,23 +211,7 @@ AfHost::AfHost(int cam, uint32_t chip) : cam_(cam) {
   // QC AP ROI block: the record array pointer at byte 16.
   reinterpret_cast<_QcApRoiBlock*>(v.block78)->records = qc_roi_records;
   // QC AP filter tree: six 16-byte slots, each pointing at its block.
-  QcFilterTree& t = qc_filter;
-  t.luma.weights = t.luma_weights;
-  t.gamma.table = t.gamma_table;
-  for (QcFilterBlockStore& b : t.filter) {
-    b.block.zero = &b.zero;
-    b.zero.words = b.zero_words;
-    b.block.coeff = &b.coeff;
-    b.block.level = &b.level;
-    b.level.table = b.level_table;
-  }
-  _QcFilterBlockSet* set = reinterpret_cast<_QcFilterBlockSet*>(v.block79);
-  set->slot[0].block = &t.luma;
-  set->slot[1].block = &t.gamma;
-  set->slot[2].block = &t.slot2;
-  set->slot[3].block = &t.filter[1].block;
-  set->slot[4].block = &t.filter[0].block;
-  set->slot[5].block = &t.filter[2].block;
+  WireQcFilterTree(qc_filter, reinterpret_cast<_QcFilterBlockSet*>(v.block79));
 
   cal.zoom_rate = &zoom_rate;
   cal.shift_cal0 = &shift_cal0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "af_types.h"
+#include "host/qc_filter_tree.h"
 
 namespace fakehost {
 
@@ -16,24 +17,6 @@ struct Call {
   std::vector<int64_t> args;
   std::string text;  // formatted text of printf-like callbacks
   std::vector<uint8_t> data;  // copy of the record passed (AP window and filter setters)
-};
-
-// Host-owned blocks of the QC AP filter tree behind entry 79.
-struct QcFilterBlockStore {
-  _QcFilterBlock block;
-  _QcFilterZeroBlock zero;
-  uint32_t zero_words[kQcFilterZeroWords];
-  _QcFilterCoeffBlock coeff;
-  _QcFilterLevelBlock level;
-  uint32_t level_table[kQcFilterLevelEntries];
-};
-struct QcFilterTree {
-  _QcLumaBlock luma;
-  float luma_weights[3];
-  _QcGammaBlock gamma;
-  uint32_t gamma_table[kQcGammaEntries];
-  _QcSlot2Block slot2;
-  QcFilterBlockStore filter[3];  // filter blocks 0, 1, 2 (slots 4, 3, 5)
 };
 
 struct TelePdStream {

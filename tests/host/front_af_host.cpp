@@ -13,8 +13,35 @@ std::string LibraryDir();
 namespace {
 FrontAfHost* g_front_host = nullptr;
 
-void Rec(int slot, std::vector<int64_t> a) {
-  if (g_front_host) g_front_host->Record(slot, std::move(a));
+void Rec(int slot, std::vector<int64_t> a, std::vector<uint8_t> bytes = {}) {
+  if (g_front_host) g_front_host->Record(slot, std::move(a), std::move(bytes));
+}
+// Bytes of the register block a slot receives (0: the block is not copied).
+size_t BlockBytes(int slot) {
+  const bool qc = g_front_host && g_front_host->v.chip_type == 1;
+  if (qc) {
+    switch (slot) {
+      case 12: return 12;  // K8 main windows
+      case 13: return 16;  // K8 sub windows
+      case 14: return 10;  // WDR
+      case 20: return 58;  // PAF setting
+      default: return 0;
+    }
+  }
+  switch (slot) {
+    case 10: return 320;                    // AP filter record
+    case 14: case 17: return 12;            // K8 main windows
+    case 16: case 19: return 16;            // K8 sub windows
+    case 21: return 58;                     // PAF setting
+    case 22: case 23: case 24: return 142;  // PAF filter
+    case 29: return 10;                     // WDR
+    default: return 0;
+  }
+}
+std::vector<uint8_t> Copy(const void* p, size_t n) {
+  if (!p || n == 0) return {};
+  const auto* b = static_cast<const uint8_t*>(p);
+  return {b, b + n};
 }
 void WrnLens(int code) { Rec(0, {code}); }
 void QcLens(void* ctx, int code) { Rec(1, {reinterpret_cast<int64_t>(ctx), code}); }
@@ -28,16 +55,30 @@ void NoArgs() {
 }
 template <int Slot>
 int TwoPointers(void* a, void* b) {
-  Rec(Slot, {reinterpret_cast<int64_t>(a), reinterpret_cast<int64_t>(b)});
+  Rec(Slot, {reinterpret_cast<int64_t>(a), reinterpret_cast<int64_t>(b)}, Copy(b, BlockBytes(Slot)));
   return 1;
 }
 template <int Slot>
 int OnePointer(void* a) {
-  Rec(Slot, {reinterpret_cast<int64_t>(a)});
+  Rec(Slot, {reinterpret_cast<int64_t>(a)}, Copy(a, BlockBytes(Slot)));
+  return 1;
+}
+// Wrn AP windows: the first window and the count; the host reads 12-byte slots.
+int WrnApWindows(const uint16_t* first, uint16_t count) {
+  Rec(9, {reinterpret_cast<int64_t>(first), count}, Copy(first, size_t{12} * count));
   return 1;
 }
 // Blocks are not cleared, as a host's allocator need not clear them.
 // Records the size and the block handed out.
+// Receivers that record nothing, for frames that must not allocate.
+void QuietWrnLens(int) {}
+void QuietQcLens(void*, int) {}
+int QuietLog(const char*, ...) { return 0; }
+void QuietNoArgs() {}
+int QuietTwoPointers(void*, void*) { return 1; }
+int QuietOnePointer(void*) { return 1; }
+int QuietWrnApWindows(const uint16_t*, uint16_t) { return 1; }
+
 void* Alloc(uint32_t size) {
   void* p = nullptr;
   if (!g_front_host || ++g_front_host->allocations != g_front_host->fail_allocation_at) {
@@ -113,6 +154,10 @@ FrontAfHost::FrontAfHost(uint32_t chip) {
   r[88] = &v.ae_done;
   r[89] = v.hwpd_aux;
   r[90] = &v.its_test;
+  if (chip == 1) {
+    WireQcFilterTree(qc_filter, &qc_filter_set);
+    r[76] = &qc_filter_set;
+  }
   // Each platform's host fills the slots of its own column.
   void** f = func_;
   if (chip == 0) {
@@ -120,7 +165,7 @@ FrontAfHost::FrontAfHost(uint32_t chip) {
     f[2] = Fn(PdafLog);
     f[7] = Fn(NoArgs<7>);
     f[8] = Fn(NoArgs<8>);
-    f[9] = Fn(TwoPointers<9>);
+    f[9] = Fn(WrnApWindows);
     f[10] = Fn(OnePointer<10>);
     f[11] = Fn(NoArgs<11>);
     f[12] = Fn(NoArgs<12>);
@@ -200,6 +245,32 @@ void FrontAfScene::Update() {
   } else {
     for (int k = 0; k < 16; ++k) std::memcpy(host_.v.block73 + 6744 + 8 * k, &fv, sizeof fv);
   }
+}
+
+void FrontAfHost::StopRecording() {
+  void** f = func_;
+  for (int slot = 0; slot < 40; ++slot) {
+    if (!f[slot]) continue;
+    if (v.chip_type == 0) {
+      switch (slot) {
+        case 0: f[slot] = Fn(QuietWrnLens); break;
+        case 2: f[slot] = Fn(QuietLog); break;
+        case 7: case 8: case 11: case 12: f[slot] = Fn(QuietNoArgs); break;
+        case 9: f[slot] = Fn(QuietWrnApWindows); break;
+        case 10: case 14: case 16: case 17: case 19: case 21: case 22: case 23: case 24: case 29:
+          f[slot] = Fn(QuietOnePointer);
+          break;
+        default: break;
+      }
+    } else {
+      switch (slot) {
+        case 1: f[slot] = Fn(QuietQcLens); break;
+        case 8: case 9: case 12: case 13: case 14: case 20: f[slot] = Fn(QuietTwoPointers); break;
+        default: break;
+      }
+    }
+  }
+  if (f[42] && v.chip_type == 0) f[42] = Fn(QuietOnePointer);
 }
 
 }  // namespace fakehost

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "front_types.h"
+#include "host/qc_filter_tree.h"
 
 namespace fakehost {
 
 struct FrontCall {
   int slot;
   std::vector<int64_t> args;
+  std::vector<uint8_t> bytes;  // the block handed over, copied at the call (register blocks)
 };
 
 // Values behind the reference entries, at the widths the library reads.
@@ -87,11 +89,18 @@ class FrontAfHost {
   void SetCalibration(uint32_t far_code, uint32_t near_code, int32_t paf_date = 20190101);
   const _FrontAfExifInfo& Exif() const { return *reinterpret_cast<const _FrontAfExifInfo*>(v.exif); }
   std::vector<FrontCall> CallsTo(int slot) const;
-  void Record(int slot, std::vector<int64_t> args) { calls.push_back({slot, std::move(args)}); }
+  // Swaps every recording callback for one that records nothing (the
+  // recording allocates), keeping the allocation hooks.
+  void StopRecording();
+  void Record(int slot, std::vector<int64_t> args, std::vector<uint8_t> bytes = {}) {
+    calls.push_back({slot, std::move(args), std::move(bytes)});
+  }
 
   FrontHostValues v{};
   _AfVrlCal cal{};
   int32_t paf_blob[2048]{};
+  _QcFilterBlockSet qc_filter_set{};  // 76 (QC): the AP filter block tree
+  QcFilterTree qc_filter{};
   std::vector<FrontCall> calls;
   int allocations = 0;
   int fail_allocation_at = 0;  // the n-th call of the Wrn allocation hook returns null (0: none)

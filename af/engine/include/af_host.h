@@ -210,21 +210,18 @@ template <class T>
 inline void QcBlock(int cam, int slot, const T* block) {
   if (auto f = Slot<void (*)(void*, const T*)>(cam, slot)) f(QcContext(cam), block);
 }
-inline void WrnSetK8PafMainWindows(int cam, const _MultiMainWindowsP5K8* w) { WrnBlock(cam, 11, w); }
-inline void WrnSetK8PafSubWindows(int cam, const _MultiSubWindowsP5K8* w) { WrnBlock(cam, 13, w); }
-inline void WrnSetK8CafMainWindows(int cam, const _MultiMainWindowsP5K8* w) { WrnBlock(cam, 14, w); }
-inline void WrnSetK8CafSubWindows(int cam, const _MultiSubWindowsP5K8* w) { WrnBlock(cam, 16, w); }
+// Slots of the shared K8 writers (the window set and the WDR block).
+inline constexpr int kWrnK8PafMainSlot = 11, kWrnK8PafSubSlot = 13, kWrnK8CafMainSlot = 14, kWrnK8CafSubSlot = 16,
+                     kWrnK8WdrSlot = 26, kQcK8WdrSlot = 14;
 inline void WrnSetK8PafSetting(int cam, const _PafSettingK8* b) { WrnBlock(cam, 18, b); }
 // The filter block goes to three slots, 19 first.
 inline void WrnSetK8PafFilter(int cam, const _PafFilterK8* b) {
   for (int slot : {19, 20, 21}) WrnBlock(cam, slot, b);
 }
 inline void WrnSetK8PafKnee(int cam, const _PafKneeK8* b) { WrnBlock(cam, 25, b); }
-inline void WrnSetK8PafWdr(int cam, const _PafWdrK8* b) { WrnBlock(cam, 26, b); }
 inline void WrnSetFinalPhaseResult(int cam, const _PafFinalResultK8* r) { WrnBlock(cam, 39, r); }
 inline void QcSetK8PafMainWindows(int cam, const _MultiMainWindowsP5K8* w) { QcBlock(cam, 12, w); }
 inline void QcSetK8PafSubWindows(int cam, const _MultiSubWindowsP5K8* w) { QcBlock(cam, 13, w); }
-inline void QcSetK8PafWdr(int cam, const _PafWdrK8* b) { QcBlock(cam, 14, b); }
 inline void QcSetK8PafSetting(int cam, const _PafSettingK8* b) { QcBlock(cam, 20, b); }
 
 // Host hooks called at every debug reset on Wrn, slot 9 first.

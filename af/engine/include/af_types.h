@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "af_k8_writers.h"
+#include "af_roi_rules.h"
 #include "af_shared_types.h"
 
 // ---- enumerations --------------------------------------------------------
@@ -201,29 +203,8 @@ static_assert(offsetof(_ApRoiData, window) == 2);
 static_assert(sizeof(_ApRoiData) == 2 + 8 * kApRoiWindows);
 
 
-// Companion-chip ROI: each window in pixels, at half resolution (CAF) and in
-// PAF divide units.
-struct _CompanionRoiData {
-  _MultiMainWindowsP5K8 main;
-  _MultiMainWindowsP5K8 caf_main;
-  _MultiMainWindowsP5K8 paf_main;
-  _MultiSubWindowsP5K8 sub;
-  _MultiSubWindowsP5K8 caf_sub;
-  _MultiSubWindowsP5K8 paf_sub;
-};
-static_assert(sizeof(_CompanionRoiData) == 84);
-static_assert(offsetof(_CompanionRoiData, caf_main) == 12);
-static_assert(offsetof(_CompanionRoiData, paf_main) == 24);
-static_assert(offsetof(_CompanionRoiData, sub) == 36);
-static_assert(offsetof(_CompanionRoiData, caf_sub) == 52);
-static_assert(offsetof(_CompanionRoiData, paf_sub) == 68);
-
 // Work records of the window calculation.
-struct _TouchAfRoiData {
-  int32_t cx, cy;
-  int32_t half_width, half_height;
-  int32_t start_x, start_y, end_x, end_y;
-};
+struct _TouchAfRoiData : af_roi_rules::TouchWindow {};
 struct _CoordinatesData {
   uint16_t x, y;
 };
