@@ -6,6 +6,7 @@
 // before each per-frame entry.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "fuzz_input.h"
 #include "host/af_host.h"
@@ -24,6 +25,18 @@ void OverlayBlob(qvfuzz::Input& in, int32_t* blob) {
   in.Overlay(blob, length);
 }
 
+// One host per camera for the whole process, as on a device: the library
+// keeps both cameras' tables and reads the other camera's values. Each input
+// starts from a freshly built host at the same address.
+fakehost::AfHost& FreshHost(int cam, uint32_t chip) {
+  alignas(fakehost::AfHost) static unsigned char storage[2][sizeof(fakehost::AfHost)];
+  static bool built[2] = {};
+  auto* host = reinterpret_cast<fakehost::AfHost*>(storage[cam]);
+  if (built[cam]) host->~AfHost();
+  built[cam] = true;
+  return *new (host) fakehost::AfHost(cam, chip);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int cam = mode & 1;
   const uint32_t chip = (mode >> 1) & 1;
   fakehost::AfLibrary& lib = Library();
-  fakehost::AfHost host(cam, chip);
+  fakehost::AfHost& host = FreshHost(cam, chip);
   fakehost::AfScene scene(host, {static_cast<fakehost::FvCurve>((mode >> 4) & 7), 260, 1000000, 60});
   if (mode & 4) scene.EnablePhase({});
   if (mode & 8) host.SetPafSmallBlob(20200101);
