@@ -8,9 +8,11 @@ seconds=${1:-600}
 shift || true
 dir=build/fuzz
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(rear_af front_af rear_ae front_ae gpu_text)
+[ ${#targets[@]} -gt 0 ] || targets=(rear_af front_af rear_ae front_ae gpu_text gpu_api)
 export QV_LIB_DIR=$PWD/$dir/lib
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# PoCL runs kernels on its single-threaded device under the sanitizers (see scripts/test.sh).
+export POCL_DEVICES=basic LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 mkdir -p "$dir/findings" "$dir/afdata"
 for t in "${targets[@]}"; do
   echo "=== fuzz $t (${seconds}s)"
