@@ -18,6 +18,6 @@ for t in "${targets[@]}"; do
   echo "=== fuzz $t (${seconds}s)"
   # New inputs go to a scratch corpus; the checked-in seeds stay as they are.
   mkdir -p "$dir/corpus/$t"
-  "$dir/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -max_len=20000 -print_final_stats=1 \
+  "$dir/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -max_len=20000 -print_final_stats=1 -close_fd_mask=1 \
       -artifact_prefix="$PWD/$dir/findings/${t}-" "$dir/corpus/$t" "tests/fuzz/corpus/$t"
 done

@@ -17,7 +17,7 @@ for b in "${builds[@]}"; do
     native) ;;
     sanitize) args+=(-DQV_SANITIZE=ON -DQV_BENCH=OFF) ;;
     aarch64) args+=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake) ;;
-    fuzz) args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON -DQV_TESTS=OFF
+    fuzz) args+=(-DCMAKE_C_COMPILER=/usr/bin/clang -DCMAKE_CXX_COMPILER=/usr/bin/clang++ -DQV_FUZZ=ON -DQV_TESTS=OFF
                  -DQV_BENCH=OFF) ;;
     *) echo "unknown build: $b" >&2; exit 2 ;;
   esac
