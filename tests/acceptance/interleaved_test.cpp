@@ -62,6 +62,10 @@ std::vector<uint64_t> Alone(Lib l) {
 class AllFiveInterleaved : public ::testing::TestWithParam<std::vector<Lib>> {};
 
 TEST_P(AllFiveInterleaved, EachLibraryWritesWhatItWritesAlone) {
+#ifdef QV_UNDER_EMULATOR
+  // Under qemu-user the forked child of the alone run does not finish.
+  GTEST_SKIP() << "needs fork, not run under the emulator";
+#endif
   const std::vector<Lib> libs = {kRearAf, kRearAe, kFrontAf, kFrontAe};
   std::vector<std::vector<uint64_t>> alone;
   for (Lib l : libs) alone.push_back(Alone(l));
