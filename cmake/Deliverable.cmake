@@ -31,8 +31,11 @@ function(qv_deliverable target)
     OUTPUT_NAME ${D_OUTPUT} PREFIX "" SUFFIX ".so"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${script})
-  target_link_options(${target} PRIVATE
-    -Wl,--version-script=${script} -Wl,--no-undefined -Wl,-Bsymbolic)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,-Bsymbolic)
+  # Under clang's sanitizers the runtime is linked into the executable only.
+  if(NOT QV_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   target_link_libraries(${target} PRIVATE ${D_OBJECTS} ${D_LIBS})
   set_property(GLOBAL APPEND PROPERTY QV_DELIVERABLES ${target})
   set_property(TARGET ${target} PROPERTY QV_EXPORTS ${D_EXPORTS})

@@ -4,7 +4,8 @@ set -euo pipefail
 need=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
       ocl-icd-opencl-dev opencl-headers pocl-opencl-icd
       g++-aarch64-linux-gnu qemu-user binutils-aarch64-linux-gnu
-      ocl-icd-opencl-dev:arm64 ocl-icd-libopencl1:arm64)
+      ocl-icd-opencl-dev:arm64 ocl-icd-libopencl1:arm64
+      clang libclang-rt-dev)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then

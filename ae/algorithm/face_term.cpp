@@ -173,7 +173,7 @@ int16_t CAlgorithm::GetDeltaEvFace(const SAeEntry* entry, int16_t target, int16_
   const int16_t l1 = FilterTerm(filters.firstFace, e1, 25, 20);
   const int16_t l2 = FilterTerm(filters.secondFace, e2, 25, 20);
 
-  dbg.faceValidWord = S16(f1.valid * 256);
+  dbg.faceValidWord = S16(static_cast<int32_t>(static_cast<uint32_t>(f1.valid) << 8));  // any host word
   dbg.faceDeltaEv = r;
   dbg.faceTopBinCopy = m_topBinCopy;
   if (w1 != 0) {

@@ -109,6 +109,20 @@ TEST_F(AeSubject, FaceCountAndValidWord) {
   }
 }
 
+// The host's valid word is any 32-bit value: the debug word keeps its low
+// byte times 256 (found by fuzzing: the product overflowed).
+TEST_F(AeSubject, ValidWordPastSixteenBitsKeepsItsLowByte) {
+  AE_FN(QvAE_FaceDetectionMode_set)(1);
+  for (int32_t valid : {0x01000001, 0x7fffffff, -1}) {
+    SCOPED_TRACE(valid);
+    Frame([&](SAeEntry& e) {
+      e.face1 = Box(100, 100, 200, 220);
+      e.face1.valid = valid;
+    });
+    EXPECT_EQ(Dbg().faceValidWord, static_cast<int16_t>((valid & 0xff) << 8));
+  }
+}
+
 TEST_F(AeSubject, CaptureOfDiagram5KeepsThePreviewFaceTerm) {
   AE_FN(QvAE_FaceDetectionMode_set)(1);
   AE_FN(QvAE_ExpDiagram_set)(static_cast<EExpDiagram>(5), 0, 0);

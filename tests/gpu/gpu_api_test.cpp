@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cl_counter.h"
+#include "host/process_counts.h"
 #include "opencl_device.h"
 #include "paf_reference.h"
 #include "paf_types.h"
@@ -227,6 +228,28 @@ TEST_F(GpuLibrary, InitsEachCameraAndProgram) {
     EXPECT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
     deinit_();
     ExpectNothingHeld();
+  }
+}
+
+// Cycles of init, frames and deinit in one process, as a host opens and
+// closes the camera: every cycle releases its OpenCL objects, its ion buffers
+// and the ion device, and no file descriptor stays open. A cycle builds the
+// programs (about 0.2 s on PoCL), so the count is kept to what CI affords.
+// The process heap is not compared here: it also holds the OpenCL runtime's
+// memory across contexts.
+TEST_F(GpuLibrary, InitFrameDeinitCyclesHoldNothing) {
+  SKIP_WITHOUT_OPENCL_DEVICE();
+  RandomFrame(7);
+  qvlog::StopCapture();
+  const int fds = proccount::OpenFds();
+  for (int i = 0; i < 100 && !HasFatalFailure(); ++i) {
+    LinkAndInit();
+    ASSERT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
+    exec_();
+    exec_();
+    deinit_();
+    ExpectNothingHeld();
+    ASSERT_EQ(proccount::OpenFds(), fds) << "cycle " << i;
   }
 }
 

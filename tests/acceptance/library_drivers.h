@@ -1,0 +1,145 @@
+// One driver per library for the tests that run many frames in one process
+// (cycling, the all-five interleaving, the soak): each loads its library as
+// a host does, starts it over the fake host, runs frames on a changing scene
+// and stops it. A frame answers a digest of what the library wrote to the
+// host, so runs can be compared frame by frame; `Check` is false when a
+// value written to the host left its documented range.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ae/ae_loop_host.h"
+#include "host/af_host.h"
+#include "host/af_scene.h"
+#include "host/front_af_host.h"
+
+namespace drivers {
+
+inline uint64_t Mix(uint64_t digest, uint64_t value) { return (digest ^ value) * 0x100000001b3ull; }
+
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  virtual void Start() = 0;
+  virtual uint64_t Frame(int64_t n) = 0;
+  virtual void Stop() = 0;
+  bool Check() const { return ok_; }
+
+ protected:
+  void Expect(bool in_range) { ok_ = ok_ && in_range; }
+
+ private:
+  bool ok_ = true;
+};
+
+// Rear AF, wide camera with phase data: every 150 frames the subject moves to
+// another distance (a scene change and a new AF run).
+class RearAf : public Driver {
+ public:
+  RearAf() { scene_.EnablePhase({}); }
+  void Start() override {
+    host_.v.af_mode = 1;
+    Expect(lib_.AfTableLink(host_.func(), host_.ref(), 0) == 1);
+    Expect(lib_.BootingInit(0) == 1);
+    host_.v.lens_position = static_cast<uint16_t>(host_.cal.far_code);
+    lib_.AlgorithmInit(0);
+  }
+  uint64_t Frame(int64_t n) override {
+    if (n % 150 == 149) scene_.SetCurve({fakehost::FvCurve::kV, 180 + static_cast<int>(n / 150 % 5) * 40, 1000000, 60});
+    scene_.Update();
+    lib_.ExecuteMain(0);
+    Expect(host_.v.lens_position <= 1023 && host_.v.af_status <= 8);
+    const uint64_t digest = Mix(Mix(host_.v.af_status, host_.v.lens_position), host_.calls.size());
+    host_.ClearCalls();
+    return digest;
+  }
+  void Stop() override { lib_.AlgorithmDeinit(0); }
+
+ private:
+  fakehost::AfLibrary lib_;
+  fakehost::AfHost host_{0, 0};
+  fakehost::AfScene scene_{host_, {fakehost::FvCurve::kV, 260, 1000000, 60}};
+};
+
+// Front AF: the host's frames with steady values (the library's scan and PD
+// paths are driven by its own tests).
+class FrontAf : public Driver {
+ public:
+  FrontAf() { host_.SetCalibration(100, 300); }
+  void Start() override {
+    host_.v.af_mode = 1;
+    Expect(lib_.AfTableLink(host_.func(), host_.ref()) == 1);
+    lib_.BootingInit();
+    host_.v.lens_position = 100;
+    lib_.AlgorithmInit();
+  }
+  uint64_t Frame(int64_t n) override {
+    host_.v.apex[3] = static_cast<int16_t>(n / 200 % 4 * 256);  // brightness steps
+    lib_.ExecuteMain();
+    Expect(host_.v.lens_position <= 1023);
+    const uint64_t digest = Mix(Mix(host_.v.af_status, host_.v.lens_position), host_.calls.size());
+    host_.calls.clear();
+    return digest;
+  }
+  void Stop() override { lib_.AlgorithmDeinit(); }
+
+ private:
+  fakehost::FrontAfLibrary lib_;
+  fakehost::FrontAfHost host_{0};
+};
+
+#define QV_DRIVER_FN(name) lib_.Get<decltype(name)>(#name)
+
+// Rear AE over a backlit scene whose brightness steps every 100 frames, with
+// a flash sequence every 1,000 frames and a camera switch every 2,500.
+class RearAe : public Driver {
+ public:
+  void Start() override {
+    Expect(QV_DRIVER_FN(QvAeResource_Init)(work_.Address(), aehost::kWorkSize) == 0);
+    Expect(QV_DRIVER_FN(QvAe_SetAeTuningData)(image_.data) == 0);
+    Expect(QV_DRIVER_FN(QvAeState_Init)() == 0);
+    scene_ = std::make_unique<fakehost::AeScene>(fakehost::AeScene::kBacklit, 2304 + 256, 2271, aehost::kDelay);
+  }
+  uint64_t Frame(int64_t n) override {
+    if (n % 100 == 99) scene_->Step(n / 100 % 2 ? 384 : -384);
+    if (n % 1000 == 500) QV_DRIVER_FN(QvAeFlashState_Change)(EFlashSeq(1));
+    if (n % 1000 == 520) QV_DRIVER_FN(QvAeFlashState_Change)(EFlashSeq(0));
+    if (n % 2500 == 2499) QV_DRIVER_FN(QvAeCamera_Select)(static_cast<uint32_t>(n / 2500 % 3));
+    const SExposureFactors& f = loop_.Frame(*scene_);
+    Expect(f.converged == 0 || f.converged == 1);
+    return Mix(Mix(static_cast<uint16_t>(f.ev), static_cast<uint16_t>(f.tv)), static_cast<uint16_t>(f.sv));
+  }
+  void Stop() override { QV_DRIVER_FN(QvAeResource_Destory)(); }
+
+ private:
+  aehost::Library lib_;
+  aehost::GuardedBuffer work_{aehost::kWorkSize};
+  aehost::HostImage image_{{{500, 1000, 2304}, {500, 2000, 1280}, {500, 3000, 1280}}};
+  aehost::AeLoop loop_{lib_};
+  std::unique_ptr<fakehost::AeScene> scene_;
+};
+
+// Front AE: init over the host's block and frames (its exposure and metering
+// land with their own issues; a frame then answers what they write).
+class FrontAe : public Driver {
+ public:
+  static constexpr uint64_t kBlockSize = 16712;
+  void Start() override {
+    Expect(QV_DRIVER_FN(QvAeResource_Init)(work_.Address(), kBlockSize) == 0);
+    Expect(QV_DRIVER_FN(QvAeState_Init)() == 0);
+  }
+  uint64_t Frame(int64_t n) override {
+    if (n % 300 == 0) QV_DRIVER_FN(QvAE_ManualTv_set)(static_cast<int16_t>(n / 300 % 7 * 128));
+    return Mix(static_cast<uint32_t>(QV_DRIVER_FN(QvAeState_Main)()), static_cast<uint16_t>(QV_DRIVER_FN(QvAeGet_MinEv)()));
+  }
+  void Stop() override { QV_DRIVER_FN(QvAeResource_Destory)(); }
+
+ private:
+  hostdl::DlLibrary lib_{"B58ZE_libQvAeFront.so"};
+  hostdl::GuardedBuffer work_{kBlockSize};
+};
+
+#undef QV_DRIVER_FN
+
+}  // namespace drivers

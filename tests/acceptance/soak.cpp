@@ -1,0 +1,58 @@
+// Soak run (not part of CI): each library driven for many frames in one
+// process on the fake host's changing scenes, in turn; after every frame the
+// values written to the host are checked against their ranges, and at the
+// end the process must hold no more heap or file descriptors than after the
+// first frames. Prints frames per second per library and the peak memory.
+//   soak [frames per library, default 1000000]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "host/process_counts.h"
+#include "library_drivers.h"
+
+namespace {
+
+template <typename D>
+bool Soak(const char* name, long frames) {
+  D driver;
+  driver.Start();
+  for (int f = 0; f < 100; ++f) driver.Frame(f);  // what a running camera keeps
+  const long heap = static_cast<long>(proccount::LiveHeapBytes());
+  const int fds = proccount::OpenFds();
+  const auto start = std::chrono::steady_clock::now();
+  long bad = -1;
+  for (long f = 100; f < frames; ++f) {
+    driver.Frame(f);
+    if (!driver.Check()) {
+      bad = f;
+      break;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  driver.Stop();
+  const long grown = static_cast<long>(proccount::LiveHeapBytes()) - heap;
+  const bool ok = bad < 0 && grown <= 2048 && proccount::OpenFds() == fds;
+  std::printf("%-9s %9ld frames  %10.0f frames/s  heap %+ld bytes  fds %+d  %s", name, frames,
+              (frames - 100) / seconds, grown, proccount::OpenFds() - fds, ok ? "ok" : "FAILED");
+  if (bad >= 0) std::printf(" (value out of range at frame %ld)", bad);
+  std::printf("\n");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long frames = argc > 1 ? std::atol(argv[1]) : 1000000;
+  bool ok = Soak<drivers::RearAf>("rear AF", frames);
+  ok = Soak<drivers::FrontAf>("front AF", frames) && ok;
+  ok = Soak<drivers::RearAe>("rear AE", frames) && ok;
+  ok = Soak<drivers::FrontAe>("front AE", frames) && ok;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak memory %ld KiB\n", usage.ru_maxrss);
+  return ok ? 0 : 1;
+}
