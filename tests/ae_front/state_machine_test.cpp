@@ -17,12 +17,13 @@ using namespace QvAe;
 
 namespace {
 int16_t g_delta = 0;
+int32_t g_rtHdrDelta = 0;  // long delta << 16 | short delta
 }  // namespace
 
 // The metering double.
 namespace QvAe {
 int16_t CMetering::GetDeltaEv(int16_t) { return g_delta; }
-int32_t CMetering::GetRtHdrDeltaEv(int16_t, int16_t, bool) { return 0; }
+int32_t CMetering::GetRtHdrDeltaEv(int16_t, int16_t, bool) { return g_rtHdrDelta; }
 int16_t CMetering::GetDeltaEvStopState(int16_t) { return 0; }
 void CMetering::SetNonFlashEntry() {}
 SFlashCondition CMetering::GetPreFlashCondition() { return SFlashCondition{}; }
@@ -206,6 +207,41 @@ TEST_F(FrontStates, VideoIrHold) {
   p->exposure.video = 0;
   Frame(0);
   EXPECT_EQ(st->m_live.irHoldCounter, 0);
+}
+
+// The real-time-HDR steps with their filters off: the short proper EV is
+// capped by the brightness-weighted face term and the darkness offset above
+// the proper EV; the long one lies within flash scalars 35/36 of it, its
+// target at most the brightness offset below the short target.
+TEST_F(FrontStates, RealTimeHdrShortAndLongSteps) {
+  struct Case {
+    int16_t seed, faceDelta, shortDelta, longDelta;
+    int16_t shortTarget, longProper, longTarget;
+  };
+  const Case cases[] = {
+      // Es 1000: weight 0, offset -138, cap 1000 - 138 + 256; the long
+      // proper EV 1118 - 100 is held at 1000 + 16.
+      {1000, 0, 500, -100, 1118, 1016, 1016},
+      // Es 2000: weight 104, face term -25 -> -11, offset -89; the long
+      // proper EV clamps at 2000 - 768 and its target at 2156 - 726.
+      {2000, -100, 500, -1500, 2156, 1232, 1430},
+  };
+  p->metering.rtHdrThisFrame = 1;
+  p->control.rtHdrShortSpeed = 256;
+  p->control.longSpeed = 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    QvAeFrameBuffer_ModeChangeReset(c.seed, c.seed, static_cast<int16_t>(c.seed - 1280), 0);
+    debug->faceDeltaEv = c.faceDelta;
+    g_rtHdrDelta = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(c.longDelta)) << 16 |
+                                        static_cast<uint16_t>(c.shortDelta));
+    EXPECT_EQ(Frame(0), c.shortTarget);
+    EXPECT_EQ(st->m_live.shortProperEv, c.shortTarget);
+    EXPECT_EQ(st->m_live.longProperEv, c.longProper);
+    EXPECT_EQ(st->m_live.longTargetEv, c.longTarget);
+    EXPECT_EQ(debug->liveShortTargetEv, c.shortTarget);
+    EXPECT_EQ(debug->liveLongTargetEv, c.longTarget);
+  }
 }
 
 TEST_F(FrontStates, ConvergedWordHoldsWithinTheCompensationWindow) {
