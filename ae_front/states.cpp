@@ -445,6 +445,8 @@ int32_t process(CState* st) {
   const int32_t fmax = CContext::FlashScalar(rt ? 10 : 8);
   st->m_metering.FindPreFlashMaxCluster(&fs);
   ctx->FlashExposureFactorsNor();
+  // Pending: average luminance of the pre-flash frame (the shared luminance
+  // service) into flash statistics +4.
   const SExposureFactors& live = LiveFactors(st);
   const int32_t o = fs.mainFlashWait;
   const int32_t firstPoint = ctx->GetCurrentScene_MinEv() + (Exposure().svOffset - 1280);
