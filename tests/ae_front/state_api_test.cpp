@@ -49,6 +49,19 @@ TEST_F(FrontAeStates, InitWordsAndValueTypes) {
   const SExposureFactors* f = FN(QvAeResource_GetValue)(kValueLiveview);
   EXPECT_EQ(f->bv, f->properEv - 1280);
   EXPECT_EQ(debug->rtHdrEvGap, 0);
+  // Every frame's live-view factors: the EV of the pair with the default Sv
+  // offset (-178) taken out, Bv from the proper EV, and with real-time HDR
+  // off the short and long copies agree.
+  for (int frame = 0; frame < 5; ++frame) {
+    FN(QvAeState_Main)();
+    f = FN(QvAeResource_GetValue)(kValueLiveview);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ev, f->av + f->tv - f->sv + 1280 + 178) << frame;
+    EXPECT_EQ(f->bv, f->properEv - 1280) << frame;
+    EXPECT_EQ(f->rtHdrShort.tv, f->rtHdrLong.tv) << frame;
+    EXPECT_EQ(f->rtHdrShort.sv, f->rtHdrLong.sv) << frame;
+    EXPECT_EQ(debug->rtHdrEvGap, 0) << frame;
+  }
 }
 
 TEST_F(FrontAeStates, FullFrameBufferReset) {

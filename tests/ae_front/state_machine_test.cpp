@@ -305,6 +305,13 @@ TEST_F(FrontStates, FlashSequence) {
   EXPECT_EQ(debug->mainFlashWait, 4);
   EXPECT_EQ(st->m_values.flashStats.mainFlashWait, 0);
   EXPECT_EQ(st->m_eId, CState::kLiveview);
+  // Without real-time HDR the short and long proper EVs agree, so the
+  // condition's two targets do; its Bv is its proper EV less 1280.
+  const SFlashCondition& c = st->m_values.exposure[CExposure::kStill].m_flashCondition;
+  EXPECT_EQ(c.targetEv2, c.targetEv);
+  EXPECT_EQ(c.properEv, st->m_values.rawEv);
+  EXPECT_EQ(c.properBv, c.properEv - 1280);
+  EXPECT_EQ(debug->mainFlashEvDiff, c.targetEv2);
 }
 
 TEST_F(FrontStates, FaceAndGyroSmoothing) {
