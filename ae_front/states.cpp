@@ -51,6 +51,13 @@ void ResetSet(SFrameBuffers* s, int16_t e, int16_t m) {
   FrameBuffer::ResetVideoBuffer(s, e, m);
 }
 
+// The linear luminance of the last metering in a statistics word, saturated
+// as the rear latches it.
+uint16_t AverageY16(CContext* ctx) {
+  const uint32_t y = ctx->GetAverageY();
+  return static_cast<uint16_t>(y > 0xFFFF ? 0xFFFF : y);
+}
+
 int16_t Clip(int16_t target, int16_t proper) {
   return CExposure::ClipLiveviewEv(CExposure::kTypeLiveview, target, proper);
 }
@@ -419,8 +426,7 @@ int32_t process(CState* st) {
   ctx->GetExpFactor(5);
   st->m_metering.SetNonFlashEntry();
   v.exposure[CExposure::kPreFlash].SetFlashCondition(st->m_metering.GetPreFlashCondition());
-  // Pending: average luminance of the no-flash frame (the shared luminance
-  // service) into the flash statistics; they keep their value until then.
+  v.flashStats.noFlashY = AverageY16(ctx);
   ctx->SetZornaFlashState(kFlashPreFlashLatched);
   return S16(v.rawEv - Comp());
 }
@@ -445,8 +451,7 @@ int32_t process(CState* st) {
   const int32_t fmax = CContext::FlashScalar(rt ? 10 : 8);
   st->m_metering.FindPreFlashMaxCluster(&fs);
   ctx->FlashExposureFactorsNor();
-  // Pending: average luminance of the pre-flash frame (the shared luminance
-  // service) into flash statistics +4.
+  fs.preFlashY = AverageY16(ctx);
   const SExposureFactors& live = LiveFactors(st);
   const int32_t o = fs.mainFlashWait;
   const int32_t firstPoint = ctx->GetCurrentScene_MinEv() + (Exposure().svOffset - 1280);

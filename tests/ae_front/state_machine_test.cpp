@@ -289,7 +289,11 @@ TEST_F(FrontStates, StopAndStartRestoreTheSetsShiftedByTheCompensation) {
 TEST_F(FrontStates, FlashSequence) {
   Frame(0);
   const int16_t videoSpeed = p->control.videoSpeed;
+  // The metering's luminance (log2, 1/256) is latched linear: 8 EV, then 9.
+  debug->measuredLogY = 8 * 256;
   QvAeFlashState_Change(kFlashSeqPreFlashStart);
+  EXPECT_EQ(st->m_values.flashStats.noFlashY, 256);
+  debug->measuredLogY = 9 * 256;
   EXPECT_EQ(st->m_eId, CState::kLiveview);
   EXPECT_EQ(QvAeFlash_GetState(), kFlashPreFlashLatched);
   EXPECT_EQ(p->control.convergenceSpeed, 240);
@@ -303,6 +307,8 @@ TEST_F(FrontStates, FlashSequence) {
   QvAeFlashState_Change(kFlashSeqMainFlash);
   EXPECT_EQ(QvAeFlash_GetState(), kFlashMainDone);
   EXPECT_EQ(debug->mainFlashWait, 4);
+  EXPECT_EQ(debug->noFlashY, 256);
+  EXPECT_EQ(debug->preFlashY, 512);
   EXPECT_EQ(st->m_values.flashStats.mainFlashWait, 0);
   EXPECT_EQ(st->m_eId, CState::kLiveview);
   // Without real-time HDR the short and long proper EVs agree, so the
