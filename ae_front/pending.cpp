@@ -1,5 +1,5 @@
-// Members whose front behaviour comes with the front state machine, metering
-// and exposure program. Each answers neutrally until then.
+// Members whose front behaviour comes with the front metering and the debug
+// factors. Each answers neutrally until then.
 #include "ae_framework.h"
 
 namespace QvAe {
