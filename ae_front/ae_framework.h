@@ -87,6 +87,19 @@ class CContext : public CSingleton<CContext> {
   // 5 no-flash); null for other types.
   SExposureFactors* GetExpFactor(int32_t type);
   SExposureFactors* GetDebugExposureFactors(int32_t type);
+  SExposureFactors* CalcLiveviewExposureFactors();
+  SExposureFactors* CalcStillExposureFactors(int32_t type);
+  SExposureFactors* CalcPreFlashExposureFactors();
+  SExposureFactors* CalcNoFlashExposureFactors(int32_t type);
+  // Normalises the latched luminances to the no-flash exposure.
+  void FlashExposureFactorsNor();
+  int32_t CalcuationExifExpTimeIso(const SExposureFactors* factors);
+  // EV compensation of the control property (1/256 EV).
+  int16_t EvCompensation() const;
+  // Flash scalar i of the scene area; 0 without one.
+  static int16_t FlashScalar(int i);
+  // Largest short-to-long target gap: flash scalars 33 + 35.
+  static int16_t MaxShortLongGap();
   SFlashCondition* GetFlashCondition();
   uint32_t Sv2StdIso(int16_t sv, bool clip);
   int16_t GetCurrentScene_MinEv();
@@ -94,6 +107,17 @@ class CContext : public CSingleton<CContext> {
   int32_t UpdateFlickerDetection(uint16_t kind, uint32_t source, int16_t frequency);
   void UpdateCaptureInfo();
   bool applyFaceDetSmoothFilter();
+  bool applyFaceDetSmoothFilter_DxO();
+  bool applyGyroStatusSmoothFilter();
+  bool applyAeSettleSmoothFilter();
+  int16_t ConvSpeedCtrlSelectFaceDeltaEv(const SAeEntry* entry, int16_t dEv, const SSubjectInfo* face0,
+                                         const SSubjectInfo* face1);
+  void ConvSpeedCtrlChangeConvSpeed(SControlProperty* control, int16_t ev, int16_t targetEv);
+  int32_t ProperEv2Lux(int16_t ev);
+  uint16_t GetAverageLuminance() const;
+  uint16_t GetAverageLuminanceStopState() const;
+  // The nominal ISO of a computed one.
+  static uint32_t ClipIso(uint32_t iso);
   void ResetFrameBuffer(int16_t a, int16_t b, int16_t c, bool full);
   void ResetFrameBufferModeChange(int16_t ev, int16_t properEv, int16_t factorEv);
   void ResetFlashFrameBuffer(int16_t ev, int16_t shortEv, int16_t properEv, int16_t wbEv);

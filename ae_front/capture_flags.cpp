@@ -50,6 +50,11 @@ const SExposureWords* Words() {
   return v ? &v->exposureWords : nullptr;
 }
 
+const SLiveWords* LiveWords() {
+  const CState* st = Api::StateOf();
+  return st ? &st->m_live : nullptr;
+}
+
 }  // namespace
 
 bool CExposure::calcIsNeedFlash() {
@@ -64,15 +69,15 @@ bool CExposure::calcIsNeedFlash() {
 void CExposure::updateIsNeedFlash() {
   const bool d = calcIsNeedFlash();
   const int32_t m = Inputs(m_factors).m;
-  SStateValues* v = Api::Values();
+  CState* st = Api::StateOf();
   if (m == 0) {
     m_factors.needFlash = 0;
   } else if (m == 2) {
-    if (v == nullptr) return;
-    CFrameBuffer<uint8_t, 5>& ring = v->exposureWords.needFlashRing;
-    ring.Push(d ? 1 : 0);
+    if (st == nullptr) return;
+    CFrameBuffer<bool, 5>& ring = st->m_rings.needFlashRing;
+    ring.Push(d);
     bool all = true;
-    for (uint8_t x : ring.m_items) all = all && x == 1;
+    for (bool x : ring.m_items) all = all && x;
     m_factors.needFlash = all ? 1 : 0;
   } else {
     m_factors.needFlash = 1;
@@ -162,14 +167,15 @@ CExposure::eLlsMeta CExposure::calcIsNeedLlsForFlash(eLlsMeta code) const {
 void CExposure::updateIsNeedHdr() {
   const SMeteringProperty* mp = Api::MeteringProp();
   const SExposureWords* w = Words();
-  if (mp == nullptr || w == nullptr) return;
+  const SLiveWords* lw = LiveWords();
+  if (mp == nullptr || w == nullptr || lw == nullptr) return;
   SExposureFactors& f = m_factors;
   const SInputs in = Inputs(f);
   if (mp->rtHdrThisFrame == 1) {
     f.needHdr = 1;
   } else if (mp->hdrAutoThisFrame != 0) {
     if (in.d == 1 || in.d == 3) {
-      const bool d = w->hdrAutoState[0] < (s_flags.hdrAuto ? -76 : -128) && in.p > 1023;
+      const bool d = lw->hdrAutoState[0] < (s_flags.hdrAuto ? -76 : -128) && in.p > 1023;
       s_flags.hdrAuto = d;
       f.needHdr = d;
     } else {
@@ -192,12 +198,12 @@ void CExposure::updateIsNeedHdr() {
 }
 
 void CExposure::applyIsNeedHdrSmoothFilter(SExposureFactors* f) {
-  SStateValues* v = Api::Values();
-  if (f == nullptr || v == nullptr) return;
-  CFrameBuffer<uint8_t, 10>& ring = v->exposureWords.hdrDecisionRing;
+  CState* st = Api::StateOf();
+  if (f == nullptr || st == nullptr) return;
+  CFrameBuffer<uint32_t, 10>& ring = st->m_rings.hdrDecisionRing;
   ring.Push(f->needHdr == 1 ? 1 : 0);
   int32_t n = 0;
-  for (uint8_t x : ring.m_items) n += x == 1;
+  for (uint32_t x : ring.m_items) n += x == 1;
   s_flags.smoothedNeedHdr = n == 10 || (n > 0 && s_flags.smoothedNeedHdr);
   if (f->lowLightMode == 1) {
     ring.Fill(0);
@@ -209,13 +215,13 @@ void CExposure::applyIsNeedHdrSmoothFilter(SExposureFactors* f) {
 void CExposure::updateAfdConverged() {
   const SAeSceneArea* a = Scene();
   const SExposureProperty* e = Api::ExposureProp();
-  const SExposureWords* w = Words();
-  if (a == nullptr || e == nullptr || w == nullptr) return;
+  const SLiveWords* lw = LiveWords();
+  if (a == nullptr || e == nullptr || lw == nullptr) return;
   const SEvpPoint& first = a->evProgram.m_points[0];
   const int32_t e0 = int32_t{first.av} + first.tv - first.sv - e->svOffset + 1280;
   SExposureFactors& f = m_factors;
   const SMeteringProperty* mp = Api::MeteringProp();
-  f.afdConverged = mp && mp->rtHdrThisFrame == 1 ? w->shortConverged : f.converged;
+  f.afdConverged = mp && mp->rtHdrThisFrame == 1 ? lw->shortConverged : f.converged;
   if (f.ev < e0 + 2) f.afdConverged = 1;
 }
 

@@ -1,10 +1,12 @@
 // The front context over the one state block: construction, start-up of the
 // state machine, the flash state and the RGB-to-Y coefficients.
 #include <cstring>
+#include <initializer_list>
 
 #include "ae_core/apex.h"
 #include "ae_core/curve.h"
 #include "ae_framework.h"
+#include "frame_buffers.h"
 #include "state_drive.h"
 
 namespace QvAe {
@@ -23,10 +25,32 @@ void CContext::Constructor() {
   st->m_liveFrameCount2 = 0;
   st->m_luxHoldCounter = 0;
   st->m_fastAeDone = 0;
+  SStateRings& r = st->m_rings;
+  FrameBuffer::Attach(&r.needFlashRing, &r.needFlashRing.m_sDefaultFunc);
+  FrameBuffer::Attach(&r.hdrDecisionRing, &r.hdrDecisionRing.m_sDefaultFunc);
+  FrameBuffer::Attach(&r.bvChangedFlags, &r.bvChangedFlags.m_sDefaultFunc);
+  FrameBuffer::Attach(&r.bvChangedDeltas, &r.bvChangedDeltas.m_sDefaultFunc);
+  FrameBuffer::Attach(&r.face, &r.face.m_sDefaultFunc);
+  FrameBuffer::Attach(&r.faceDxo, &r.faceDxo.m_sDefaultFunc);
+  FrameBuffer::Attach(&r.gyro, &r.gyro.m_sDefaultFunc);
+  FrameBuffer::Attach(&r.aeSettle, &r.aeSettle.m_sDefaultFunc);
+  FrameBuffer::Attach(&r.faceDeltaEv, &r.faceDeltaEv.m_sDefaultFunc);
+  FrameBuffer::SelfConstructorForEvLvBuffer(&st->m_main.evRing, &st->m_main.lvRing);
+  for (SFrameBuffers* set : {&st->m_shortSet, &st->m_longSet}) {
+    FrameBuffer::Attach(&set->evRing, &set->evRing.m_sDefaultFunc);
+    FrameBuffer::Attach(&set->lvRing, &set->lvRing.m_sDefaultFunc);
+  }
+  for (SFrameBuffers* set : {&st->m_main, &st->m_shortSet, &st->m_longSet}) {
+    FrameBuffer::SelfConstructorForFilterdBuffer(&set->filter, &set->video);
+    for (auto& ring : set->rtHdr) FrameBuffer::Attach(&ring, &ring.m_sDefaultFunc);
+  }
 }
 
+// The handlers read the cached property pointers, so they are refreshed
+// before the initial state runs; the metering binds again after it.
 void CContext::Initialize() {
   if (m_pcState == nullptr) return;
+  UpdateParameter();
   ReInitialize();
   UpdateParameter();
 }
@@ -34,6 +58,8 @@ void CContext::Initialize() {
 void CContext::ReInitialize() {
   CState* st = m_pcState;
   if (st == nullptr || CState::m_psState == nullptr) return;
+  // A restart before the first start binds the properties the handlers read.
+  if (m_psControlProperty == nullptr) UpdateParameter();
   st->m_eId = CState::kInitial;
   CState::m_psState[CState::kInitial].enter(st);
   StateDrive::StoreProcessResult(st, CState::m_psState[st->m_eId].process(st));

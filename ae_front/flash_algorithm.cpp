@@ -53,8 +53,10 @@ SFlashCondition CFlashAlgorithm::GetMainFlashExpousreFactors(const SExposureFact
                                                              SFlashStatisticsInfo*, int16_t, int16_t, uint16_t,
                                                              int32_t) const {
   SFlashCondition c{};
-  SStateValues* v = Api::Values();
-  if (v == nullptr) return c;
+  CState* st = Api::StateOf();
+  if (st == nullptr) return c;
+  SStateValues* v = &st->m_values;
+  const SLiveWords& lw = st->m_live;
   const SMeteringProperty* mp = Api::MeteringProp();
   const bool rtHdr = mp && mp->rtHdrThisFrame == 1;
   if (rtHdr && s_psFlashDebug) {
@@ -66,15 +68,15 @@ SFlashCondition CFlashAlgorithm::GetMainFlashExpousreFactors(const SExposureFact
   const int16_t bv = static_cast<int16_t>(properEv - 1280);
   const int32_t b = Curve::Interpolate(bv, kMainFlashLift);
   if (s_psFlashDebug) {
-    s_psFlashDebug->mainFlashShortProperEv = w.shortProperEv;
+    s_psFlashDebug->mainFlashShortProperEv = lw.shortProperEv;
     s_psFlashDebug->mainFlashLift = static_cast<int16_t>(b);
   }
-  const int16_t t = static_cast<int16_t>(w.shortProperEv + b);
+  const int16_t t = static_cast<int16_t>(lw.shortProperEv + b);
   int16_t target, target2, proper;
   const int32_t step = int32_t{t} - w.mainFlashTarget;
   if (v->captureTimer[2] >= kTargetTimer || step > kTargetHold || step < -kTargetHold) {
     target = t;
-    target2 = static_cast<int16_t>(w.longProperEv + b);
+    target2 = static_cast<int16_t>(lw.longProperEv + b);
     proper = properEv;
   } else {
     target = target2 = w.mainFlashTarget;

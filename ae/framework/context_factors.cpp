@@ -281,24 +281,7 @@ uint32_t CContext::CalcuationExifExpTimeIso(const SExposureFactors* f) {
     offset = e->svOffset;
   }
   const uint32_t iso = ClipIso(ScaledPow2(100, offset + sv - 1280));
-  // Exposure time denominator 2^(Tv / 256): whole numbers up to Tv 1791,
-  // even numbers up to 3327, multiples of 8 above; at least 1 (a second or
-  // longer is reported as 1). Times past the s32 EXIF slot (manual Tv from
-  // about 7936 on) are held at the largest it holds.
-  constexpr uint64_t kLongestDenominator = INT32_MAX;
-  uint64_t t;
-  if (tv <= 0) {
-    t = 1;
-  } else if ((tv >> 8) > 32) {
-    t = kLongestDenominator;
-  } else {
-    const uint64_t scaled = uint64_t{Fix::kPow2Table[tv & 0xFF]} << (tv >> 8);  // 256 x 2^(tv/256)
-    if (tv <= 1791) t = (scaled + 128) >> 8;
-    else if (tv <= 3327) t = ((scaled + 256) >> 9) << 1;
-    else t = ((scaled + 1024) >> 11) << 3;
-    if (t == 0) t = 1;
-    if (t > kLongestDenominator) t = kLongestDenominator;
-  }
+  uint64_t t = Fix::ExifTimeDenominator(tv);
   if (e->exposureMode == kExposureManual) {
     struct Snap {
       uint32_t lo, hi, to;

@@ -8,6 +8,7 @@
 #include "ae_core/frame_buffer.h"
 #include "ae_records.h"
 #include "ae_tuning.h"
+#include "frame_buffers.h"
 #include "state_ids.h"
 
 struct SAeParamArea {
@@ -30,11 +31,13 @@ struct SFlashStatisticsInfo {
   uint16_t preFlashClusterY;
   uint32_t normPreFlashY;
   uint32_t normPreFlashClusterY;
-  int16_t bestCluster;
-  uint8_t reserved18[2];
+  uint16_t bestCluster;
+  uint8_t mainFlashWait;  // main-flash frames waited
+  uint8_t reserved19;
 };
 static_assert(sizeof(SFlashStatisticsInfo) == 20);
 static_assert(offsetof(SFlashStatisticsInfo, bestCluster) == 16);
+static_assert(offsetof(SFlashStatisticsInfo, mainFlashWait) == 18);
 
 class CEvProgram;
 
@@ -147,29 +150,36 @@ class CMetering {
  public:
   // Binds the metering's cached property, entry and debug pointers.
   void UpdateParameter();
+  // EV change that brings the frame measured under the proper EV lv to the
+  // target.
+  int16_t GetDeltaEv(int16_t lv);
+  // Real-time-HDR deltas: long delta << 16 | short delta (u16).
+  int32_t GetRtHdrDeltaEv(int16_t shortLv, int16_t longLv, bool flag);
+  // Refreshes the stop-state luminances; the result is always 0.
+  int16_t GetDeltaEvStopState(int16_t lv);
   void SetNonFlashEntry();
   SFlashCondition GetPreFlashCondition() const;
   void FindPreFlashMaxCluster(SFlashStatisticsInfo* info) const;
   SFlashCondition GetMainFlashExposureFactors(const SExposureFactors* noFlash, const SExposureFactors* preFlash,
                                               SFlashStatisticsInfo* info, int16_t a, int16_t b);
+  // Measured luminance of the last metering and the stop-state average
+  // (log2, 1/256).
+  uint16_t AverageLuminance() const;
+  uint16_t AverageLuminanceStopState() const;
 
   CFlashAlgorithm m_flash;
 };
 
-// State words the exposure decisions read and keep: the EV words of the
-// short and long exposures, the metering's HDR and night words, the two
-// decision rings and the held main-flash target.
+// State words the exposure decisions read and keep: the metering's HDR and
+// night words and the held main-flash target. The short and long EV words,
+// the HDR auto state and the short converged word are the live words
+// (SLiveWords); the need-flash and HDR-decision rings are the state's rings
+// (SStateRings).
 struct SExposureWords {
-  int16_t shortProperEv;
-  int16_t longProperEv;
   int16_t mfHdrOn;
   int16_t llHdrOn;
   uint8_t nightSaturated;
   uint8_t backlitIndication;
-  int32_t shortConverged;
-  int16_t hdrAutoState[2];  // the first is the DRC strength
-  CFrameBuffer<uint8_t, 5> needFlashRing;
-  CFrameBuffer<uint8_t, 10> hdrDecisionRing;
   int16_t mainFlashTarget;  // previous main-flash target and proper EV
   int16_t mainFlashProper;
 };
@@ -219,6 +229,60 @@ struct SStateValues {
   SExposureWords exposureWords;
 };
 
+// Smoothing rings of the state block (0/1 flags unless named otherwise).
+struct SStateRings {
+  CFrameBuffer<bool, 5> needFlashRing;
+  CFrameBuffer<uint32_t, 10> hdrDecisionRing;
+  CFrameBuffer<bool, 3> bvChangedFlags;
+  CFrameBuffer<int16_t, 8> bvChangedDeltas;  // EV deltas of CalcBvChanged
+  CFrameBuffer<bool, 20> face;
+  CFrameBuffer<bool, 75> faceDxo;  // face-luminance flags
+  CFrameBuffer<bool, 20> gyro;
+  CFrameBuffer<bool, 20> aeSettle;
+  CFrameBuffer<int16_t, 10> faceDeltaEv;  // convergence-speed control
+};
+
+// Words of the live-view, real-time-HDR and stop paths, and the
+// convergence-speed control block. EVs in 1/256 EV.
+struct SLiveWords {
+  int16_t wbProperEv;  // proper EV for white balance
+  int16_t shortProperEv;
+  int16_t shortTargetEv;
+  int16_t longProperEv;
+  int16_t longTargetEv;
+  int16_t storedEvCompensation;  // EV compensation at the last live-view frame
+  int16_t touchOffsetEv;
+  int16_t liveDeltaEv;  // live EV error
+  int16_t flashTimeEv[3];  // delayed EV of sets A, B and C last seen
+  int16_t shortGapRef;
+  int16_t longGapRef;
+  int16_t liveGapDelayed;   // short-to-long gap one frame old
+  int16_t stillGapDelayed;
+  int16_t hdrAutoState[2];  // [0]: DRC strength
+  uint8_t pendingLux;       // arms the EXIF-lux hold at the next reset
+  uint8_t exifLuxHold;
+  int32_t shortConverged;
+  int32_t longConverged;
+  // Face-unlock IR hold.
+  int32_t smoothingReset;  // 1: the DxO-face and AE-settle rings clear in video
+  int16_t irHoldCounter;
+  int16_t windowWord;  // upper live-view window bound of the last frame
+  uint16_t irRef[2];   // IR and IR white reading of the last frame
+  // Stop record.
+  int16_t stopEv[3];  // main, short, long
+  uint8_t stopValid;
+  // Convergence-speed control.
+  int32_t convMode;
+  int32_t convTimer;
+  int32_t convCounter;
+  SSubjectInfo convFaces[2];
+  int16_t convMeanFaceDeltaEv;
+  int16_t convLastEvCompensation;
+  // Touch references of the brightness-change test.
+  int16_t touchReference;
+  int16_t touchSum;
+};
+
 // Members of the state block, padded by Reserved bytes to its size.
 template <size_t Reserved>
 struct SStateLayout : SStateIds {
@@ -232,10 +296,14 @@ struct SStateLayout : SStateIds {
   uint8_t m_luxHoldCounter;
   uint8_t m_fastAeDone;
   CMetering m_metering;
-  // Pending: the metering state, the frame-buffer sets and the smoothing
-  // rings of the state block (front state machine, metering and exposure
-  // program); their bytes are part of the reserve until then.
+  // Pending: the metering state (front metering); its bytes are part of the
+  // reserve until then.
+  SFrameBuffers m_main;  // set A
   SStateValues m_values;
+  SFrameBuffers m_shortSet;  // set B, real-time-HDR short exposure
+  SFrameBuffers m_longSet;   // set C, real-time-HDR long exposure
+  SStateRings m_rings;
+  SLiveWords m_live;
   uint8_t m_reserved[Reserved];
 };
 

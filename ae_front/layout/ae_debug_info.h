@@ -12,17 +12,34 @@ struct SAeDebugInfo {
   int16_t meteringType;  // +4 metering type of the last metering
   int16_t measuredLogY;  // +6 measured luminance (log2)
   int16_t targetLogY;  // +8 target luminance (log2)
-  uint8_t reserved10[24];
+  uint8_t reserved10[6];
+  int16_t noFlashTv;  // +16 main flash: Tv and Sv of the no-flash factors
+  int16_t noFlashSv;  // +18
+  int16_t preFlashTv;  // +20 Tv and Sv of the pre-flash factors
+  int16_t preFlashSv;  // +22
+  int16_t mainFlashTv;  // +24 Tv and Sv of the main-flash condition
+  int16_t mainFlashSv;  // +26
+  int16_t noFlashY;  // +28 flash statistics +0
+  int16_t preFlashY;  // +30 flash statistics +4
+  int16_t mainFlashEvDiff;  // +32 EV difference of the condition
   int16_t noFlashProperBv;  // +34 proper Bv of the no-flash factors at the main flash
-  uint8_t reserved36[4];
+  uint8_t reserved36[2];
+  int16_t mainFlashWait;  // +38 frames the main flash waited
   int16_t meteringMode;  // +40 metering mode used (32 for real-time HDR)
   int16_t flickerModeInForce;  // +42 flicker reduction result
-  uint8_t reserved44[6];
+  int16_t preFlashProperBv;  // +44 proper Bv of the pre-flash factors
+  uint8_t reserved46[4];
   int16_t faceDeltaEv;  // +50 face delta EV
   int16_t hdrHoldWord;  // +52 non-zero holds need HDR at 0 outside HDR modes
-  uint8_t reserved54[38];
+  uint8_t reserved54[18];
+  int16_t flashStats16;  // +72 flash statistics +16
+  int16_t flashStats2;  // +74 flash statistics +2
+  int16_t flashStats6;  // +76 flash statistics +6
+  int16_t flashStats12;  // +78 low half of flash statistics +12
+  uint8_t reserved80[12];
   int32_t diagramFrameRate;  // +92 7, 15 or 30 under exposure diagram 47, 48 or 49
-  uint8_t reserved96[24];
+  uint32_t flashStats8;  // +96 flash statistics +8
+  uint8_t reserved100[20];
   int32_t exposureMode;  // +120 exposure mode last set
   int16_t evCompensation;  // +124 EV compensation last set (1/256 EV)
   uint8_t reserved126[2];
@@ -34,20 +51,25 @@ struct SAeDebugInfo {
   int16_t stopWord;  // +142 0 after start, 1 after stop
   int16_t exifBv;  // +144 proper EV of the still factors
   int16_t exifTv;  // +146 Tv of the still factors
-  uint8_t reserved148[4];
+  int16_t mainFlashTv2;  // +148 second Tv and Sv of the main-flash condition
+  int16_t mainFlashSv2;  // +150
   int16_t rtHdrFlashDelta;  // +152 cleared by a real-time HDR main flash
   uint8_t reserved154[2];
   int32_t rtHdrFlashWord;  // +156 cleared by a real-time HDR main flash
   uint8_t reserved160[48];
   int16_t rtHdrEvGap;  // +208 short/long APEX alignment
-  uint8_t reserved210[6];
+  int16_t rtHdrShortProperBase;  // +210 proper EV the short step started from
+  int16_t rtHdrShortMeasured;  // +212 short EV in force plus the short delta
+  int16_t rtHdrLongMeasured;  // +214 long delta plus the short gap reference
   int16_t factorsEvGap;  // +216 live-view and still factor value
   uint8_t reserved218[2];
   int32_t awbMode;  // +220 AWB mode last set; non-zero skips the pass corrections
   uint8_t reserved224[162];
   int16_t liveNeedHdr;  // +386 need-HDR flag of the live-view factors
   int16_t liveFlashMode;  // +388 flash mode of the live-view factors
-  uint8_t reserved390[76];
+  uint8_t reserved390[72];
+  int16_t liveShortTargetEv;  // +462 short target EV of the last live-view frame
+  int16_t liveLongTargetEv;  // +464 long target EV of the last live-view frame
   int16_t captureInfoCode;  // +466 capture value
   int16_t exifLuxEv;  // +468 lux EV for EXIF
   uint8_t reserved470[10];
@@ -56,7 +78,9 @@ struct SAeDebugInfo {
   uint8_t reserved484[38];
   int16_t mainFlashShortProperEv;  // +522 short proper EV at the main flash
   int16_t mainFlashLift;  // +524 main-flash lift b by the Bv
-  uint8_t reserved526[54];
+  uint8_t reserved526[34];
+  int16_t liveEvError;  // +560 live EV error of the last live-view frame
+  uint8_t reserved562[18];
   int16_t faceDetectedSmoothed;  // +580 smoothed face-detected flag, scene-detection code
   int16_t facePreGamma;  // +582 face pre-gamma value
   uint8_t reserved584[26];
@@ -105,6 +129,14 @@ static_assert(offsetof(SAeDebugInfo, exifLuxEv) == 468);
 static_assert(offsetof(SAeDebugInfo, buildNumberLow) == 480);
 static_assert(offsetof(SAeDebugInfo, buildNumberHigh) == 482);
 static_assert(offsetof(SAeDebugInfo, faceDetectedSmoothed) == 580);
+static_assert(offsetof(SAeDebugInfo, liveShortTargetEv) == 462);
+static_assert(offsetof(SAeDebugInfo, liveEvError) == 560);
+static_assert(offsetof(SAeDebugInfo, noFlashTv) == 16);
+static_assert(offsetof(SAeDebugInfo, mainFlashWait) == 38);
+static_assert(offsetof(SAeDebugInfo, preFlashProperBv) == 44);
+static_assert(offsetof(SAeDebugInfo, flashStats16) == 72);
+static_assert(offsetof(SAeDebugInfo, flashStats8) == 96);
+static_assert(offsetof(SAeDebugInfo, mainFlashTv2) == 148);
 static_assert(offsetof(SAeDebugInfo, facePreGamma) == 582);
 static_assert(offsetof(SAeDebugInfo, flickerDetection) == 610);
 static_assert(offsetof(SAeDebugInfo, hdrRatio) == 616);
@@ -113,3 +145,19 @@ static_assert(offsetof(SAeDebugInfo, frameRateRange) == 628);
 static_assert(offsetof(SAeDebugInfo, backlitIndication) == 644);
 static_assert(offsetof(SAeDebugInfo, gyroStatus) == 646);
 static_assert(offsetof(SAeDebugInfo, pseudoLux) == 668);
+static_assert(offsetof(SAeDebugInfo, noFlashSv) == 18);
+static_assert(offsetof(SAeDebugInfo, preFlashTv) == 20);
+static_assert(offsetof(SAeDebugInfo, preFlashSv) == 22);
+static_assert(offsetof(SAeDebugInfo, mainFlashTv) == 24);
+static_assert(offsetof(SAeDebugInfo, mainFlashSv) == 26);
+static_assert(offsetof(SAeDebugInfo, noFlashY) == 28);
+static_assert(offsetof(SAeDebugInfo, preFlashY) == 30);
+static_assert(offsetof(SAeDebugInfo, mainFlashEvDiff) == 32);
+static_assert(offsetof(SAeDebugInfo, flashStats2) == 74);
+static_assert(offsetof(SAeDebugInfo, flashStats6) == 76);
+static_assert(offsetof(SAeDebugInfo, flashStats12) == 78);
+static_assert(offsetof(SAeDebugInfo, mainFlashSv2) == 150);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortProperBase) == 210);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortMeasured) == 212);
+static_assert(offsetof(SAeDebugInfo, rtHdrLongMeasured) == 214);
+static_assert(offsetof(SAeDebugInfo, liveLongTargetEv) == 464);

@@ -26,6 +26,7 @@ enum EFlashState : int32_t {
   kFlashNoFlashLatched = 1,
   kFlashPreFlashLatched = 2,
   kFlashMainReady = 3,
+  kFlashMainDone = 4,  // front: main-flash condition computed
 };
 
 enum EExposureMode : int32_t {

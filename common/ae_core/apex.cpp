@@ -23,6 +23,23 @@ uint32_t Pow2Ranged(int32_t d) {
   return e;
 }
 
+// Exposure time denominator 2^(Tv / 256): whole numbers up to Tv 1791,
+// even numbers up to 3327, multiples of 8 above; at least 1 (a second or
+// longer is reported as 1). Times past the s32 EXIF slot (Tv from about 7936
+// on) are held at the largest it holds.
+uint32_t ExifTimeDenominator(int16_t tv) {
+  constexpr uint64_t kLongestDenominator = INT32_MAX;
+  if (tv <= 0) return 1;
+  if ((tv >> 8) > 32) return kLongestDenominator;
+  const uint64_t scaled = uint64_t{kPow2Table[tv & 0xFF]} << (tv >> 8);  // 256 x 2^(tv/256)
+  uint64_t t;
+  if (tv <= 1791) t = (scaled + 128) >> 8;
+  else if (tv <= 3327) t = ((scaled + 256) >> 9) << 1;
+  else t = ((scaled + 1024) >> 11) << 3;
+  if (t == 0) t = 1;
+  return static_cast<uint32_t>(t > kLongestDenominator ? kLongestDenominator : t);
+}
+
 uint32_t TvToXsec(int16_t tv, eUnit unit) {
   if (unit != kSec && unit != kMilliSec && unit != kMicroSec) return 0;
   const uint32_t e = Pow2Ranged(tv);

@@ -70,6 +70,8 @@ inline uint32_t ScaledPow2(uint32_t base, int32_t d) {
 uint32_t Pow2Ranged(int32_t d);
 // Exposure time of tv in the given unit: unit / 2^(tv / 256); 0 for other units.
 uint32_t TvToXsec(int16_t tv, eUnit unit);
+// EXIF exposure-time denominator of tv (see apex.cpp).
+uint32_t ExifTimeDenominator(int16_t tv);
 // Tv of an exposure time: 256 x log2(1000000 / us).
 int16_t UsecToTv(uint32_t us);
 // Pseudo lux of a proper EV: 179200 x 2^((ev - 1902) / 256).

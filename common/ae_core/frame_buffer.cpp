@@ -4,27 +4,7 @@ namespace QvAe::FrameBuffer {
 
 namespace {
 
-// FIR rows, oldest item first.
-constexpr uint8_t kFilterEvRows[4][16] = {
-    {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 3, 4, 5},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-};
-
 constexpr uint8_t kVideoRow1Tail[18] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 3, 4, 4, 4, 5, 5, 5};
-
-template <int Rows, int Taps>
-constexpr uint8_t RowSum(const uint8_t (&rows)[Rows][Taps], int r) {
-  int s = 0;
-  for (int i = 0; i < Taps; ++i) s += rows[r][i];
-  return static_cast<uint8_t>(s);
-}
-
-constexpr uint8_t kFilterEvSums[4] = {RowSum(kFilterEvRows, 0), RowSum(kFilterEvRows, 1),
-                                      RowSum(kFilterEvRows, 2), RowSum(kFilterEvRows, 3)};
-static_assert(kFilterEvSums[0] == 10 && kFilterEvSums[1] == 17 && kFilterEvSums[2] == 6 &&
-              kFilterEvSums[3] == 1);
 
 constexpr uint8_t VideoSum(int row) {
   int s = 0;
@@ -52,8 +32,6 @@ uint8_t Sum(uint16_t) {
 
 namespace FilterEv {
 uint16_t getSpeedCoeff(int16_t speed) { return ((speed >> 6) + SignBit(speed)) & 3; }
-uint8_t getFirCoef(uint16_t row, uint16_t tap) { return row < 4 && tap < 16 ? kFilterEvRows[row][tap] : 0; }
-uint8_t getFirCoefSum(uint16_t row) { return row < 4 ? kFilterEvSums[row] : 0; }
 }  // namespace FilterEv
 
 namespace VideoFilterEv {
@@ -66,9 +44,6 @@ uint8_t getFirCoef(uint16_t row, uint16_t tap) {
 uint8_t getFirCoefSum(uint16_t row) { return row < 2 ? kVideoSums[row] : 0; }
 }  // namespace VideoFilterEv
 
-const SFrameBufferFunc sFilterdEvBufferFunc = {&Length<16>, &FilterEv::getSpeedCoeff,
-                                               &FilterEv::getFirCoef, &FilterEv::getFirCoefSum,
-                                               &NoOffset};
 const SFrameBufferFunc sVideoFilterEvBufferFunc = {&Length<64>, &VideoFilterEv::getSpeedCoeff,
                                                    &VideoFilterEv::getFirCoef,
                                                    &VideoFilterEv::getFirCoefSum, &NoOffset};

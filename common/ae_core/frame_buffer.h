@@ -46,6 +46,15 @@ class CFrameBuffer {
   // The item written last (the slot before the write index).
   T Last() const { return m_items[m_index == 0 ? N - 1 : m_index - 1]; }
 
+  // Sum of the ring's effective length of items.
+  int32_t Sum() const {
+    int32_t s = 0;
+    for (uint16_t i = 0; i < Length(); ++i) s += static_cast<int32_t>(m_items[i]);
+    return s;
+  }
+
+  void Clear() { Fill(T{}); }
+
   void Fill(T value) {
     for (T& item : m_items) item = value;
     m_index = 0;
@@ -92,10 +101,20 @@ extern const SFrameBufferFunc sSceneDetRatioBufferFunc;  // 16 ones
 extern const SFrameBufferFunc sEvLvBufferFunc;           // length 3
 extern const SFrameBufferFunc sDelayEvBufferFunc;        // length 4
 
+// The speed-to-row map is common; each library defines its own 4 x 16 FIR
+// table (getFirCoef, getFirCoefSum and sFilterdEvBufferFunc).
 namespace FilterEv {
 uint16_t getSpeedCoeff(int16_t speed);
 uint8_t getFirCoef(uint16_t row, uint16_t tap);
 uint8_t getFirCoefSum(uint16_t row);
+
+using Rows = uint8_t[4][16];
+// The unsigned-byte sum of one row.
+constexpr uint8_t RowSum(const Rows& rows, int r) {
+  int s = 0;
+  for (uint8_t tap : rows[r]) s += tap;
+  return static_cast<uint8_t>(s);
+}
 }  // namespace FilterEv
 
 namespace VideoFilterEv {

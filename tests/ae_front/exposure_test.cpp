@@ -351,18 +351,18 @@ TEST_F(FrontExposure, NeedHdrInEachHdrMode) {
   mp->hdrAutoThisFrame = 1;
   Diagram(1);
   f.properEv = 1100;
-  v->exposureWords.hdrAutoState[0] = -100;
+  st->m_live.hdrAutoState[0] = -100;
   EXPECT_EQ(frame(), 0);
-  v->exposureWords.hdrAutoState[0] = -130;
+  st->m_live.hdrAutoState[0] = -130;
   for (int i = 0; i < 9; ++i) EXPECT_EQ(frame(), 0) << i;
-  v->exposureWords.hdrAutoState[0] = -100;  // kept while set
+  st->m_live.hdrAutoState[0] = -100;  // kept while set
   EXPECT_EQ(frame(), 1);
-  v->exposureWords.hdrAutoState[0] = 0;
+  st->m_live.hdrAutoState[0] = 0;
   EXPECT_EQ(frame(), 1);  // one 0 in the ring keeps a set smoothed flag
   f.lowLightMode = 1;     // clears the ring and the smoothed flag
   EXPECT_EQ(frame(), 0);
   f.lowLightMode = 0;
-  v->exposureWords.hdrAutoState[0] = -130;
+  st->m_live.hdrAutoState[0] = -130;
   f.properEv = 1023;
   for (int i = 0; i < 10; ++i) frame();
   EXPECT_EQ(f.needHdr, 0);
@@ -404,7 +404,7 @@ TEST_F(FrontExposure, AfdConvergedAndSceneDetectionCodes) {
                         SAfd{1, 1, 0, 900, 0}, SAfd{1, 0, 1, 900, 1}}) {
     mp->rtHdrThisFrame = c.rtHdr;
     f.converged = c.converged;
-    v->exposureWords.shortConverged = c.shortConverged;
+    st->m_live.shortConverged = c.shortConverged;
     f.ev = c.ev;
     Live().updateAfdConverged();
     EXPECT_EQ(f.afdConverged, c.out) << c.ev;
@@ -435,8 +435,9 @@ TEST_F(FrontExposure, LiveViewFactorsRunTheFlagsOnlyForTheLiveViewObject) {
   CExposure* x = v->exposure;
   e->flashMode = 2;
   auto ringsBytes = [&]() {
-    std::vector<uint8_t> b(sizeof(SExposureWords));
-    std::memcpy(b.data(), &v->exposureWords, b.size());
+    std::vector<uint8_t> b(sizeof(SExposureWords) + sizeof(SStateRings));
+    std::memcpy(b.data(), &v->exposureWords, sizeof(SExposureWords));
+    std::memcpy(b.data() + sizeof(SExposureWords), &st->m_rings, sizeof(SStateRings));
     return b;
   };
   for (int i : {CExposure::kPreFlash, CExposure::kNoFlash}) {
@@ -514,7 +515,6 @@ TEST_F(FrontExposure, MaxClusterTakesTheLargestFlashGainFirstOnATie) {
 }
 
 TEST_F(FrontExposure, MainFlashTargetFollowsTheLiftCurveAndItsHold) {
-  SExposureWords& w = v->exposureWords;
   CMetering& m = st->m_metering;
   SExposureFactors& nf = v->exposure[CExposure::kNoFlash].m_factors;
   SExposureFactors& pf = v->exposure[CExposure::kPreFlash].m_factors;
@@ -528,8 +528,8 @@ TEST_F(FrontExposure, MainFlashTargetFollowsTheLiftCurveAndItsHold) {
   v->captureTimer[2] = 7000;
   for (const SLift& l : lifts) {
     v->rawEv = static_cast<int16_t>(l.bv + 1280);
-    w.shortProperEv = 1000;
-    w.longProperEv = 900;
+    st->m_live.shortProperEv = 1000;
+    st->m_live.longProperEv = 900;
     const SFlashCondition c = m.GetMainFlashExposureFactors(&nf, &pf, &v->flashStats, 0, 0);
     EXPECT_EQ(debug->mainFlashLift, l.b) << l.bv;
     EXPECT_EQ(debug->mainFlashShortProperEv, 1000);
@@ -541,16 +541,16 @@ TEST_F(FrontExposure, MainFlashTargetFollowsTheLiftCurveAndItsHold) {
   EXPECT_EQ(debug->noFlashProperBv, -1000);
   // Held while capture timer 3 runs below 7000 and the target stays within 75.
   v->rawEv = 1280;  // b = 38
-  w.shortProperEv = 1000;
+  st->m_live.shortProperEv = 1000;
   m.GetMainFlashExposureFactors(&nf, &pf, &v->flashStats, 0, 0);
   v->captureTimer[2] = 6999;
-  w.shortProperEv = 1075;
+  st->m_live.shortProperEv = 1075;
   v->rawEv = 1300;
   SFlashCondition c = m.GetMainFlashExposureFactors(&nf, &pf, &v->flashStats, 0, 0);
   EXPECT_EQ(c.targetEv, 1038);
   EXPECT_EQ(c.targetEv2, 1038);
   EXPECT_EQ(c.properEv, 1280);
-  w.shortProperEv = 1076;
+  st->m_live.shortProperEv = 1076;
   c = m.GetMainFlashExposureFactors(&nf, &pf, &v->flashStats, 0, 0);
   EXPECT_EQ(c.targetEv, 1076 + 38);
   EXPECT_EQ(c.properEv, 1300);
@@ -562,14 +562,13 @@ TEST_F(FrontExposure, MainFlashTargetFollowsTheLiftCurveAndItsHold) {
 }
 
 TEST_F(FrontExposure, MainFlashPairsOfRealTimeHdrAndTheFlickerCondition) {
-  SExposureWords& w = v->exposureWords;
   CMetering& m = st->m_metering;
   SExposureFactors& nf = v->exposure[CExposure::kNoFlash].m_factors;
   SExposureFactors& pf = v->exposure[CExposure::kPreFlash].m_factors;
   v->captureTimer[2] = 7000;
   v->rawEv = 1280;  // b = 38
-  w.shortProperEv = 1074;  // target 1112: Tv 600
-  w.longProperEv = 900;
+  st->m_live.shortProperEv = 1074;  // target 1112: Tv 600
+  st->m_live.longProperEv = 900;
   mp->rtHdrThisFrame = 1;
   debug->rtHdrFlashDelta = 5;
   debug->rtHdrFlashWord = 5;
