@@ -815,8 +815,10 @@ uint32_t Front_CheckFdRoiChange(_FrontAfLibVariable* p) {
     x += static_cast<float>((r.left + r.right) / 2);
     y += static_cast<float>((r.top + r.bottom) / 2);
   }
-  const FaceAverage avg{static_cast<uint32_t>(size / 3.0f), static_cast<uint32_t>(x / 3.0f),
-                        static_cast<uint32_t>(y / 3.0f)};
+  // A host box with its right edge left of its left edge has a negative size:
+  // the average then holds at 0, as the conversion saturates.
+  const auto third = [](float v) { return afshared::SaturateToInt<uint32_t>(v / 3.0f); };
+  const FaceAverage avg{third(size), third(x), third(y)};
   if (s.index < 2) {
     s.avg[s.index++] = avg;
     return p->fd_roi_state;

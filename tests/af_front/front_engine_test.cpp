@@ -95,6 +95,19 @@ TEST_F(FrontEngineCore, FaceMonitorSettlesOnTheSixthFrameAndSeesASizeChange) {
   EXPECT_EQ(p.fd_roi_state, 1u);
 }
 
+// A host face box whose right edge lies left of its left edge: its size
+// average holds at 0 rather than converting a negative value to unsigned
+// (undefined; the sanitizer build checks it), and the steady box settles.
+TEST_F(FrontEngineCore, ReversedFaceBoxAveragesToZeroSize) {
+  C().face_data = {1, 1, 1500, 1000, 1000, 1500};
+  _FrontAfLibVariable& p = Front_AfLibVar;
+  p.fd_roi_state = 1;
+  p.fd_af_flag = 1;
+  std::vector<uint32_t> r;
+  for (int f = 0; f < 6; ++f) r.push_back(Front_CheckFdRoiChange(&p));
+  EXPECT_EQ(r, (std::vector<uint32_t>{1, 1, 1, 1, 1, 4}));
+}
+
 // Phase AF with a steady PD main goal: frames of the engine with the lens
 // history following what the library wrote.
 struct FrontPhaseAf : FrontEngineCore {
