@@ -2,6 +2,7 @@
 # Runs every libFuzzer target of the fuzz build for a while, from the seed
 # corpora in tests/fuzz/corpus/. A crash leaves its input in build/fuzz/findings/.
 #   bash scripts/fuzz.sh [seconds per target, default 600] [target ...]
+# QV_FUZZ_SEED fixes libFuzzer's random seed (0, the default here: a new one each run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -18,6 +19,6 @@ for t in "${targets[@]}"; do
   echo "=== fuzz $t (${seconds}s)"
   # New inputs go to a scratch corpus; the checked-in seeds stay as they are.
   mkdir -p "$dir/corpus/$t"
-  "$dir/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -max_len=20000 -print_final_stats=1 -close_fd_mask=1 \
+  "$dir/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -seed="${QV_FUZZ_SEED:-0}" -max_len=20000 -print_final_stats=1 -close_fd_mask=1 \
       -artifact_prefix="$PWD/$dir/findings/${t}-" "$dir/corpus/$t" "tests/fuzz/corpus/$t"
 done

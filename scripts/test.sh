@@ -26,7 +26,8 @@ for b in "${builds[@]}"; do
   cmake "${args[@]}"
   cmake --build "$dir" -j "$jobs"
   if [ "$b" = fuzz ]; then
-    bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
+    # A fixed seed keeps the short run repeatable; scripts/fuzz.sh explores anew.
+    QV_FUZZ_SEED=${QV_FUZZ_SEED:-1} bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
     continue
   fi
   echo "=== $b tests"

@@ -119,7 +119,9 @@ FocusedWindow AlternativeWindow(const GridPlanes& g, AlternativeState& s, const 
     int index = -1;
     int32_t reli = 0;
   } kept[3];
+  // The search area comes from the host: a window outside the grid is no candidate.
   const auto visit = [&](int c, int r) {
+    if (c < 0 || c >= g.cols || r < 0 || r >= g.rows) return;
     const int i = g.At(c, r);
     if (g.reli[i] < threshold || g.goal[i] >= scene.near_limit) return;
     const int32_t m = g.mode[i];

@@ -169,6 +169,18 @@ TEST(AlternativeWindow, PrefersNormalThenUnsureThenLargeDefocus) {
   }
 }
 
+// A search area the host sets past the grid (columns -2..15, rows to 12):
+// the rings visit only windows of the grid (the sanitizer build checks that
+// nothing outside the planes is read) and still find the grid's candidate.
+TEST(AlternativeWindow, AreaPastTheGridVisitsOnlyGridWindows) {
+  const pdafcore::AlternativeArea area{-2, 15, 0, 12, -3, 12};
+  TestGrid g;
+  g.Set(8, 6, 100, 700, 9);
+  pdafcore::AlternativeState s;
+  EXPECT_EQ(pdafcore::AlternativeWindow(g.Planes(), s, area, {false, false, false, 400, 7}, 300, kSlotIsGoal).index,
+            6 * 13 + 8);
+}
+
 TEST(AlternativeWindow, ZoomAndContrastRules) {
   const pdafcore::AlternativeArea area{1, 11, 0, 8, 0, 8};
   TestGrid g;
