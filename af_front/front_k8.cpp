@@ -129,7 +129,7 @@ void Front_SetCompanionRoi(_FrontCompanionRoiData* k, _FrontApRoiData*) {
   if (GetPafStatsValidity() == 1) {
     const int ratio = Front_GetSensorRatio();
     Front_UpdateFactorMainRoi(0, 0, m.end_y, ratio, &m);
-    Front_UpdateFactorMultiRoi(0, ratio, &k->paf_sub, nullptr);
+    Front_UpdateFactorMultiRoi(0, ratio, &k->paf_sub, front_g_pdaf_multi_win_result);
     g_mwm_end_y = m.end_y;
     g_cur_multi_main_roi = m;
     g_cur_multi_sub_roi = k->paf_sub;

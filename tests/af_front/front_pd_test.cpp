@@ -10,6 +10,7 @@
 #include "front_engine.h"
 #include "front_pd_result.h"
 #include "front_pdaf.h"
+#include "front_roi.h"
 #include "host/front_af_host.h"
 #include "qvlog/capture.h"
 
@@ -51,7 +52,14 @@ uint32_t Front_InitializePdafModuleMain(const void*, int, int, int, void*, void*
 void Front_ProcessPafEnd() {}
 // The companion setter's factor updates.
 void Front_UpdateFactorMainRoi(uint32_t, uint32_t, int32_t, int, const _FrontMultiMainWindowsP5K8*) {}
-void Front_UpdateFactorMultiRoi(uint32_t, int, const _FrontMultiSubWindowsP5K8*, _FrontAfPdafMultiResultFromPdaf*) {}
+namespace numerics {
+const _FrontAfPdafMultiResultFromPdaf* factor_multi_result = nullptr;
+int factor_multi_calls = 0;
+}  // namespace numerics
+void Front_UpdateFactorMultiRoi(uint32_t, int, const _FrontMultiSubWindowsP5K8*, _FrontAfPdafMultiResultFromPdaf* r) {
+  ++numerics::factor_multi_calls;
+  numerics::factor_multi_result = r;
+}
 
 namespace {
 
@@ -508,6 +516,23 @@ TEST(FrontPdIir, SingleWindowReaderSumsTheRowsAndOrdersTheSlots) {
   EXPECT_EQ(r.slot[15], 101u);
   EXPECT_EQ(r.slot[1], 102u);
   EXPECT_EQ(r.slot[8], 115u);
+}
+
+}  // namespace
+
+namespace {
+
+// With valid statistics the companion setting refreshes the grid factors on
+// the library's multi-window result, which the update clears.
+TEST_F(FrontPd, CompanionSettingRefreshesTheGridOnTheMultiResult) {
+  ASSERT_NE(front_g_pdaf_multi_win_result, nullptr);
+  numerics::factor_multi_calls = 0;
+  numerics::factor_multi_result = nullptr;
+  _FrontCompanionRoiData k{};
+  k.paf_main = {40, 40, 208, 150, 247, 191};
+  Front_SetCompanionRoi(&k, nullptr);
+  EXPECT_EQ(numerics::factor_multi_calls, 1);
+  EXPECT_EQ(numerics::factor_multi_result, front_g_pdaf_multi_win_result);
 }
 
 }  // namespace
