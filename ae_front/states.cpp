@@ -69,6 +69,20 @@ SExposureFactors& LiveFactors(CState* st) { return st->m_values.exposure[CExposu
 
 // The end of the start-up: the first-frame flag and the start-up counter
 // clear once the counter reaches 21.
+// One smoothing step of a real-time-HDR set: the video filter in video,
+// else the normal filter with the dark-step limit. `held` tells whether the
+// speed holds the step back (below 256).
+template <class Speed>
+int16_t RtHdrSmoothStep(SFrameBuffers* b, int16_t delta, int16_t measured, int16_t delayed, Speed video_speed,
+                        Speed speed, bool* held) {
+  if (Video()) {
+    *held = video_speed < 256;
+    return b->video.PushAndFilter(Clip(delta, measured), video_speed);
+  }
+  *held = speed < 256;
+  return b->filter.PushAndFilter(LimitDarkStep(Clip(delta, measured), delayed, kNormalStepLimit), speed);
+}
+
 bool EndStartup(CState* st) {
   if (!st->m_firstFrame || st->m_liveFrameCount2 < kStartupFrames) return false;
   st->m_firstFrame = 0;
@@ -183,14 +197,7 @@ int32_t processShortRtHdr(CState* st, int16_t a, bool) {
   const int16_t dd = S16(ms - c);
   const int32_t q = ms - es;
   bool hs;
-  int16_t w0;
-  if (Video()) {
-    hs = ctl.shortVideoSpeed < 256;
-    w0 = b->video.PushAndFilter(Clip(dd, ms), ctl.shortVideoSpeed);
-  } else {
-    hs = ctl.rtHdrShortSpeed < 256;
-    w0 = b->filter.PushAndFilter(LimitDarkStep(Clip(dd, ms), es, kNormalStepLimit), ctl.rtHdrShortSpeed);
-  }
+  int16_t w0 = RtHdrSmoothStep(b, dd, ms, es, ctl.shortVideoSpeed, ctl.rtHdrShortSpeed, &hs);
   const int32_t conv = RtHdrConverged(w.shortConverged, q - c, ms - w0 - c, hs, &w0, es);
   if (hs && conv) ResetSet(b, w0, ms);
   else PushSet(b, ms, w0);
@@ -220,14 +227,7 @@ int32_t processLongRtHdr(CState* st, int16_t a, bool) {
   const int16_t dd = S16(ml - c);
   const int32_t q = ml - el;
   bool hl;
-  int16_t w0;
-  if (Video()) {
-    hl = ctl.longVideoSpeed < 256;
-    w0 = cset->video.PushAndFilter(Clip(dd, ml), ctl.longVideoSpeed);
-  } else {
-    hl = ctl.longSpeed < 256;
-    w0 = cset->filter.PushAndFilter(LimitDarkStep(Clip(dd, ml), el, kNormalStepLimit), ctl.longSpeed);
-  }
+  int16_t w0 = RtHdrSmoothStep(cset, dd, ml, el, ctl.longVideoSpeed, ctl.longSpeed, &hl);
   const int32_t conv = RtHdrConverged(w.longConverged, q - c, ml - w0 - c, hl, &w0, el);
   const int32_t u = std::min<int32_t>(
       std::max<int32_t>(w0, w.shortTargetEv - CContext::FlashScalar(33) - CContext::FlashScalar(35)),
