@@ -5,6 +5,7 @@
 #include "ae_core/apex.h"
 #include "ae_framework.h"
 #include "frame_buffers.h"
+#include "qvae_api.h"
 
 namespace QvAe {
 
@@ -141,7 +142,7 @@ SExposureFactors* CContext::CalcNoFlashExposureFactors(int32_t type) {
 }
 
 // k = 2^(d / 256) for the EV difference d of the pre-flash and no-flash
-// factors; the latched luminances are scaled by it.
+// factors brings the pre-flash luminances to the no-flash exposure.
 void CContext::FlashExposureFactorsNor() {
   CState* st = m_pcState;
   if (st == nullptr) return;
@@ -149,8 +150,8 @@ void CContext::FlashExposureFactorsNor() {
   const int32_t d = v.exposure[CExposure::kPreFlash].m_factors.ev - v.exposure[CExposure::kNoFlash].m_factors.ev;
   const int64_t k = d >= 0 ? Fix::Pow2Ranged(d) : Fix::Pow2Signed(d);
   SFlashStatisticsInfo& fs = v.flashStats;
-  fs.normPreFlashY = static_cast<uint32_t>(Fix::ClampProduct(fs.noFlashY * k) >> 8);
-  fs.normPreFlashClusterY = static_cast<uint32_t>(Fix::ClampProduct(fs.noFlashClusterY * k) >> 8);
+  fs.normPreFlashY = static_cast<uint32_t>(Fix::ClampProduct(fs.preFlashY * k) >> 8);
+  fs.normPreFlashClusterY = static_cast<uint32_t>(Fix::ClampProduct(fs.preFlashClusterY * k) >> 8);
 }
 
 int16_t CContext::FlashScalar(int i) {
@@ -197,7 +198,8 @@ void CContext::ResetFrameBuffer(int16_t a, int16_t b, int16_t c, bool full) {
     return;
   }
   if (w.pendingLux) w.exifLuxHold = 1;
-  const SExposureFactors* live = GetExpFactor(0);
+  // As the host takes them: the value entry switches the scene by the gyro.
+  const SExposureFactors* live = QvAeResource_GetValue(kValueLiveview);
   const int16_t refBv = live ? live->wbBv : 0;
   const int32_t emin = FirstPointEv();
   const int32_t p = v.rawEv;

@@ -423,7 +423,7 @@ int32_t process(CState* st) {
   CContext* ctx = Ctx();
   SStateValues& v = st->m_values;
   QvAE_ConvergenceSpeed_set(240, 240);
-  ctx->GetExpFactor(5);
+  QvAeResource_GetValue(kValueNoFlash);
   st->m_metering.SetNonFlashEntry();
   v.exposure[CExposure::kPreFlash].SetFlashCondition(st->m_metering.GetPreFlashCondition());
   v.flashStats.noFlashY = AverageY16(ctx);

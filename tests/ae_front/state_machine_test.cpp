@@ -320,6 +320,48 @@ TEST_F(FrontStates, FlashSequence) {
   EXPECT_EQ(debug->mainFlashEvDiff, c.targetEv2);
 }
 
+// The main flash scales the pre-flash luminance to the no-flash exposure: 2^((pre-flash EV - no-flash EV)
+// / 256).
+TEST_F(FrontStates, MainFlashNormalisesThePreFlashLuminances) {
+  Frame(0);
+  debug->measuredLogY = 8 * 256;
+  QvAeFlashState_Change(kFlashSeqPreFlashStart);
+  debug->measuredLogY = 9 * 256;
+  SStateValues& v = st->m_values;
+  for (int i = 0; i < 4; ++i) QvAeFlashState_Change(kFlashSeqMainFlash);
+  ASSERT_EQ(v.flashStats.preFlashY, 512);
+  v.exposure[CExposure::kNoFlash].m_factors.ev = 1000;
+  v.exposure[CExposure::kPreFlash].m_factors.ev = 1000 + 256;
+  QvAeFlashState_Change(kFlashSeqMainFlash);
+  ASSERT_EQ(QvAeFlash_GetState(), kFlashMainDone);
+  EXPECT_EQ(debug->flashStats8, 2u * 512);
+}
+
+// The flash preparation and the partial buffer reset take their factors as
+// the host does, through the value entry with its gyro scene switch.
+TEST_F(FrontStates, FactorsOfTheFlashPreparationAndThePartialResetFollowTheGyro) {
+  struct Case {
+    const char* name;
+    int32_t diagram, gyro;
+    uint32_t from, to;
+    bool flashPrep;
+  };
+  const Case cases[] = {
+      {"flash preparation", 1, 1, 3, 2, true},
+      {"partial reset", 32, 0, 9, 1, false},
+  };
+  CSceneKeeper* keeper = CSceneKeeper::GetInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    st->m_values.expDiagram = c.diagram;
+    ASSERT_EQ(keeper->SetScene(c.from), 0);
+    entry->gyroStatus = c.gyro;
+    if (c.flashPrep) QvAeFlashState_Change(kFlashSeqPreFlashStart);
+    else QvAeFrameBuffer_Reset(kSeed, kSeed, 0, 0);
+    EXPECT_EQ(keeper->GetSceneNumber(), c.to);
+  }
+}
+
 TEST_F(FrontStates, FaceAndGyroSmoothing) {
   frontae::FillEntry(entry, frontae::EntryWords{.face = true});
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(QvAeGet_FaceDetected(), i == 7) << i;
