@@ -195,6 +195,44 @@ TEST_F(FrontStates, LiveViewWindows) {
   }
 }
 
+// In video with the face-luminance, gyro and settle filters all true on a
+// converged exposure the window widens to +-608; a moving gyro keeps +-76.
+TEST_F(FrontStates, VideoWideWindow) {
+  struct Case {
+    const char* name;
+    int32_t gyro;
+    int16_t delta;
+    int32_t converged;
+  };
+  const Case cases[] = {
+      {"wide inside", 0, 608, 1},
+      {"wide outside", 0, 609, 0},
+      {"gyro moving", 1, 608, 0},
+  };
+  p->exposure.video = 1;
+  st->m_values.faceLuminance = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvAeFrameBuffer_ModeChangeReset(kSeed, kSeed, kSeed - 1280, 0);
+    // 13 settled frames with a face and a bright face; the gyro history
+    // steady unless the case moves it.
+    SStateRings& r = st->m_rings;
+    r.faceDxo.Clear();
+    for (int i = 0; i < 13; ++i) r.faceDxo.Push(true);
+    for (CFrameBuffer<bool, 20>* ring : {&r.face, &r.gyro, &r.aeSettle}) {
+      ring->Clear();
+      for (int i = 0; i < 13; ++i) ring->Push(c.gyro == 0 || ring != &r.gyro);
+    }
+    st->m_live.smoothingReset = 0;
+    st->m_live.irHoldCounter = 0;
+    st->m_values.exposure[CExposure::kLiveview].m_factors.converged = 1;
+    frontae::FillEntry(entry, frontae::EntryWords{.face = true, .gyroStatus = c.gyro});
+    Frame(c.delta);
+    EXPECT_EQ(st->m_live.windowWord, c.gyro == 0 ? 608 : 76);
+    EXPECT_EQ(Converged(), c.converged);
+  }
+}
+
 // In video the wide window needs the face, gyro and settle filters; an IR
 // change with an EV error holds the settle ring cleared for 30 frames.
 TEST_F(FrontStates, VideoIrHold) {
