@@ -400,6 +400,19 @@ TEST_F(FrontStates, FactorsOfTheFlashPreparationAndThePartialResetFollowTheGyro)
   }
 }
 
+TEST_F(FrontStates, FlashFactorsByValueType) {
+  struct Case {
+    int32_t type;
+    int32_t object;
+  };
+  const Case cases[] = {{1, CExposure::kStill},    {3, CExposure::kStill},        {4, CExposure::kPreFlash},
+                        {5, CExposure::kNoFlash},  {6, CExposure::kNoFlashStill}, {0, CExposure::kLiveview},
+                        {7, CExposure::kLiveview}, {-1, CExposure::kLiveview}};
+  CContext* c = CContext::GetInstance();
+  for (const Case& k : cases)
+    EXPECT_EQ(c->FlashExposureFactors(k.type), &st->m_values.exposure[k.object].m_factors) << k.type;
+}
+
 TEST_F(FrontStates, FaceAndGyroSmoothing) {
   frontae::FillEntry(entry, frontae::EntryWords{.face = true});
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(QvAeGet_FaceDetected(), i == 7) << i;
