@@ -2,6 +2,8 @@
 // diagrams, the tripod diagram and the flicker compensation of a Tv/Sv pair.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "front_dl_host.h"
 
 using namespace frontae;
@@ -109,8 +111,6 @@ TEST_F(FrontAeExposureApi, ANullTimeOrGainDoesNothing) {
   }
 }
 
-}  // namespace
-
 // A host that destroys the library, releases its buffer and starts again in
 // another one: the live-view factors' capture flags read the new buffer's
 // scene before the state machine's init.
@@ -125,3 +125,5 @@ TEST_F(FrontAeExposureApi, ANewBufferAfterDestroyIsReadAloneBeforeTheStateInit) 
   const SExposureFactors* f = FN(QvAeResource_GetValue)(kValueLiveview);
   ASSERT_NE(f, nullptr);
 }
+
+}  // namespace
