@@ -46,6 +46,8 @@ TEST_F(FrontAeStates, InitWordsAndValueTypes) {
   EXPECT_EQ(FN(QvAeResource_GetExposureDiagram)(), 0);
   for (int t = 0; t <= 5; ++t) EXPECT_NE(FN(QvAeResource_GetValue)(static_cast<EAeValueType>(t)), nullptr) << t;
   for (int t : {6, 9, -1}) EXPECT_EQ(FN(QvAeResource_GetValue)(static_cast<EAeValueType>(t)), nullptr) << t;
+  for (int t = 0; t <= 5; ++t) EXPECT_NE(FN(QvAeResource_GetValueDbgOnly)(static_cast<EAeValueType>(t)), nullptr) << t;
+  for (int t : {6, 9, -1}) EXPECT_EQ(FN(QvAeResource_GetValueDbgOnly)(static_cast<EAeValueType>(t)), nullptr) << t;
   const SExposureFactors* f = FN(QvAeResource_GetValue)(kValueLiveview);
   EXPECT_EQ(f->bv, f->properEv - 1280);
   EXPECT_EQ(debug->rtHdrEvGap, 0);
@@ -86,6 +88,13 @@ TEST_F(FrontAeStates, ModeChangeAndFlashResets) {
   const SExposureFactors* f = FN(QvAeResource_GetValue)(kValueLiveview);
   EXPECT_EQ(f->targetEv, 700);
   EXPECT_EQ(f->properEv, 900);
+  // The debug factors over the same EVs, in their own record.
+  const SExposureFactors* d = FN(QvAeResource_GetValueDbgOnly)(kValueLiveview);
+  ASSERT_NE(d, f);
+  EXPECT_EQ(d->targetEv, 700);
+  EXPECT_EQ(d->properEv, 900);
+  EXPECT_EQ(d->wbBv, 900 - 1280);
+  EXPECT_EQ(d->ev, f->ev);
   // EV 700 lies below the built-in program, so the frame steps up towards
   // its first point while the metering answers 0.
   EXPECT_GT(FN(QvAeState_Main)(), 700);
