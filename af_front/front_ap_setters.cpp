@@ -27,6 +27,7 @@ struct FrontApLayout {
     return f ? f(QcContext(), b) : 0;
   }
   static bool QcFixedWindow(int) { return true; }
+  static constexpr bool kShiftedEndAtMargin = true;  // both ends keep the 76-pixel margin
   static void StoreWindow0(int, const uint16_t* w) {
     const _FrontAfRoiCoordinatesData r{w[0], w[1], w[2], w[3]};
     front_g_common_variable.af_roi = r;

@@ -24,6 +24,7 @@ struct RearApLayout {
   static _QcApRoiBlock* QcRoiBlock(int cam) { return QcApRoiBlock(cam); }
   static int SendQcRoi(int cam, _QcApRoiBlock* b) { return QcSetApRoi(cam, b); }
   static bool QcFixedWindow(int cam) { return cam != 1; }
+  static constexpr bool kShiftedEndAtMargin = false;  // an end between W - 76 and W stays
   static void StoreWindow0(int cam, const uint16_t* w) {
     const _AfRoiCoordinatesData r{w[0], w[1], w[2], w[3]};
     set_g_af_roi_coordi(cam, r);

@@ -52,7 +52,7 @@ void Front_SetCompanionRoi(_FrontCompanionRoiData* k8_roi, _FrontApRoiData* ap_r
 // PD-area width in divide units for the current sensor ratio; 0 without the
 // tuning block.
 int32_t Front_PdAreaWidth();
-void Front_ResetQcGyroHistory();
+void Front_ResetQcGyroHistory();  // load-time state of the QC filter's history (tests)
 
 // ---- ROI calculation ------------------------------------------------------------
 // The AP ROI of the current ROI type; 0 (ROI untouched) on a zero image size.
@@ -80,4 +80,4 @@ void Front_CalculateK8RoiForTrackingAf(_FrontRoiRecords* e, int W, int H, int zw
                                        int div);
 void Front_CalculateK8MultiSubWindow(_FrontRoiRecords* e, int div);
 void Front_CheckAndModifyK8RoiValidity(_FrontCompanionRoiData* roi);
-void Front_ResetRoiState();  // load-time state of the low-light flags (tests)  // load-time state of the QC filter's history (tests)
+void Front_ResetRoiState();  // load-time state of the low-light flags (tests)

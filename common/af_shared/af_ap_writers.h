@@ -14,6 +14,7 @@
 //     static int SendQcRoi(int cam, _QcApRoiBlock*);
 //     static bool QcFixedWindow(int cam);               // the lower-right window too
 //     static void StoreWindow0(int cam, const uint16_t* window);
+//     static constexpr bool kShiftedEndAtMargin;        // see ClampApWindow
 //   };
 #pragma once
 
@@ -29,8 +30,11 @@ inline constexpr int32_t kApMargin = 76;
 inline constexpr int32_t kApBorder = 10;
 inline constexpr uint32_t kQcCellRecords = 16;
 
-// One window into the frame with the 76-pixel margin; all edges even.
-inline void ClampApWindow(uint16_t* w, int32_t W, int32_t H) {
+// One window into the frame with the 76-pixel margin; all edges even. A
+// window moved right off the near margin keeps its end at most W - 76 when
+// `shifted_end_at_margin` is set; otherwise its end is pulled back to W - 76
+// only when it would pass W.
+inline void ClampApWindow(uint16_t* w, int32_t W, int32_t H, bool shifted_end_at_margin) {
   int32_t v[4] = {w[0], w[1], w[2], w[3]};
   const int32_t lim[2] = {W - kApMargin, H - kApMargin};
   const int32_t size[2] = {W, H};
@@ -44,7 +48,7 @@ inline void ClampApWindow(uint16_t* w, int32_t W, int32_t H) {
     }
     if (s < kApMargin) {
       e += kApMargin - s;
-      if (e > size[a]) e = lim[a];
+      if (e > (shifted_end_at_margin ? lim[a] : size[a])) e = lim[a];
       s = kApMargin;
     }
   }
@@ -147,7 +151,7 @@ void SetApRoiT(int cam, typename L::Roi* roi) {
   for (int i = 0; i < L::Count(roi); ++i) {
     uint16_t* w = L::Window(roi, i);
     if (w[2] == 0 || w[3] == 0) continue;
-    ClampApWindow(w, W, H);
+    ClampApWindow(w, W, H, L::kShiftedEndAtMargin);
   }
   const uint32_t chip = L::Chip(cam);
   if (chip == 1) SetRoiQcApT<L>(cam, roi);

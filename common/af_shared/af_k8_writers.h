@@ -174,7 +174,9 @@ inline void KeepMainWindowValid(_MultiMainWindowsP5K8& m, int32_t W, int32_t H) 
 }
 
 // The half-resolution (CAF) and divide-unit (PAF) copies of the windows; the
-// PAF main window's start made even, its end made even and reduced by 1.
+// PAF main window's start made even, its end made even and reduced by 1, but
+// not below 0 (a crop too small for the border leaves an end under one pair
+// of units).
 inline void ConvertRoiCopies(_CompanionRoiData& k, int dx, int dy) {
   const _MultiMainWindowsP5K8& m = k.main;
   _MultiMainWindowsP5K8& p = k.paf_main;
@@ -182,8 +184,8 @@ inline void ConvertRoiCopies(_CompanionRoiData& k, int dx, int dy) {
   p.cy = U16(Even(DivFloor(m.cy, dy)));
   p.start_x = U16(Even(DivFloor(m.start_x, dx)));
   p.start_y = U16(Even(DivFloor(m.start_y, dy)));
-  p.end_x = static_cast<uint16_t>(Even(DivFloor(m.end_x, dx)) - 1);
-  p.end_y = static_cast<uint16_t>(Even(DivFloor(m.end_y, dy)) - 1);
+  p.end_x = U16(Even(DivFloor(m.end_x, dx)) - 1);
+  p.end_y = U16(Even(DivFloor(m.end_y, dy)) - 1);
   const _MultiSubWindowsP5K8& s = k.sub;
   _MultiSubWindowsP5K8& ps = k.paf_sub;
   ps.on = s.on;

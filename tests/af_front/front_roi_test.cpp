@@ -59,7 +59,8 @@ TEST_F(FrontApRoi, WrnSendsTwelveByteSlotsAndKeepsWindowZero) {
   EXPECT_EQ(ap.x_end, 1400);
 }
 
-// Windows at every edge come back inside the 76-pixel margin, size kept.
+// Windows at every edge come back inside the 76-pixel margin, size kept
+// where the margins allow it.
 TEST_F(FrontApRoi, EdgeWindowsAreClampedInside) {
   host.v.crop_width = 3648;
   host.v.crop_height = 2736;
@@ -70,6 +71,8 @@ TEST_F(FrontApRoi, EdgeWindowsAreClampedInside) {
       {{10, 10, 490, 490}, {76, 76, 556, 556}},
       {{3400, 2500, 3640, 2730}, {3332, 2430, 3572, 2660}},
       {{76, 1000, 556, 1480}, {76, 1000, 556, 1480}},
+      // Moved right off the near margin: the end stops at the far one.
+      {{30, 40, 3560, 2650}, {76, 76, 3572, 2660}},
   };
   for (const auto& k : cases) {
     _FrontApRoiData r = TwoWindows(k.in[0], k.in[1], k.in[2], k.in[3], 0, 0, 0, 0);
@@ -397,6 +400,23 @@ TEST_F(FrontRoiCalc, CropWidth912DividesBy4) {
   EXPECT_EQ(Front_DeterminePafDivideNum(1216, 912), 4);
   EXPECT_EQ(Front_DeterminePafDivideNum(1324, 746), 4);
   EXPECT_EQ(Front_DeterminePafDivideNum(912, 684), 8);
+}
+
+// A crop too small for the 10-pixel border: the divided end corner stays on
+// the grid (0), not 65535.
+TEST_F(FrontRoiCalc, TinyCropKeepsTheDividedEndOnTheGrid) {
+  Bv(0);
+  for (uint32_t size : {12u, 20u, 25u}) {
+    Crop(size, size);
+    Front_CalculateK8Roi(&roi);
+    const _MultiMainWindowsP5K8& p = roi.k8_roi_data.paf_main;
+    EXPECT_EQ(p.end_x, 0) << size;
+    EXPECT_EQ(p.end_y, 0) << size;
+    EXPECT_EQ(p.start_x, 0) << size;
+  }
+  Crop(26, 26);  // the smallest crop whose border leaves a full pair of units
+  Front_CalculateK8Roi(&roi);
+  EXPECT_EQ(roi.k8_roi_data.paf_main.end_x, 1);
 }
 
 TEST_F(FrontRoiCalc, NormalK8WindowByBrightness) {
