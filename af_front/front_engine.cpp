@@ -56,15 +56,9 @@ bool BacklitHolds() {
   return true;
 }
 
-// ROI-setting delay: 1 frame with phase statistics, else 2; 2 on QC in AF mode 7.
-int32_t RoiSettingDelay() {
-  if (Qc() && front_get_g_af_mode() == 7) return 2;
-  return GetPafStatsValidity() == 1 ? 1 : 2;
-}
-
 bool WaitRoiSettingDelay(_FrontAfLibVariable* p) {
-  if (--p->roi_setting_delay < 1) return false;
-  Front_EmptyPrintf("PreviewCafExecute. delay_count_for_roi_setting(%d)\n", p->roi_setting_delay);
+  if (--p->roi.roi_setting_delay < 1) return false;
+  Front_EmptyPrintf("PreviewCafExecute. delay_count_for_roi_setting(%d)\n", p->roi.roi_setting_delay);
   return true;
 }
 
@@ -167,8 +161,17 @@ void Front_InitUserAfVariable(_FrontAfLibVariable* p) {
   for (_AfPdafMainGoalInfoInAf& g : p->pd_goal_info_history) std::memset(&g, 0, 13);
 }
 
-// Pending: the AP and K8 window rectangles (front AP windows); the filter is set.
-int Front_SetAfRoi(_FrontAfLibVariable*) {
+// The AP windows of the current ROI type and, with phase statistics, the
+// companion-chip windows, whose PAF main window becomes the AF ROI.
+int Front_SetAfRoi(_FrontAfLibVariable* p) {
+  _FrontRoiRecords& r = p->roi;
+  if (!Front_CalculateApRoi(&r)) return 0;
+  Front_SetApRoi(&r.ap_roi_data);
+  if (GetPafStatsValidity() == 1) {
+    Front_CalculateK8Roi(&r);
+    Front_SetCompanionRoi(&r.k8_roi_data, &r.ap_roi_data);
+    front_set_g_af_roi_coordi(af_k8::AfRoiOfPafMain(r.k8_roi_data.paf_main), 0);
+  }
   SetFilter();
   return 1;
 }
@@ -194,7 +197,7 @@ void Front_AfInit(_FrontAfLibVariable* p) {
   p->fd_af_flag = 0;
   // A camera start allows one phase restart after an error end again.
   p->restart_by_phase = p->restart_pending = p->restart_done = 0;
-  p->roi_setting_delay = RoiSettingDelay();
+  p->roi.roi_setting_delay = Front_RoiSettingDelay();
   if (!Front_SetAfRoi(p)) return;
   if (SingleMode(p->af_mode)) {
     if (method == AF_METHOD_PHASE) FRONT_SET_STAGE(p, FRONT_AF_STAGE_PHASE_FIND_GOAL);

@@ -69,7 +69,7 @@ void Front_AfStageContrastWobbling(_FrontAfLibVariable* p) {
   p->stage_entry[1] = apex.bv;
   p->stage_entry[2] = g.goal;
   p->stage_entry[3] = apex.ev;
-  p->roi_setting_delay = (Qc() && mode == 7) || GetPafStatsValidity() != 1 ? 2 : 1;
+  p->roi.roi_setting_delay = Front_RoiSettingDelay();
   if (!Front_SetAfRoi(p)) return;
   const int32_t bv = apex.bv;
   const bool dark = bv < 100 || (p->flag_slow_motion && bv < 0) || (MovieMode(mode) && bv < -700) ||

@@ -122,6 +122,10 @@ int Front_MakeLocusTable();
 int Front_MakeCdafLocusTable();
 int Front_MakeRichLocusTable();
 int Front_GetEflIndex(int code, int kind);
+// Index of the entry nearest to `code` among the first `size` entries of a
+// locus table (the higher index when between two); 0 below the first entry
+// or above the last.
+int Front_NearestLocusIndex(const int32_t* table, int size, int code);
 int Front_GetLensPosFromEflIndex(int index, int kind);
 
 // ---- companion buffers, PDAF module and the later front components ----------

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "front_af.h"
+#include "front_roi.h"
 
 inline constexpr int kFrontScanFrames = 80;  // per-frame buffers of one search
 
@@ -118,7 +119,7 @@ struct _FrontAfLibVariable {
   uint8_t flag_contrast_fallback;
   uint8_t flag_method_changed;
   uint8_t fd_af_flag;
-  int32_t roi_setting_delay;
+  _FrontRoiRecords roi;  // AP and K8 windows with the ROI-setting delay
   uint32_t restart_by_phase, restart_pending, restart_done;
   int32_t fd_debug_step_cnt;
   uint32_t flag_lens_moved_on_gyro;

@@ -3,6 +3,7 @@
 // drives frames over a focus scene on both platforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/front_af_host.h"
@@ -95,7 +96,9 @@ TEST_P(FrontEngine, SingleAfOnAVCurveFocusesAtThePeak) {
   EXPECT_EQ(cam.host.v.af_status, 48);
 }
 
-TEST_P(FrontEngine, SingleAfOnAFlatCurveFailsAtTheDefaultEndPosition) {
+// A flat curve: the sweep goes to the macro end (511), turns, and comes
+// back to CDAF[10], below which the sweep never steps; the scan ends there.
+TEST_P(FrontEngine, SingleAfOnAFlatCurveFailsAtTheSweepFloor) {
   struct Case {
     uint8_t its_test;
     uint16_t status;
@@ -105,9 +108,10 @@ TEST_P(FrontEngine, SingleAfOnAFlatCurveFailsAtTheDefaultEndPosition) {
     Camera cam(GetParam(), {FvCurve::kFlat, 171, 1000000, 200});
     cam.host.v.its_test = c.its_test;
     cam.Start(0);
-    RunSingleAf(cam, 200);
+    const std::vector<int> moves = RunSingleAf(cam, 200);
     EXPECT_EQ(cam.host.v.af_status, c.status);
-    EXPECT_EQ(cam.scene.LensCode(), kCdaf[13]);
+    EXPECT_EQ(cam.scene.LensCode(), kCdaf[10]);
+    EXPECT_NE(std::find(moves.begin(), moves.end(), 511), moves.end());
   }
 }
 
@@ -156,16 +160,30 @@ TEST_P(FrontEngine, ContinuousAfSearchesThenMonitorsTheScene) {
   // A still scene keeps the lens.
   for (int k = 0; k < 20; ++k) EXPECT_TRUE(cam.Frame().empty()) << k;
   EXPECT_EQ(cam.host.v.af_status, 3);
-  // The subject moves: the FV drops and a new search starts.
-  cam.scene.SetCurve({FvCurve::kV, 100, 1000000, 200});
-  bool searched_again = false;
-  for (int k = 0; k < 200 && !(searched_again && cam.host.v.af_status == 3); ++k) {
-    cam.Frame();
-    searched_again |= cam.host.v.af_status == 2;
+}
+
+// The subject moves: the FV drops and a new search finds the new peak, on
+// the side the scan starts towards (100) or behind it (300, after a reversal).
+TEST_P(FrontEngine, ContinuousAfRefocusesOnAMovedPeak) {
+  for (int peak : {100, 300}) {
+    SCOPED_TRACE(peak);
+    Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+    cam.Start(1);
+    for (int f = 0; f < 150 && cam.host.v.af_status != 3; ++f) cam.Frame();
+    for (int k = 0; k < 20; ++k) cam.Frame();
+    ASSERT_EQ(cam.host.v.af_status, 3);
+    ASSERT_NEAR(cam.scene.LensCode(), 171, 1);
+    cam.scene.SetCurve({FvCurve::kV, peak, 1000000, 200});
+    bool searched_again = false;
+    std::vector<int> moves;
+    for (int k = 0; k < 200 && !(searched_again && cam.host.v.af_status != 2); ++k) {
+      for (int m : cam.Frame()) moves.push_back(m);
+      searched_again |= cam.host.v.af_status == 2;
+    }
+    EXPECT_TRUE(searched_again);
+    EXPECT_EQ(cam.host.v.af_status, 3);
+    EXPECT_NEAR(cam.scene.LensCode(), peak, 1) << ::testing::PrintToString(moves);
   }
-  EXPECT_TRUE(searched_again);
-  EXPECT_EQ(cam.host.v.af_status, 3);
-  EXPECT_NEAR(cam.scene.LensCode(), 100, 1);
 }
 
 TEST_P(FrontEngine, ContinuousAfOnAFlatCurveReportsAFailure) {
@@ -232,6 +250,25 @@ int FirstActiveFrame(uint32_t chip, int backlit_frames) {
 TEST_P(FrontEngine, BacklitForFourFramesThenOffResumesAtOnce) { EXPECT_EQ(FirstActiveFrame(GetParam(), 4), 5); }
 TEST_P(FrontEngine, BacklitHeldGoesOnFromTheFifthFrame) { EXPECT_EQ(FirstActiveFrame(GetParam(), 100), 5); }
 TEST_P(FrontEngine, BacklitForThreeFramesResumesOnTheFourth) { EXPECT_EQ(FirstActiveFrame(GetParam(), 3), 4); }
+
+// Phase data on Wrn through the loaded library: the camera start sets the
+// companion windows, so the module's main-window step measures the scene's
+// SPI records and entry 60 carries its goal (250, doubled). The synthetic
+// records are weak on the front window (reliability 1), so the single AF
+// falls back to contrast and focuses there.
+TEST(FrontEngineWrn, SpiSceneGivesThePdGoalAndTheWeakPhaseFallsBackToContrast) {
+  Camera cam(0, {FvCurve::kV, 250, 1000000, 200});
+  cam.scene.SetPdGoal(250);
+  cam.host.v.lens_position = 2 * 100;
+  ASSERT_EQ(cam.lib.BootingInit(), 1);
+  cam.Start(0);
+  for (int f = 0; f < 4; ++f) cam.Frame();
+  EXPECT_EQ(cam.host.v.phase_result[1], 500);
+  EXPECT_GE(cam.host.v.phase_result[2], 1);
+  for (int f = 0; f < 40 && cam.host.v.af_status != 48 && cam.host.v.af_status != 64; ++f) cam.Frame();
+  EXPECT_EQ(cam.host.v.af_status, 48);
+  EXPECT_NEAR(cam.scene.LensCode(), 250, 2);
+}
 
 INSTANTIATE_TEST_SUITE_P(Platforms, FrontEngine, ::testing::Values(0u, 1u),
                          [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param == 0 ? "Wrn" : "QC"; });

@@ -152,7 +152,7 @@ TEST_F(FrontPhaseAf, MovieAfOnWrnMovesAtMostEveryOtherFrame) {
   Front_UpdateAfMode();
   Front_AfInit(&Front_AfLibVar);
   Front_AfLibVar.stage = FRONT_AF_STAGE_PHASE_FIND_GOAL;
-  Front_AfLibVar.roi_setting_delay = 0;
+  Front_AfLibVar.roi.roi_setting_delay = 0;
   std::vector<bool> moved;
   for (int f = 0; f < 30 && front_get_g_lens_position(2) != 200; ++f) moved.push_back(Frame());
   EXPECT_EQ(front_get_g_lens_position(2), 200);

@@ -157,15 +157,16 @@ TEST(FrontPdApi, WrnFramesHandTheWindowToTheHost) {
 }
 
 // The boot initialises the PDAF module when the calibration's PAF date
-// allows it, and every PD frame runs the module's main-window step. Nothing
-// sets the main-window geometry before the companion ROI setting exists, so
-// the module refuses each ROI (PafMode 10, reliability 10 after the -10
-// mark); without a module the step answers a zero result.
+// allows it, and every PD frame runs the module's main-window step. The
+// camera start's companion windows give the main window its geometry, so the
+// module measures the ROI: on a blob without conversion cells the band-0
+// signal is weak (PafMode 1, reliability 1); without a module the step
+// answers a zero result.
 TEST(FrontPdApi, BootInitialisesThePdafModuleAndFramesRunItsMainStep) {
   struct Case {
     int32_t paf_date;
     uint16_t paf_mode, goal_x2, reliability;
-  } cases[] = {{20190101, 10, 60, 10}, {20170101, 0, 0, 0}};
+  } cases[] = {{20190101, 1, 60, 1}, {20170101, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paf_date);
     Camera cam(0);
