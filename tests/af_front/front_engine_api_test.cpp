@@ -231,6 +231,30 @@ TEST_P(FrontEngine, DarkContinuousAfWithAFaceGoesToFixedFocus) {
   }
 }
 
+// Movie AF on QC with a shaking gyro and no face: below BV -1500 the gyro
+// stage hands over to the scene-change wait at once and reports nothing
+// (entry 10 keeps the host's value, no lens command); at -1500 the gyro stage
+// runs and reports status 1.
+TEST(FrontEngineQc, DarkMovieGyroStageLeavesTheStatusAlone) {
+  struct Case {
+    int16_t bv;
+    uint16_t status;
+  } cases[] = {{-1501, 99}, {-1500, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bv);
+    Camera cam(1, {FvCurve::kV, 171, 1000000, 200});
+    cam.host.v.apex[3] = c.bv;
+    cam.host.v.gyro = {0.5f, 0.5f, 0.5f, 0};  // reliable and shaking
+    cam.Start(4);
+    cam.host.v.af_status = 99;
+    std::vector<int> moves;
+    for (int f = 0; f < 12; ++f)
+      for (int m : cam.Frame()) moves.push_back(m);
+    EXPECT_EQ(cam.host.v.af_status, c.status);
+    if (c.status == 99) EXPECT_TRUE(moves.empty());
+  }
+}
+
 // First frame at which continuous AF runs its stage again (the scene-stable
 // stage reports status 1) when the scene is backlit for `backlit_frames`.
 int FirstActiveFrame(uint32_t chip, int backlit_frames) {

@@ -44,8 +44,27 @@ TEST_F(FrontEngineCore, ErrorEndMoveStepsThreeCdafEntries) {
 
 TEST_F(FrontEngineCore, MovieMoveStepsRichEntries) {
   C().af_mode = 4;
-  // Rich entries 13 (86) to 25 (300): 16 (129), 19 (171), 22 (233), then the goal.
-  EXPECT_EQ(Walk(86, 300, FRONT_AF_STAGE_PHASE_FIND_GOAL), (std::vector<int>{129, 171, 233, 300}));
+  // Rich entries 13 (86) to 25 (300): three entries a frame, 16 (129), 19
+  // (171), 22 (233), then the goal; two (15, 17, ...) only for phase AF on a
+  // face with a still gyro.
+  const std::vector<int> three = {129, 171, 233, 300}, two = {114, 143, 171, 214, 257, 300};
+  struct Case {
+    const char* name;
+    int32_t method;
+    uint8_t face;
+    int32_t gyro;  // 1 shaking, 2 still
+    std::vector<int> codes;
+  } cases[] = {{"contrast", AF_METHOD_CONTRAST, 1, 2, three},
+               {"phase, face, still", AF_METHOD_PHASE, 1, 2, two},
+               {"phase, no face", AF_METHOD_PHASE, 0, 2, three},
+               {"phase, face, shaking", AF_METHOD_PHASE, 1, 1, three}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    C().af_method = c.method;
+    C().face_data.flag = c.face;
+    front_g_gyroBuffer[0] = front_g_gyroBuffer[1] = c.gyro;
+    EXPECT_EQ(Walk(86, 300, FRONT_AF_STAGE_PHASE_FIND_GOAL), c.codes);
+  }
 }
 
 TEST_F(FrontEngineCore, SlowMotionMoveStepsTenCodesInTheDark) {
@@ -54,6 +73,34 @@ TEST_F(FrontEngineCore, SlowMotionMoveStepsTenCodesInTheDark) {
   EXPECT_EQ(Walk(100, 125, FRONT_AF_STAGE_CONTRAST_READY_TO_CAPTURE), (std::vector<int>{110, 120, 125}));
   Bv(500);
   EXPECT_EQ(Walk(100, 105, FRONT_AF_STAGE_CONTRAST_READY_TO_CAPTURE), (std::vector<int>{102, 104, 105}));
+}
+
+// The gyro stage on QC in movie AF below BV -1500 goes to the scene-change
+// wait without a status; elsewhere it reports status 1 and keeps waiting.
+TEST(FrontEngineGyroStage, DarkQcMovieGoesToTheSceneChangeWait) {
+  struct Case {
+    uint32_t chip;
+    int32_t bv;
+    int32_t stage;
+    uint16_t status;
+  } cases[] = {{1, -1501, FRONT_AF_STAGE_SCENE_CHANGE_WAIT, 99},
+               {1, -1500, FRONT_AF_STAGE_GYRO_STABLE_WAIT, 1},
+               {0, -1501, FRONT_AF_STAGE_GYRO_STABLE_WAIT, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip * 10000 + c.bv);
+    struct Fixture : frontfixture::FrontCurve {
+      explicit Fixture(uint32_t chip) : FrontCurve(chip) {}
+      void TestBody() override {}
+    } f(c.chip);
+    f.C().af_mode = 4;
+    f.Bv(c.bv);
+    front_g_gyroBuffer[0] = front_g_gyroBuffer[1] = 1;  // shaking
+    f.host.v.af_status = 99;
+    Front_AfLibVar.stage = FRONT_AF_STAGE_GYRO_STABLE_WAIT;
+    Front_AfStageGyroStableWait(&Front_AfLibVar);
+    EXPECT_EQ(Front_AfLibVar.stage, c.stage);
+    EXPECT_EQ(f.host.v.af_status, c.status);
+  }
 }
 
 TEST_F(FrontEngineCore, ReadyToAfChoosesTheStageByMethod) {
