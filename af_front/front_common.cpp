@@ -448,6 +448,15 @@ int Front_CheckInitialCafSkip() {
   return ratio < 0.9f || ratio > 1.1f ? 0 : 1;
 }
 
+void front_set_g_common_last_caf_info(_FrontAfRoiCoordinatesData roi, uint64_t fv_main, uint64_t fv_sub,
+                                      int32_t pd_goal, int32_t pd_reliability) {
+  const uint16_t status = AfStatus();
+  if (status != 48 && status != 3) return;
+  const _FrontAfCommonVariable& c = C();
+  front_g_common_last_caf_info = {static_cast<uint32_t>(c.af_mode), static_cast<uint32_t>(c.af_method), status,
+                                  c.face_data.flag, roi, fv_main, fv_sub, pd_goal, pd_reliability};
+}
+
 int Front_Change_FV_Check(unsigned long a, unsigned long b) {
   const float d = a > b ? static_cast<float>(a - b) : static_cast<float>(b - a);
   return d / static_cast<float>(b) >= 0.02f ? 1 : 0;

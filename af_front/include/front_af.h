@@ -102,6 +102,9 @@ void Front_UpdateDebugData(short code, unsigned long fv, int third, int fourth, 
                            unsigned int phase_value);
 void Front_UpdateExifInfo(unsigned int version);
 int Front_CheckInitialCafSkip();
+// Records the finished CAF (with the host's AF status 48 or 3 only).
+void front_set_g_common_last_caf_info(_FrontAfRoiCoordinatesData roi, uint64_t fv_main, uint64_t fv_sub,
+                                      int32_t pd_goal, int32_t pd_reliability);
 int Front_Change_FV_Check(unsigned long a, unsigned long b);
 
 // Routines that exist for the host's tools; nothing in the library calls them.

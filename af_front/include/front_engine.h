@@ -247,6 +247,7 @@ bool Front_MaintenanceContrastAf(_FrontAfLibVariable* p);
 bool Front_MaintenancePhaseAf(_FrontAfLibVariable* p);
 bool Front_WaitScanDirectionChange(_FrontAfLibVariable* p);
 int Front_SetAfRoi(_FrontAfLibVariable* p);
+int Front_CheckDnpVideoTestCondition(_FrontAfLibVariable* p);
 void Front_SetAfStage(_FrontAfLibVariable* p, _FrontAfStage stage, int line);
 void Front_SetSlowMotionFlag(_FrontAfLibVariable* p);
 int Front_MoveToGoalPositionSmoothly(_FrontAfLibVariable* p, int goal, int current, _FrontAfStage next);

@@ -231,6 +231,45 @@ TEST_P(FrontEngine, DarkContinuousAfWithAFaceGoesToFixedFocus) {
   }
 }
 
+// Single AF on a whole-frame touch at the crop origin (QC): the search waits
+// for BV to hold within 20 over two frames (three waiting frames on a steady
+// scene), at most for its first nine frames; a touch area smaller than the
+// crop does not wait.
+TEST(FrontEngineQc, WholeFrameTouchAtTheOriginWaitsForASteadyBv) {
+  struct Case {
+    const char* name;
+    uint32_t area_width;  // 0: the crop width
+    int bv_step;          // BV change per frame
+    int waits;            // frames more than the smaller area before the first scan move
+  } cases[] = {{"smaller touch area", 100, 0, 0}, {"whole frame, steady", 0, 0, 3}, {"whole frame, moving BV", 0, 50, 9}};
+  {
+    // The AP filter start-up delay comes once per load: a first camera start takes it.
+    Camera warm(1, {FvCurve::kV, 171, 1000000, 200});
+    warm.Start(2);
+    for (int f = 0; f < 3; ++f) warm.Frame();
+  }
+  int plain = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera cam(1, {FvCurve::kV, 171, 1000000, 200});
+    cam.host.v.touch_area[0] = 1;
+    cam.host.v.touch_area[1] = c.area_width ? c.area_width : cam.host.v.crop_width;
+    cam.host.v.touch_area[2] = cam.host.v.crop_height;
+    cam.Start(2);
+    int first = -1;
+    for (int f = 0; f < 40 && first < 0; ++f) {
+      cam.host.v.apex[3] = static_cast<int16_t>(500 + c.bv_step * f);
+      if (!cam.Frame().empty()) first = f;
+    }
+    ASSERT_GE(first, 0);
+    if (plain < 0) plain = first;
+    EXPECT_EQ(first - plain, c.waits);
+    // The search runs past its tenth frame, which ends the wait's count.
+    RunSingleAf(cam);
+    EXPECT_EQ(cam.host.v.af_status, 48);
+  }
+}
+
 // Movie AF on QC with a shaking gyro and no face: below BV -1500 the gyro
 // stage hands over to the scene-change wait at once and reports nothing
 // (entry 10 keeps the host's value, no lens command); at -1500 the gyro stage

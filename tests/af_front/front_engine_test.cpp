@@ -103,6 +103,69 @@ TEST(FrontEngineGyroStage, DarkQcMovieGoesToTheSceneChangeWait) {
   }
 }
 
+// A camera start whose last CAF ended focused on the same scene skips the
+// first search: it records the CAF's result again and waits for a scene
+// change (on QC with status 2); a changed FV searches.
+TEST(FrontEngineStart, InitialCafSkipRecordsTheLastCafAndWaits) {
+  struct Case {
+    uint32_t chip;
+    uint64_t fv_now;
+    int32_t stage;
+    uint16_t status;
+  } cases[] = {{0, 1000, FRONT_AF_STAGE_SCENE_CHANGE_WAIT, 3},
+               {1, 1000, FRONT_AF_STAGE_SCENE_CHANGE_WAIT, 2},
+               {0, 1200, FRONT_AF_STAGE_SCENE_STABLE_WAIT, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip * 10000 + c.fv_now);
+    struct Fixture : frontfixture::FrontCurve {
+      explicit Fixture(uint32_t chip) : FrontCurve(chip) {}
+      void TestBody() override {}
+    } f(c.chip);
+    f.C().af_mode = 1;
+    f.host.v.af_status = 3;
+    front_g_common_last_caf_info = {1, AF_METHOD_CONTRAST, 3, 0, {}, 0, 0, 0, 0};
+    g_last_cdaf_fv[0] = 1000;
+    g_last_cdaf_fv[1] = 900;
+    g_curr_cdaf_fv[0] = c.fv_now;
+    front_g_pdaf_main_goal_info.goal = 210;
+    front_g_pdaf_main_goal_info.reliability = 400;
+    Front_AfInit(&Front_AfLibVar);
+    EXPECT_EQ(Front_AfLibVar.stage, c.stage);
+    EXPECT_EQ(f.host.v.af_status, c.status);
+    const _FrontAfLastCafInfo& r = front_g_common_last_caf_info;
+    const bool recorded = c.stage == FRONT_AF_STAGE_SCENE_CHANGE_WAIT;
+    EXPECT_EQ(r.fv_main, recorded ? 1000u : 0u);
+    EXPECT_EQ(r.fv_sub, recorded ? 900u : 0u);
+    EXPECT_EQ(r.pd_goal, recorded ? 210 : 0);
+    EXPECT_EQ(r.pd_reliability, recorded ? 400 : 0);
+    EXPECT_EQ(r.af_status, 3u);
+  }
+}
+
+// The empty-scene movie test: the lens stays only when every condition holds.
+TEST_F(FrontEngineCore, EmptySceneMovieTestNeedsEveryCondition) {
+  struct Case {
+    const char* name;
+    int32_t af_mode;
+    uint8_t face, window;
+    int32_t gyro, reliability, bv;
+    int stays;
+  } cases[] = {{"all hold", 4, 0, 78, 2, 14, 1001, 1},   {"AF mode 7", 7, 0, 78, 2, 14, 1001, 0},
+               {"a face", 4, 1, 78, 2, 14, 1001, 0},      {"a grid window", 4, 0, 38, 2, 14, 1001, 0},
+               {"gyro shaking", 4, 0, 78, 1, 14, 1001, 0}, {"reliability 15", 4, 0, 78, 2, 15, 1001, 0},
+               {"BV 1000", 4, 0, 78, 2, 14, 1000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    C().af_mode = c.af_mode;
+    C().face_data.flag = c.face;
+    front_g_common_pdaf_2pd_param.selected_window_num_pdaf = c.window;
+    front_g_gyroBuffer[0] = front_g_gyroBuffer[1] = c.gyro;
+    front_g_pdaf_main_goal_info.reliability = c.reliability;
+    Bv(c.bv);
+    EXPECT_EQ(Front_CheckDnpVideoTestCondition(&Front_AfLibVar), c.stays);
+  }
+}
+
 TEST_F(FrontEngineCore, ReadyToAfChoosesTheStageByMethod) {
   struct Case {
     int32_t method, stage;
