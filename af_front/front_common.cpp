@@ -86,6 +86,9 @@ _FrontFaceData front_get_g_face_data() { return C().face_data; }
 void front_set_g_face_debug_data(int index, const _FrontFaceData& face) {
   if (index == 0 || index == 1) C().face_debug[index] = face;
 }
+_FrontFaceData front_get_g_face_debug_data(int index) {
+  return index == 0 || index == 1 ? C().face_debug[index] : _FrontFaceData{};
+}
 int32_t front_get_g_lens_position(uint16_t index) { return index > 2 ? 0 : C().lens_position[index]; }
 uint8_t front_get_g_paf_single_win_idx() { return C().paf_single_win_idx; }
 void front_set_g_paf_single_win_idx(uint8_t idx) { C().paf_single_win_idx = idx; }

@@ -176,6 +176,7 @@ void Front_InitUserAfVariable(_FrontAfLibVariable* p) {
   p->pd_goal = 0;
   p->scene_stable_wait_cnt = 0;
   for (_AfPdafMainGoalInfoInAf& g : p->pd_goal_info_history) std::memset(&g, 0, 13);
+  front_set_g_face_debug_data(0, front_get_g_face_data());  // the face at AF start
 }
 
 // The AP windows of the current ROI type and, with phase statistics, the

@@ -649,6 +649,25 @@ void Front_AfStageSceneStableWait(_FrontAfLibVariable* p) {
 
 // ---- end of an AF -------------------------------------------------------------------
 
+// A face that moved during a phase search restarts it once.
+int Front_CheckFdChangeDuringAF(_FrontAfLibVariable* p) {
+  if (GetPafStatsValidity() != 1 || front_get_g_af_method() != AF_METHOD_PHASE || !FaceValid() ||
+      p->fd_debug_step_cnt != 0)
+    return 0;
+  p->fd_debug_step_cnt = 1;
+  const afshared::FaceMove m = afshared::FaceMoveDuringAf(front_get_g_face_debug_data(0), front_get_g_face_debug_data(1));
+  if (!m.moved) return 0;
+  FRONT_AF_LOG("%s RESTART PHASE AF. fdStart(%d %d) fdEnd(%d %d) Gap(%d %d) vs width(%d) height(%d). (line %d)\n",
+               "Front_CheckFdChangeDuringAF", static_cast<int>(m.start_x), static_cast<int>(m.start_y),
+               static_cast<int>(m.end_x), static_cast<int>(m.end_y), static_cast<int>(std::llabs(m.start_x - m.end_x)),
+               static_cast<int>(std::llabs(m.start_y - m.end_y)), static_cast<int>(m.width),
+               static_cast<int>(m.height), __LINE__);
+  Front_InitUserAfVariable(p);
+  front_set_g_af_method(AF_METHOD_PHASE);
+  FRONT_SET_STAGE(p, FRONT_AF_STAGE_PHASE_FIND_GOAL);
+  return 1;
+}
+
 void Front_AfStageComplete(_FrontAfLibVariable* p) {
   const int32_t goal = front_get_g_af_method() == AF_METHOD_PHASE ? Lens() : Front_GetContrastGoalPosition(p);
   front_g_keep_phase_roi = 0;
@@ -658,7 +677,7 @@ void Front_AfStageComplete(_FrontAfLibVariable* p) {
     return;
   }
   ResetAfterAfFinish(p);
-  // Pending: the face-move restart during a phase search; it never restarts.
+  if (Front_CheckFdChangeDuringAF(p)) return;
   p->fd_debug_step_cnt = 0;
   if (MovieMode(mode) && !Front_MoveToGoalPositionSmoothly(p, goal, Lens(), FRONT_AF_STAGE_COMPLETED)) return;
   const int i = FrameSlot(p->total_frame_cnt);

@@ -57,6 +57,7 @@ void set_g_flag_gyro_reliability();
 _ApexData front_get_g_apex_data();
 _FrontFaceData front_get_g_face_data();
 void front_set_g_face_debug_data(int index, const _FrontFaceData& face);
+_FrontFaceData front_get_g_face_debug_data(int index);  // 0: the face at AF start, 1: at its end
 int32_t front_get_g_lens_position(uint16_t index);
 uint8_t front_get_g_paf_single_win_idx();
 void front_set_g_paf_single_win_idx(uint8_t idx);

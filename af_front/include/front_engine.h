@@ -280,6 +280,7 @@ void Front_AfStageGyroStableWait(_FrontAfLibVariable* p);
 void Front_AfStageSceneChangeWait(_FrontAfLibVariable* p);
 void Front_AfStageSceneStableWait(_FrontAfLibVariable* p);
 void Front_AfStageComplete(_FrontAfLibVariable* p);
+int Front_CheckFdChangeDuringAF(_FrontAfLibVariable* p);
 void Front_AfStageErrorEnd(_FrontAfLibVariable* p);
 void Front_AfStageReadyToAf(_FrontAfLibVariable* p);
 void Front_SetAfStageForFdRoiChange(_FrontAfLibVariable* p);

@@ -825,4 +825,22 @@ inline bool WaitBvStableForQcTouchOrigin(const QcTouchOrigin& t, int32_t frame, 
   return false;
 }
 
+// How far the face moved between the start and the end of an AF: the
+// centres of both records and the end face's size; it moved when a centre
+// went more than 0.75 of that width or height.
+struct FaceMove {
+  int64_t start_x, start_y, end_x, end_y;
+  int64_t width, height;
+  bool moved;
+};
+inline FaceMove FaceMoveDuringAf(const _FaceData& s, const _FaceData& f) {
+  auto centre = [](uint32_t a, uint32_t b) { return static_cast<int64_t>((static_cast<uint64_t>(a) + b) / 2); };
+  FaceMove m{centre(s.left, s.right), centre(s.top, s.bottom), centre(f.left, f.right), centre(f.top, f.bottom),
+             std::llabs(static_cast<int64_t>(f.right) - f.left), std::llabs(static_cast<int64_t>(f.bottom) - f.top),
+             false};
+  m.moved = std::llabs(m.start_x - m.end_x) > static_cast<int64_t>(0.75 * static_cast<double>(m.width)) ||
+            std::llabs(m.start_y - m.end_y) > static_cast<int64_t>(0.75 * static_cast<double>(m.height));
+  return m;
+}
+
 }  // namespace afshared

@@ -280,6 +280,33 @@ TEST_F(FrontPhaseAf, WeakPhaseFallsBackToContrastOnce) {
   EXPECT_EQ(Front_AfLibVar.flag_contrast_fallback, 1);
 }
 
+// A face that moved by more than 0.75 of its size during a phase search
+// restarts the search once; the next completion reports focus.
+TEST_F(FrontPhaseAf, MovedFaceRestartsThePhaseSearchOnce) {
+  struct Case {
+    uint32_t end_left;  // the face at the end: 500 wide, the start face at 1000
+    bool restart;
+  } cases[] = {{1400, true}, {1300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end_left);
+    host.v.af_mode = 0;
+    Front_UpdateAfMode();
+    C().face_data = {1, 1, 1000, 1000, 1500, 1500};
+    Front_AfInit(&Front_AfLibVar);  // records the face at AF start
+    C().af_method = AF_METHOD_PHASE;
+    C().face_data = {1, 1, c.end_left, 1000, c.end_left + 500, 1500};
+    _FrontAfLibVariable& p = Front_AfLibVar;
+    p.stage = FRONT_AF_STAGE_COMPLETED;
+    Front_AfStageComplete(&p);
+    EXPECT_EQ(p.stage, c.restart ? FRONT_AF_STAGE_PHASE_FIND_GOAL : FRONT_AF_STAGE_IDLE);
+    if (!c.restart) continue;
+    p.stage = FRONT_AF_STAGE_COMPLETED;
+    Front_AfStageComplete(&p);
+    EXPECT_EQ(p.stage, FRONT_AF_STAGE_IDLE);
+    EXPECT_EQ(host.v.af_status, 48);
+  }
+}
+
 // A contrast error end with a phase goal on the far side of CDAF[13] tries
 // phase AF once when the goal is reliable; a weak goal only marks the restart done.
 TEST_F(FrontPhaseAf, ErrorEndRestartsPhaseAfOnlyOnAReliableGoal) {
