@@ -307,6 +307,38 @@ TEST_F(FrontPhaseAf, MovedFaceRestartsThePhaseSearchOnce) {
   }
 }
 
+// Phase AF on a face whose AF window lies in the next grid window at the
+// lens's depth while the face's own window is at another depth: the second
+// such frame starts over (4); at one depth the face records go on.
+TEST_F(FrontPhaseAf, FaceAtAnotherDepthThanItsWindowStartsOver) {
+  static _FrontAfPdafMultiResultFromPdaf grid;
+  struct Case {
+    int32_t face_window_goal;
+    uint32_t second;
+  } cases[] = {{300, 4}, {100, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face_window_goal);
+    grid = {};
+    front_g_pdaf_multi_win_result = &grid;
+    _FrontAfRoiCoordinatesData ra{}, rb{};
+    Front_GetPhaseRoiCoordinatesWithIndex(38, &ra);
+    Front_GetPhaseRoiCoordinatesWithIndex(39, &rb);
+    grid.Goal[38] = 100;  // the AF window: at the lens
+    grid.Goal[39] = c.face_window_goal;
+    C().face_data = {1, 1, rb.x + 10u, rb.y + 10u, rb.x_end - 10u, rb.y_end - 10u};
+    _FrontAfLibVariable& p = Front_AfLibVar;
+    p.roi.ap_roi_data.window[0] = {{static_cast<uint16_t>(ra.x + 10), static_cast<uint16_t>(ra.y + 10),
+                                    static_cast<uint16_t>(ra.x_end - 10), static_cast<uint16_t>(ra.y_end - 10)},
+                                   {}};
+    SetGoal(500, 400);
+    p.fd_roi_state = 2;
+    p.fd_af_flag = 1;
+    EXPECT_EQ(Front_CheckFdRoiChange(&p), 2u);
+    EXPECT_EQ(Front_CheckFdRoiChange(&p), c.second);
+    front_g_pdaf_multi_win_result = nullptr;
+  }
+}
+
 // A contrast error end with a phase goal on the far side of CDAF[13] tries
 // phase AF once when the goal is reliable; a weak goal only marks the restart done.
 TEST_F(FrontPhaseAf, ErrorEndRestartsPhaseAfOnlyOnAReliableGoal) {
