@@ -333,6 +333,40 @@ TEST(FrontEngineWrn, SpiSceneGivesThePdGoalAndTheWeakPhaseFallsBackToContrast) {
   EXPECT_NEAR(cam.scene.LensCode(), 250, 2);
 }
 
+// Long runs over many stage sequences: every AF mode family, contrast and
+// phase data, curves that end searches early, late or never, scene changes,
+// backlight, faces, a shaking gyro and darkness. Nothing is asserted beyond
+// a valid status; the sanitizer build checks that no per-frame buffer or the
+// 80-entry goal history is read or written past its end.
+TEST_P(FrontEngine, ScenarioSweepStaysInsideTheFrameBuffers) {
+  const FvCurveSpec curves[] = {{FvCurve::kFlat, 171, 1000000, 200},  {FvCurve::kV, 300, 1000000, 200},
+                                {FvCurve::kNoisy, 143, 1000000, 100, 30}, {FvCurve::kRising, 511, 1000000, 200},
+                                {FvCurve::kZero, 171, 0, 200},            {FvCurve::kSaturated, 250, ~0ull, 200}};
+  for (uint32_t mode : {0u, 1u, 2u, 4u, 7u}) {
+    for (const FvCurveSpec& curve : curves) {
+      for (int pd : {-1, 250}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode << " curve " << static_cast<int>(curve.shape) << " pd " << pd);
+        Camera cam(GetParam(), curve);
+        cam.scene.SetPdGoal(pd);
+        cam.Start(mode);
+        for (int f = 0; f < 240; ++f) {
+          const int phase = f / 40;
+          cam.host.v.apex[3] = static_cast<int16_t>(phase == 3 ? -1900 : (phase == 4 ? 1500 : 500));
+          cam.host.v.backlit = phase == 2 && f % 3 == 0;
+          cam.host.v.face_count = phase == 1 ? 1 : 0;
+          cam.host.v.face_flag = cam.host.v.face_count;
+          cam.host.v.gyro = phase == 5 ? decltype(cam.host.v.gyro){0.5f, 0.5f, 0.5f, 0} : decltype(cam.host.v.gyro){};
+          if (f % 60 == 59) cam.scene.SetCurve({curve.shape, (curve.peak_code + 97) % 512, curve.peak_fv, curve.width,
+                                                curve.noise_percent});
+          if (f == 120 && (mode == 0 || mode == 2)) cam.Start(mode);  // a second single AF
+          cam.Frame();
+        }
+        for (uint16_t st : cam.statuses) EXPECT_LE(st, 64);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Platforms, FrontEngine, ::testing::Values(0u, 1u),
                          [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param == 0 ? "Wrn" : "QC"; });
 
