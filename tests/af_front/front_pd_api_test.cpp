@@ -185,6 +185,28 @@ TEST(FrontPdApi, BootInitialisesThePdafModuleAndFramesRunItsMainStep) {
   }
 }
 
+// The camera start sets the companion windows, so the module measures the
+// SPI records of the scene: entry 60 carries the goal the records put the
+// subject at (doubled), the lens at 100, on the first frames of continuous AF.
+TEST(FrontPdApi, SpiSceneGoalReachesEntry60) {
+  for (int goal : {150, 250, 60}) {
+    SCOPED_TRACE(goal);
+    Camera cam(0);
+    cam.host.SetCalibration(200, 600);
+    fakehost::FrontAfScene scene(cam.host, {fakehost::FvCurve::kV, goal, 1000000, 200});
+    scene.SetPdGoal(goal);
+    cam.host.v.af_mode = 1;
+    cam.host.v.apex[2] = 1024;
+    cam.host.v.apex[3] = 500;
+    cam.host.v.lens_position = 2 * 100;
+    ASSERT_EQ(cam.lib.BootingInit(), 1);
+    cam.Start();
+    scene.Update();
+    cam.lib.ExecuteMain();
+    EXPECT_EQ(cam.host.v.phase_result[1], 2 * goal);
+  }
+}
+
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
