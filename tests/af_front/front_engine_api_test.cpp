@@ -367,6 +367,26 @@ TEST_P(FrontEngine, ScenarioSweepStaysInsideTheFrameBuffers) {
   }
 }
 
+// Phase AF on Wrn through the loaded library with records strong enough for
+// the centre ROI (reliability 70): the first lens command of the single AF is
+// the PD goal, 50 codes from the start, and the AF ends focused there.
+TEST(FrontEngineWrn, PhaseSingleAfGoesToThePdGoal) {
+  Camera cam(0, {FvCurve::kV, 150, 1000000, 200});
+  cam.scene.SetPdGoal(150);
+  cam.scene.SetPdAmplitude(2000);
+  cam.host.v.lens_position = 2 * 100;
+  ASSERT_EQ(cam.lib.BootingInit(), 1);
+  cam.Start(0);
+  std::vector<int> moves;
+  for (int f = 0; f < 40 && cam.host.v.af_status != 48 && cam.host.v.af_status != 64; ++f)
+    for (int m : cam.Frame()) moves.push_back(m);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.front(), 150);
+  EXPECT_EQ(cam.host.v.phase_result[1], 300);
+  EXPECT_EQ(cam.host.v.af_status, 48);
+  EXPECT_NEAR(cam.scene.LensCode(), 150, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Platforms, FrontEngine, ::testing::Values(0u, 1u),
                          [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param == 0 ? "Wrn" : "QC"; });
 

@@ -249,7 +249,7 @@ void FrontAfScene::SetPdGoal(int code) {
 }
 
 void FrontAfScene::Update() {
-  if (pd_goal_ >= 0) WriteMainPdStats(host_.v.spi_stats, (LensCode() - pd_goal_) / 100.0, 0);
+  if (pd_goal_ >= 0) WriteMainPdStats(host_.v.spi_stats, (LensCode() - pd_goal_) / 100.0, 0, pd_amplitude_);
   const uint64_t fv = CurveFocusValue(curve_, LensCode(), noise_state_);
   if (host_.v.chip_type == 0) {
     std::memcpy(host_.v.context70 + 24, &fv, sizeof fv);
