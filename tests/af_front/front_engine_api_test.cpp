@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/front_af_host.h"
+#include "host/pd_stats.h"
 #include "qvlog/capture.h"
 
 namespace {
@@ -385,6 +386,29 @@ TEST(FrontEngineWrn, PhaseSingleAfGoesToThePdGoal) {
   EXPECT_EQ(cam.host.v.phase_result[1], 300);
   EXPECT_EQ(cam.host.v.af_status, 48);
   EXPECT_NEAR(cam.scene.LensCode(), 150, 2);
+}
+
+// Movie phase AF on Wrn over the SPI scene, with every grid window of the
+// MIPI frame at the same depth (the window choice reads the grid): the lens
+// reaches the PD goal and never changes on two frames in a row.
+TEST(FrontEngineWrn, MoviePhaseAfReachesThePdGoalAtMostEveryOtherFrame) {
+  Camera cam(0, {FvCurve::kV, 150, 1000000, 200});
+  cam.scene.SetPdGoal(150);
+  cam.scene.SetPdAmplitude(2000);
+  cam.host.v.lens_position = 2 * 100;
+  ASSERT_EQ(cam.lib.BootingInit(), 1);
+  cam.Start(4);
+  std::vector<int> lens = {cam.scene.LensCode()};
+  for (int f = 0; f < 30; ++f) {
+    const double d = (cam.scene.LensCode() - 150) / 100.0;
+    for (int w = 0; w < 77; ++w) fakehost::WriteMipiWindow(cam.host.v.mipi, w, {d, 2000, 0, 0, true});
+    cam.lib.ExecuteMainMipi();
+    cam.Frame();
+    lens.push_back(cam.scene.LensCode());
+  }
+  EXPECT_EQ(lens.back(), 150) << ::testing::PrintToString(lens);
+  for (size_t k = 2; k < lens.size(); ++k)
+    EXPECT_FALSE(lens[k] != lens[k - 1] && lens[k - 1] != lens[k - 2]) << ::testing::PrintToString(lens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, FrontEngine, ::testing::Values(0u, 1u),
