@@ -86,6 +86,9 @@ _FrontFaceData front_get_g_face_data() { return C().face_data; }
 void front_set_g_face_debug_data(int index, const _FrontFaceData& face) {
   if (index == 0 || index == 1) C().face_debug[index] = face;
 }
+_FrontFaceData front_get_g_face_debug_data(int index) {
+  return index == 0 || index == 1 ? C().face_debug[index] : _FrontFaceData{};
+}
 int32_t front_get_g_lens_position(uint16_t index) { return index > 2 ? 0 : C().lens_position[index]; }
 uint8_t front_get_g_paf_single_win_idx() { return C().paf_single_win_idx; }
 void front_set_g_paf_single_win_idx(uint8_t idx) { C().paf_single_win_idx = idx; }
@@ -446,6 +449,15 @@ int Front_CheckInitialCafSkip() {
   const float ratio = static_cast<float>(g_last_cdaf_fv[0]) / static_cast<float>(g_curr_cdaf_fv[0]);
   // 0 / 0 leaves the ratio undefined; the comparison then does not reject it.
   return ratio < 0.9f || ratio > 1.1f ? 0 : 1;
+}
+
+void front_set_g_common_last_caf_info(_FrontAfRoiCoordinatesData roi, uint64_t fv_main, uint64_t fv_sub,
+                                      int32_t pd_goal, int32_t pd_reliability) {
+  const uint16_t status = AfStatus();
+  if (status != 48 && status != 3) return;
+  const _FrontAfCommonVariable& c = C();
+  front_g_common_last_caf_info = {static_cast<uint32_t>(c.af_mode), static_cast<uint32_t>(c.af_method), status,
+                                  c.face_data.flag, roi, fv_main, fv_sub, pd_goal, pd_reliability};
 }
 
 int Front_Change_FV_Check(unsigned long a, unsigned long b) {

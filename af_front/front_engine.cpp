@@ -56,15 +56,9 @@ bool BacklitHolds() {
   return true;
 }
 
-// ROI-setting delay: 1 frame with phase statistics, else 2; 2 on QC in AF mode 7.
-int32_t RoiSettingDelay() {
-  if (Qc() && front_get_g_af_mode() == 7) return 2;
-  return GetPafStatsValidity() == 1 ? 1 : 2;
-}
-
 bool WaitRoiSettingDelay(_FrontAfLibVariable* p) {
-  if (--p->roi_setting_delay < 1) return false;
-  Front_EmptyPrintf("PreviewCafExecute. delay_count_for_roi_setting(%d)\n", p->roi_setting_delay);
+  if (--p->roi.roi_setting_delay < 1) return false;
+  Front_EmptyPrintf("PreviewCafExecute. delay_count_for_roi_setting(%d)\n", p->roi.roi_setting_delay);
   return true;
 }
 
@@ -110,6 +104,22 @@ bool FocusingStage(int32_t s) {
 
 void MoveTo(int code) { front_set_g_lens_position(code); }
 
+afshared::BvStableWait g_bv_stable_wait{};
+
+// Single AF on a whole-frame touch at the crop origin (QC) waits for a steady BV.
+bool WaitBvStableForQcTouchZeroZeroPoint(const _FrontAfLibVariable* p) {
+  const afshared::QcTouchOrigin t{.qc = Qc(),
+                                  .touch_x = front_host::TouchX(),
+                                  .touch_y = front_host::TouchY(),
+                                  .touch_roi = front_get_g_roi_type() == ROI_TYPE_TOUCH,
+                                  .area_flag = front_host::TouchArea1(),
+                                  .area_width = front_host::TouchArea2(),
+                                  .area_height = front_host::TouchArea3(),
+                                  .crop_width = front_host::CropWidth(),
+                                  .crop_height = front_host::CropHeight()};
+  return afshared::WaitBvStableForQcTouchOrigin(t, p->total_frame_cnt, Bv(), g_bv_stable_wait);
+}
+
 // Index i of the CDAF entry at or below `code` with entry i+1 above it; 511
 // takes the first entry equal to 511. 0 counts as not found.
 int CdafIndexOf(int code) {
@@ -132,6 +142,7 @@ int Arrive(_FrontAfLibVariable* p, int goal, _FrontAfStage next) {
 void Front_ResetEngineStatics() {
   g_factory_single_skip_cnt = 0;
   g_backlit = {};
+  g_bv_stable_wait = {};
 }
 
 void Front_SetAfStage(_FrontAfLibVariable* p, _FrontAfStage stage, int line) {
@@ -165,10 +176,20 @@ void Front_InitUserAfVariable(_FrontAfLibVariable* p) {
   p->pd_goal = 0;
   p->scene_stable_wait_cnt = 0;
   for (_AfPdafMainGoalInfoInAf& g : p->pd_goal_info_history) std::memset(&g, 0, 13);
+  front_set_g_face_debug_data(0, front_get_g_face_data());  // the face at AF start
 }
 
-// Pending: the AP and K8 window rectangles (front AP windows); the filter is set.
-int Front_SetAfRoi(_FrontAfLibVariable*) {
+// The AP windows of the current ROI type and, with phase statistics, the
+// companion-chip windows, whose PAF main window becomes the AF ROI.
+int Front_SetAfRoi(_FrontAfLibVariable* p) {
+  _FrontRoiRecords& r = p->roi;
+  if (!Front_CalculateApRoi(&r)) return 0;
+  Front_SetApRoi(&r.ap_roi_data);
+  if (GetPafStatsValidity() == 1) {
+    Front_CalculateK8Roi(&r);
+    Front_SetCompanionRoi(&r.k8_roi_data, &r.ap_roi_data);
+    front_set_g_af_roi_coordi(af_k8::AfRoiOfPafMain(r.k8_roi_data.paf_main), 0);
+  }
   SetFilter();
   return 1;
 }
@@ -194,13 +215,15 @@ void Front_AfInit(_FrontAfLibVariable* p) {
   p->fd_af_flag = 0;
   // A camera start allows one phase restart after an error end again.
   p->restart_by_phase = p->restart_pending = p->restart_done = 0;
-  p->roi_setting_delay = RoiSettingDelay();
+  p->roi.roi_setting_delay = Front_RoiSettingDelay();
   if (!Front_SetAfRoi(p)) return;
   if (SingleMode(p->af_mode)) {
     if (method == AF_METHOD_PHASE) FRONT_SET_STAGE(p, FRONT_AF_STAGE_PHASE_FIND_GOAL);
     else if (method == AF_METHOD_CONTRAST) FRONT_SET_STAGE(p, FRONT_AF_STAGE_CONTRAST_WOBBLING);
   } else if (Front_CheckInitialCafSkip() == 1) {
-    // Pending: the last-CAF snapshot of the PD result interface; the stage still waits for a scene change.
+    const _AfPdafMainGoalInfoInAf g = PdGoal();
+    front_set_g_common_last_caf_info(front_get_g_af_roi_coordi(), g_last_cdaf_fv[0], g_last_cdaf_fv[1], g.goal,
+                                     g.reliability);
     if (Qc()) Front_UpdateAfStatus(2);
     FRONT_SET_STAGE(p, FRONT_AF_STAGE_SCENE_CHANGE_WAIT);
   } else {
@@ -248,7 +271,7 @@ void Front_AfExecute(_FrontAfLibVariable* p) {
     }
   } else {
     if (GotoFixedFocusForDark(p)) return;
-    // Pending: the empty-scene movie test (phase window and reliability); the lens always may move.
+    if (MovieMode(front_get_g_af_mode()) && Front_CheckDnpVideoTestCondition(p) == 1) return;
     if (WaitRoiSettingDelay(p)) return;
     if (BacklitHolds()) return;
     if (!FdChangeIgnored(p) && !CheckFaceStable(p)) return;
@@ -268,6 +291,16 @@ void Front_AfExecute(_FrontAfLibVariable* p) {
                           g.reliability, static_cast<unsigned char>(p->stage), front_get_g_paf_single_win_idx());
   }
   Front_RunAfStage(p);
+}
+
+// Movie AF on a bright, featureless scene (no face, the main PD window, a
+// still gyro, reliability at most 14): the lens stays where it is.
+int Front_CheckDnpVideoTestCondition(_FrontAfLibVariable*) {
+  if (front_get_g_af_mode() != 4 || FaceValid() || Front_GetSelectedPdWindow() != kFrontPdMainWindow ||
+      Front_CheckGyroStable(4) != 2 || PdGoal().reliability > 14 || Bv() < 1001)
+    return 0;
+  Front_EmptyPrintf("[tarvo]MovieCafExecute. Dont move lens. Scene is like an empty space.\n");
+  return 1;
 }
 
 int Front_CheckGyroShaking(_FrontAfLibVariable* p) {
@@ -307,7 +340,7 @@ bool Front_MaintenanceAfMethod(_FrontAfLibVariable* p) {
   SavePdGoalRecord(p);
   const int32_t mode = front_get_g_af_mode();
   if (mode == 0 || mode == 2 || mode == 6) {
-    // Pending: the QC touch-at-origin BV wait; no frame waits.
+    if (WaitBvStableForQcTouchZeroZeroPoint(p)) return false;
     if (p->stage == FRONT_AF_STAGE_COMPLETED) return true;
   }
   switch (front_get_g_af_method()) {

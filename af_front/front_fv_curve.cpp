@@ -66,8 +66,13 @@ int32_t Front_DecideNextLensPosition(const int32_t* table, int32_t step, uint8_t
   const int32_t cur = CurrentLens();
   if (step != 0) return afshared::StepLensPosition(table, step, *direction, count, cur);
   if (count == 0) return -1;
-  const int i = Front_GetEflIndex(cur, front_get_g_af_method());
+  int i = Front_GetEflIndex(cur, front_get_g_af_method());
   if (i < 0) return -1;
+  // The lookup searches only the first 17 CDAF entries and answers 0 above
+  // them, while the sweep runs to the macro limit: a lens past entry 16 is
+  // placed among the entries the sweep steps along, so the step goes on from
+  // there instead of jumping back to the far end.
+  if (i == 0 && cur > table[0]) i = Front_NearestLocusIndex(table, count, cur);
   const int n = count - 1;
   int index = i;
   if (*direction == FRONT_SCAN_TO_INFINITY) index = ZeroStepToInfinity(table, i > n ? n : i, n);

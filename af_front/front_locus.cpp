@@ -87,6 +87,10 @@ int Front_GetEflIndex(int code, int kind) {
   } else {
     return 0;
   }
+  return Front_NearestLocusIndex(table, size, code);
+}
+
+int Front_NearestLocusIndex(const int32_t* table, int size, int code) {
   if (table[0] >= code) return 0;
   for (int i = 1; i < size; ++i) {
     if (table[i - 1] < code && table[i] >= code) {

@@ -242,9 +242,13 @@ int Front_CalculateApRoi(_FrontRoiRecords* e) {
     default: break;
   }
   Front_CheckAndModifyApRoiValidity(&e->ap_roi_data);
-  e->roi_setting_delay = GetPafStatsValidity() == 1 ? 1 : 2;
-  if (Qc() && front_get_g_af_mode() == 7) e->roi_setting_delay = 2;
+  e->roi_setting_delay = Front_RoiSettingDelay();
   return 1;
+}
+
+int32_t Front_RoiSettingDelay() {
+  if (Qc() && front_get_g_af_mode() == 7) return 2;
+  return GetPafStatsValidity() == 1 ? 1 : 2;
 }
 
 // ---- K8 ROI ------------------------------------------------------------------------

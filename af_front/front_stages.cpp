@@ -69,7 +69,7 @@ void Front_AfStageContrastWobbling(_FrontAfLibVariable* p) {
   p->stage_entry[1] = apex.bv;
   p->stage_entry[2] = g.goal;
   p->stage_entry[3] = apex.ev;
-  p->roi_setting_delay = (Qc() && mode == 7) || GetPafStatsValidity() != 1 ? 2 : 1;
+  p->roi.roi_setting_delay = Front_RoiSettingDelay();
   if (!Front_SetAfRoi(p)) return;
   const int32_t bv = apex.bv;
   const bool dark = bv < 100 || (p->flag_slow_motion && bv < 0) || (MovieMode(mode) && bv < -700) ||
@@ -649,6 +649,25 @@ void Front_AfStageSceneStableWait(_FrontAfLibVariable* p) {
 
 // ---- end of an AF -------------------------------------------------------------------
 
+// A face that moved during a phase search restarts it once.
+int Front_CheckFdChangeDuringAF(_FrontAfLibVariable* p) {
+  if (GetPafStatsValidity() != 1 || front_get_g_af_method() != AF_METHOD_PHASE || !FaceValid() ||
+      p->fd_debug_step_cnt != 0)
+    return 0;
+  p->fd_debug_step_cnt = 1;
+  const afshared::FaceMove m = afshared::FaceMoveDuringAf(front_get_g_face_debug_data(0), front_get_g_face_debug_data(1));
+  if (!m.moved) return 0;
+  FRONT_AF_LOG("%s RESTART PHASE AF. fdStart(%d %d) fdEnd(%d %d) Gap(%d %d) vs width(%d) height(%d). (line %d)\n",
+               "Front_CheckFdChangeDuringAF", static_cast<int>(m.start_x), static_cast<int>(m.start_y),
+               static_cast<int>(m.end_x), static_cast<int>(m.end_y), static_cast<int>(std::llabs(m.start_x - m.end_x)),
+               static_cast<int>(std::llabs(m.start_y - m.end_y)), static_cast<int>(m.width),
+               static_cast<int>(m.height), __LINE__);
+  Front_InitUserAfVariable(p);
+  front_set_g_af_method(AF_METHOD_PHASE);
+  FRONT_SET_STAGE(p, FRONT_AF_STAGE_PHASE_FIND_GOAL);
+  return 1;
+}
+
 void Front_AfStageComplete(_FrontAfLibVariable* p) {
   const int32_t goal = front_get_g_af_method() == AF_METHOD_PHASE ? Lens() : Front_GetContrastGoalPosition(p);
   front_g_keep_phase_roi = 0;
@@ -658,7 +677,7 @@ void Front_AfStageComplete(_FrontAfLibVariable* p) {
     return;
   }
   ResetAfterAfFinish(p);
-  // Pending: the face-move restart during a phase search; it never restarts.
+  if (Front_CheckFdChangeDuringAF(p)) return;
   p->fd_debug_step_cnt = 0;
   if (MovieMode(mode) && !Front_MoveToGoalPositionSmoothly(p, goal, Lens(), FRONT_AF_STAGE_COMPLETED)) return;
   const int i = FrameSlot(p->total_frame_cnt);
@@ -745,7 +764,52 @@ struct FaceSamples {
   _FrontFaceData records[3];
   uint32_t index;  // 0..2
   FaceAverage avg[2];  // previous and current
+  uint32_t depth_cnt;  // frames the face and its AF window lay at different depths
 } g_faces{};
+
+// The grid window whose rectangle holds a point; -1 outside every one. Only
+// the grid's own windows have goals to compare.
+int GridWindowAt(uint32_t x, uint32_t y) {
+  for (int w = 0; w < kFrontMultiCells; ++w) {
+    _FrontAfRoiCoordinatesData r{};
+    Front_GetPhaseRoiCoordinatesWithIndex(static_cast<uint8_t>(w), &r);
+    if (x >= r.x && x <= r.x_end && y >= r.y && y <= r.y_end) return w;
+  }
+  return -1;
+}
+
+// Phase AF on a face: the face centre and the centre of its AF window lie in
+// neighbouring grid windows at different depths while the lens is at the
+// window's depth and the main goal lies far off. Answers 2 (keep, counting)
+// or 4 (start over on the second such frame), 0 when the test does not apply.
+uint32_t FaceDepthChange(_FrontAfLibVariable* p, FaceSamples& s) {
+  const _FrontFaceData f = front_get_g_face_data();
+  const uint32_t bx = (f.left + f.right) / 2, by = (f.top + f.bottom) / 2;
+  const uint16_t* a = p->roi.ap_roi_data.window[0].v;
+  const bool none = a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0;
+  const uint32_t ax = none ? bx : (a[0] + a[2]) / 2u, ay = none ? by : (a[1] + a[3]) / 2u;
+  const int wa = GridWindowAt(ax, ay), wb = GridWindowAt(bx, by);
+  if (wa < 0 || wb < 0) return 0;
+  const _FrontAfPdafMultiResultFromPdaf* m = front_g_pdaf_multi_win_result;
+  if (!m) return 0;
+  const int ea = Efl(m->Goal[wa]), eb = Efl(m->Goal[wb]), el = Efl(Lens());
+  const bool near = std::abs(wa % kFrontMultiCols - wb % kFrontMultiCols) <= 1 &&
+                    std::abs(wa / kFrontMultiCols - wb / kFrontMultiCols) <= 1;
+  if (!near || ea == eb || std::abs(ea - el) > 2) return 0;
+  const int32_t t = Front_GetThresholdForPhaseChangeCheck();
+  const _AfPdafMainGoalInfoInAf g = PdGoal();
+  if (g.reliability <= 30 || std::abs(Lens() - g.goal) <= t) return 0;
+  Front_EmptyPrintf("CheckPreviewCafFdRoiChange. FACE DEPTH CHANGED(%d). threshold(%d) currpos(%d) gpos(%d) rel(%d), "
+                    "finalXY(%d %d), nextXY(%d %d), currEfl(%d), finalEfl(%d), nextEfl(%d), line(%d)\n",
+                    s.depth_cnt, t, Lens(), g.goal, g.reliability, ax, ay, bx, by, el, ea, eb, __LINE__);
+  s.index = 0;
+  p->fd_roi_state = 2;
+  if (++s.depth_cnt > 1) {
+    s.depth_cnt = 0;
+    return 4;
+  }
+  return 2;
+}
 
 bool Within(double v, double ref, double lo, double hi) { return v >= lo * ref && v <= hi * ref; }
 
@@ -761,8 +825,6 @@ FaceAverage FinalFace(const _FrontAfLibVariable* p) {
 
 }  // namespace
 
-// Pending: the face-depth test over the PD grid (needs the face AF window
-// rectangle); the monitor goes on with the face records.
 uint32_t Front_CheckFdRoiChange(_FrontAfLibVariable* p) {
   if (QcDarkMovie()) {
     Front_EmptyPrintf("[VRL_WUQ] [%s (line %d)] Extream Low Light Condition(-1500 BV) !! Go to 40cm \n",
@@ -772,6 +834,9 @@ uint32_t Front_CheckFdRoiChange(_FrontAfLibVariable* p) {
   }
   FaceSamples& s = g_faces;
   const bool face = FaceValid();
+  if (face && front_get_g_af_method() == AF_METHOD_PHASE)
+    if (const uint32_t r = FaceDepthChange(p, s)) return r;
+  s.depth_cnt = 0;
   if (!face || front_get_g_flag_caf_init() == 1 || p->fd_roi_state == 0) {
     s.index = 0;
     p->fd_roi_state = 2;

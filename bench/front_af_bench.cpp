@@ -1,9 +1,11 @@
 // Per-frame cost of the front AF entries through the loaded library, as the
-// host calls them: a Wrn frame with valid PD statistics (single-window
-// intake, window choice, hand-over and host records, the engine in
-// continuous phase AF), a MIPI frame (the full 7 x 11 grid result) and a
-// frame of the engine's contrast scan. The statistics hold V curves in every record:
-// the main-window step decodes all nine, the grid step all 77 windows.
+// host calls them: a Wrn frame with valid PD statistics (the module's
+// main-window step on the window the camera start set, window choice,
+// hand-over and host records, the engine in continuous AF starting with the
+// phase method), a MIPI frame (the full 7 x 11 grid result on the grid the
+// camera start set) and a frame of the engine's contrast scan. The
+// statistics hold V curves in every record: the main-window step decodes all
+// nine, the grid step all 77 windows.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -2,8 +2,9 @@
 // both cameras, boots them and runs a single contrast AF over a focus scene,
 // printing per frame the stage, the lens code and the AF status. Then runs a
 // single AF of the wide camera with phase data, printing per frame the stage,
-// the lens code, the PD goal the library reports and the AF status. Then boots
-// the front AF library on the same chip type and prints its frames. Then loads
+// the lens code, the PD goal the library reports and the AF status. Then runs
+// a single AF of the front AF library on the same chip type over the same
+// curve, printing per frame its stage, lens code and AF status. Then loads
 // the rear AE library and runs its loop over an AE scene that starts away from
 // the initial exposure and later brightens by 2 EV, printing per frame the
 // EV, Av/Tv/Sv and the AE state.
@@ -118,23 +119,37 @@ void RunPhaseAf(fakehost::AfLibrary& af, uint32_t chip, int peak, int frames) {
   af.AlgorithmDeinit(0);
 }
 
-// Front camera: link, boot, camera start and a few frames; the first three
-// frames wait for the AF filter, so the EXIF block's status word follows the
-// host's status from the fourth frame on.
-void RunFrontAf(uint32_t chip, int frames) {
+// Stage of the newest entry of the front library's EXIF debug list (-1 while
+// it is empty); the engine adds no entry in the gyro and scene-change waits.
+int NewestFrontStage(const fakehost::FrontAfHost& h) {
+  const _FrontAfExifInfo& x = h.Exif();
+  const uint16_t n = x.debug_count;
+  if (n == 0 || n > kFrontExifDebugEntries) return -1;
+  return static_cast<int>((x.debug[n - 1].packed >> 44) & 0xf);
+}
+
+// Front camera: link, boot, camera start, then a single contrast AF over the
+// focus scene, printing per frame the engine stage, the lens code and the AF
+// status (the first three frames wait for the AP filter).
+void RunFrontAf(uint32_t chip, fakehost::FvCurveSpec curve, int frames) {
   fakehost::FrontAfLibrary af;
   fakehost::FrontAfHost h(chip);
-  h.SetCalibration(chip == 0 ? 240 : 120, chip == 0 ? 640 : 320);
+  h.SetCalibration(chip == 0 ? 200 : 100, chip == 0 ? 600 : 300);
+  h.v.apex[2] = 1024;  // Sv: gain 1
+  h.v.apex[3] = 500;   // Bv: a bright scene
+  h.v.af_mode = 0;     // single AF
+  fakehost::FrontAfScene scene(h, curve);
   const int linked = af.AfTableLink(h.func(), h.ref());
   const int booted = af.BootingInit();
   af.AlgorithmInit();
-  std::printf("front AF library version 0x%04x: linked %d booted %d\n", af.GetAfVersion(), linked, booted);
+  std::printf("front AF library version 0x%04x: linked %d booted %d status %u\n", af.GetAfVersion(), linked, booted,
+              h.v.af_status);
   for (int frame = 0; frame < frames; ++frame) {
-    h.v.af_status = static_cast<uint16_t>(frame);
+    scene.Update();
     af.ExecuteMain();
-    const _FrontAfExifInfo& x = h.Exif();
-    std::printf("front frame %2d: exif status %2u lens %3u far %3u near %3u\n", frame, x.af_status, x.lens_position,
-                x.far_code, x.near_code);
+    std::printf("front frame %3d: stage %2d lens %3d status %2u\n", frame, NewestFrontStage(h), scene.LensCode(),
+                h.v.af_status);
+    if (h.v.af_status == 48 || h.v.af_status == 64) break;
   }
   af.MoveDefaultPosition();
   std::printf("front default position: lens %u\n", h.v.lens_position);
@@ -181,7 +196,7 @@ int main(int argc, char** argv) {
   std::printf("default position: wide lens %u\n", wide.v.lens_position);
   for (int cam = 0; cam < 2; ++cam) af.AlgorithmDeinit(cam);
   RunPhaseAf(af, chip, curve.peak_code, 30);
-  RunFrontAf(chip, 8);
+  RunFrontAf(chip, curve, frames);
   const fakehost::AeScene::Kind aeScene = argc > 6 ? AeSceneByName(argv[6]) : fakehost::AeScene::kUniform;
   const int aeFrames = argc > 7 ? std::atoi(argv[7]) : 40;
   return RunAe(aeScene, aeFrames);

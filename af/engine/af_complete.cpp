@@ -295,12 +295,10 @@ bool CheckFdChangeDuringAF(_AfLibVariable* e) {
       e->phase_restart_cnt != 0)
     return false;
   e->phase_restart_cnt = 1;
-  const _FaceData s = get_g_face_debug_data(cam, FD_DEBUG_AF_START), f = get_g_face_debug_data(cam, FD_DEBUG_AF_END);
-  const int64_t w = std::llabs(static_cast<int64_t>(f.right) - f.left);
-  const int64_t h = std::llabs(static_cast<int64_t>(f.bottom) - f.top);
-  const bool moved = std::llabs(Centre(s.left, s.right) - Centre(f.left, f.right)) > static_cast<int64_t>(0.75 * w) ||
-                     std::llabs(Centre(s.top, s.bottom) - Centre(f.top, f.bottom)) > static_cast<int64_t>(0.75 * h);
-  if (!moved) return false;
+  if (!afshared::FaceMoveDuringAf(get_g_face_debug_data(cam, FD_DEBUG_AF_START),
+                                  get_g_face_debug_data(cam, FD_DEBUG_AF_END))
+           .moved)
+    return false;
   InitUserAfVariable(e);
   set_g_af_method(cam, AF_METHOD_PHASE, 40320);
   SetAfStage(e, AF_STAGE_PHASE_FIND_GOAL, 40321);

@@ -200,10 +200,7 @@ bool SetAfRoi(_AfLibVariable* e) {
   if (GetPafStatsValidity(cam) == 1 || (cam == 1 && GetPafStatsValidity(1) == 2)) {
     CalculateK8Roi(e);
     SetCompanionRoi(cam, &e->k8_roi_data, &e->ap_roi_data);
-    auto pack = [](uint16_t v) { return static_cast<uint16_t>((v & 0x1fffu) << 3); };
-    const _CompanionRoiData& k = e->k8_roi_data;
-    set_g_af_roi_coordi(cam, {pack(k.paf_main.start_x), pack(k.paf_main.start_y), pack(k.paf_main.end_x),
-                              pack(k.paf_main.end_y)});
+    set_g_af_roi_coordi(cam, af_k8::AfRoiOfPafMain(e->k8_roi_data.paf_main));
   }
   SetFilter(cam);
   return true;

@@ -40,8 +40,7 @@ void RunScanSteps(_AfLibVariable* e, bool ae_restart_ends_frame) {
 }
 
 int32_t g_tentative_goal_wait[kAfCameraCount];
-int32_t g_prev_bv[kAfCameraCount];
-uint8_t g_bv_stable_count[kAfCameraCount];
+afshared::BvStableWait g_bv_stable_wait[kAfCameraCount];
 int32_t g_odd_frame_count[kAfCameraCount];
 
 }  // namespace
@@ -284,22 +283,16 @@ bool CheckSawToothPafGoal(_AfLibVariable* e) {
 
 bool WaitBvStableForQcTouchZeroZeroPoint(_AfLibVariable* e) {
   const int cam = e->cam_id;
-  const int c = Cam(e);
-  const int f = e->total_frame_cnt;
-  const bool applies = IsQc(e) && TouchX(cam) == 0 && TouchY(cam) == 0 && get_g_roi_type(cam) == ROI_TYPE_TOUCH &&
-                       TouchAreaFlag(cam) == 1 && TouchAreaWidth(cam) == CropWidth(cam) &&
-                       TouchAreaHeight(cam) == CropHeight(cam) && f <= 9 && g_bv_stable_count[c] <= 1;
-  if (applies) {
-    const int bv = Bv(e);
-    if (f >= 2) {
-      if (std::abs(bv - g_prev_bv[c]) > 20) g_bv_stable_count[c] = 0;
-      else ++g_bv_stable_count[c];
-    }
-    g_prev_bv[c] = bv;
-    return true;
-  }
-  if (f >= 10) g_bv_stable_count[c] = 0;
-  return false;
+  const afshared::QcTouchOrigin t{.qc = IsQc(e),
+                                  .touch_x = TouchX(cam),
+                                  .touch_y = TouchY(cam),
+                                  .touch_roi = get_g_roi_type(cam) == ROI_TYPE_TOUCH,
+                                  .area_flag = TouchAreaFlag(cam),
+                                  .area_width = TouchAreaWidth(cam),
+                                  .area_height = TouchAreaHeight(cam),
+                                  .crop_width = CropWidth(cam),
+                                  .crop_height = CropHeight(cam)};
+  return afshared::WaitBvStableForQcTouchOrigin(t, e->total_frame_cnt, Bv(e), g_bv_stable_wait[Cam(e)]);
 }
 
 // ---- exported helpers the per-frame path does not call ----------------------------------

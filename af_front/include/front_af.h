@@ -57,6 +57,7 @@ void set_g_flag_gyro_reliability();
 _ApexData front_get_g_apex_data();
 _FrontFaceData front_get_g_face_data();
 void front_set_g_face_debug_data(int index, const _FrontFaceData& face);
+_FrontFaceData front_get_g_face_debug_data(int index);  // 0: the face at AF start, 1: at its end
 int32_t front_get_g_lens_position(uint16_t index);
 uint8_t front_get_g_paf_single_win_idx();
 void front_set_g_paf_single_win_idx(uint8_t idx);
@@ -102,6 +103,9 @@ void Front_UpdateDebugData(short code, unsigned long fv, int third, int fourth, 
                            unsigned int phase_value);
 void Front_UpdateExifInfo(unsigned int version);
 int Front_CheckInitialCafSkip();
+// Records the finished CAF (with the host's AF status 48 or 3 only).
+void front_set_g_common_last_caf_info(_FrontAfRoiCoordinatesData roi, uint64_t fv_main, uint64_t fv_sub,
+                                      int32_t pd_goal, int32_t pd_reliability);
 int Front_Change_FV_Check(unsigned long a, unsigned long b);
 
 // Routines that exist for the host's tools; nothing in the library calls them.
@@ -122,6 +126,10 @@ int Front_MakeLocusTable();
 int Front_MakeCdafLocusTable();
 int Front_MakeRichLocusTable();
 int Front_GetEflIndex(int code, int kind);
+// Index of the entry nearest to `code` among the first `size` entries of a
+// locus table (the higher index when between two); 0 below the first entry
+// or above the last.
+int Front_NearestLocusIndex(const int32_t* table, int size, int code);
 int Front_GetLensPosFromEflIndex(int index, int kind);
 
 // ---- companion buffers, PDAF module and the later front components ----------

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "front_af.h"
+#include "front_roi.h"
 
 inline constexpr int kFrontScanFrames = 80;  // per-frame buffers of one search
 
@@ -118,7 +119,7 @@ struct _FrontAfLibVariable {
   uint8_t flag_contrast_fallback;
   uint8_t flag_method_changed;
   uint8_t fd_af_flag;
-  int32_t roi_setting_delay;
+  _FrontRoiRecords roi;  // AP and K8 windows with the ROI-setting delay
   uint32_t restart_by_phase, restart_pending, restart_done;
   int32_t fd_debug_step_cnt;
   uint32_t flag_lens_moved_on_gyro;
@@ -246,6 +247,7 @@ bool Front_MaintenanceContrastAf(_FrontAfLibVariable* p);
 bool Front_MaintenancePhaseAf(_FrontAfLibVariable* p);
 bool Front_WaitScanDirectionChange(_FrontAfLibVariable* p);
 int Front_SetAfRoi(_FrontAfLibVariable* p);
+int Front_CheckDnpVideoTestCondition(_FrontAfLibVariable* p);
 void Front_SetAfStage(_FrontAfLibVariable* p, _FrontAfStage stage, int line);
 void Front_SetSlowMotionFlag(_FrontAfLibVariable* p);
 int Front_MoveToGoalPositionSmoothly(_FrontAfLibVariable* p, int goal, int current, _FrontAfStage next);
@@ -278,6 +280,7 @@ void Front_AfStageGyroStableWait(_FrontAfLibVariable* p);
 void Front_AfStageSceneChangeWait(_FrontAfLibVariable* p);
 void Front_AfStageSceneStableWait(_FrontAfLibVariable* p);
 void Front_AfStageComplete(_FrontAfLibVariable* p);
+int Front_CheckFdChangeDuringAF(_FrontAfLibVariable* p);
 void Front_AfStageErrorEnd(_FrontAfLibVariable* p);
 void Front_AfStageReadyToAf(_FrontAfLibVariable* p);
 void Front_SetAfStageForFdRoiChange(_FrontAfLibVariable* p);

@@ -33,7 +33,7 @@ using _FrontCompanionRoiData = _CompanionRoiData;
 // The ROI records of the engine record with the two bytes next to them.
 struct _FrontRoiRecords {
   uint8_t flag_start_fd_caf;  // cleared by the normal-AF calculation
-  uint8_t roi_setting_delay;  // frames before the engine reads the new ROI
+  int32_t roi_setting_delay;  // frames before the engine reads the new ROI
   _FrontApRoiData ap_roi_data;
   _FrontCompanionRoiData k8_roi_data;
 };
@@ -57,6 +57,9 @@ void Front_ResetQcGyroHistory();  // load-time state of the QC filter's history 
 // ---- ROI calculation ------------------------------------------------------------
 // The AP ROI of the current ROI type; 0 (ROI untouched) on a zero image size.
 int Front_CalculateApRoi(_FrontRoiRecords* e);
+// Frames a new ROI takes to reach the statistics: 1 with phase statistics,
+// else 2; 2 on QC in AF mode 7.
+int32_t Front_RoiSettingDelay();
 void Front_CalculateK8Roi(_FrontRoiRecords* e);
 void Front_UpdateRoiType();
 void Front_DetermineNormalRoiSize(_FrontRoiRecords* e, int W, int H, int* half_width, int* half_height,

@@ -102,12 +102,16 @@ static_assert(offsetof(_FrontAfExifInfo, face1) == 874);
 static_assert(offsetof(_FrontAfExifInfo, single_win_idx) == 886);
 static_assert(offsetof(_FrontAfExifInfo, magic2) == 894);
 
-// Last finished CAF, compared by the initial-CAF skip.
+// Last finished CAF, compared by the initial-CAF skip, with the result it
+// ended on.
 struct _FrontAfLastCafInfo {
   uint32_t af_mode;
   uint32_t af_method;
   uint32_t af_status;
   uint8_t face_flag;
+  _AfRoiCoordinatesData roi;
+  uint64_t fv_main, fv_sub;
+  int32_t pd_goal, pd_reliability;
 };
 
 // The one-camera common AF state.

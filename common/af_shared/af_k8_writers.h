@@ -173,6 +173,13 @@ inline void KeepMainWindowValid(_MultiMainWindowsP5K8& m, int32_t W, int32_t H) 
   SetMainWindow(m, sx, sy, ex, ey);
 }
 
+// The AF ROI coordinates the libraries publish from the divide-unit (PAF)
+// main window: each 13-bit value shifted left by 3.
+inline _AfRoiCoordinatesData AfRoiOfPafMain(const _MultiMainWindowsP5K8& p) {
+  auto pack = [](uint16_t v) { return static_cast<uint16_t>((v & 0x1fffu) << 3); };
+  return {pack(p.start_x), pack(p.start_y), pack(p.end_x), pack(p.end_y)};
+}
+
 // The half-resolution (CAF) and divide-unit (PAF) copies of the windows; the
 // PAF main window's start made even, its end made even and reduced by 1, but
 // not below 0 (a crop too small for the border leaves an end under one pair

@@ -795,4 +795,52 @@ int UpdateFvExtremes(Contrast& c, int i) {
   return r;
 }
 
+// Qualcomm touch at the crop origin whose touch area covers the whole crop
+// (the host's whole-frame touch): the first ten frames of a search wait until
+// BV has held within 20 of the frame before on two frames.
+struct QcTouchOrigin {
+  bool qc;
+  uint16_t touch_x, touch_y;
+  bool touch_roi;  // the ROI type is touch
+  uint32_t area_flag, area_width, area_height;
+  uint32_t crop_width, crop_height;
+};
+struct BvStableWait {
+  int32_t prev_bv;
+  uint8_t stable_count;
+};
+inline bool WaitBvStableForQcTouchOrigin(const QcTouchOrigin& t, int32_t frame, int32_t bv, BvStableWait& w) {
+  const bool applies = t.qc && t.touch_x == 0 && t.touch_y == 0 && t.touch_roi && t.area_flag == 1 &&
+                       t.area_width == t.crop_width && t.area_height == t.crop_height && frame <= 9 &&
+                       w.stable_count <= 1;
+  if (applies) {
+    if (frame >= 2) {
+      if (std::abs(bv - w.prev_bv) > 20) w.stable_count = 0;
+      else ++w.stable_count;
+    }
+    w.prev_bv = bv;
+    return true;
+  }
+  if (frame >= 10) w.stable_count = 0;
+  return false;
+}
+
+// How far the face moved between the start and the end of an AF: the
+// centres of both records and the end face's size; it moved when a centre
+// went more than 0.75 of that width or height.
+struct FaceMove {
+  int64_t start_x, start_y, end_x, end_y;
+  int64_t width, height;
+  bool moved;
+};
+inline FaceMove FaceMoveDuringAf(const _FaceData& s, const _FaceData& f) {
+  auto centre = [](uint32_t a, uint32_t b) { return static_cast<int64_t>((static_cast<uint64_t>(a) + b) / 2); };
+  FaceMove m{centre(s.left, s.right), centre(s.top, s.bottom), centre(f.left, f.right), centre(f.top, f.bottom),
+             std::llabs(static_cast<int64_t>(f.right) - f.left), std::llabs(static_cast<int64_t>(f.bottom) - f.top),
+             false};
+  m.moved = std::llabs(m.start_x - m.end_x) > static_cast<int64_t>(0.75 * static_cast<double>(m.width)) ||
+            std::llabs(m.start_y - m.end_y) > static_cast<int64_t>(0.75 * static_cast<double>(m.height));
+  return m;
+}
+
 }  // namespace afshared

@@ -27,7 +27,9 @@ TEST_F(FrontCurve, ZeroStepWalksTheCdafTable) {
       {86, 2, 52},  // index 11 toward infinity: index 10
       {52, 2, -1},  // index 10: no move
       {100, 2, 86}, {86, 1, 100}, {248, 1, 300},
-      {300, 1, 20},  // above the 17 searched entries the lookup answers index 0: one step from there
+      // Past the 17 entries the index lookup searches, the sweep goes on
+      // along the table (it once jumped back to entry 1, code 20).
+      {300, 1, 367}, {443, 1, 511}, {367, 2, 300},
       {86, 3, 86},    // another direction keeps the index
   };
   for (const Case& c : cases) {

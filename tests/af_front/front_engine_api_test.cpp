@@ -3,9 +3,11 @@
 // drives frames over a focus scene on both platforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/front_af_host.h"
+#include "host/pd_stats.h"
 #include "qvlog/capture.h"
 
 namespace {
@@ -95,7 +97,9 @@ TEST_P(FrontEngine, SingleAfOnAVCurveFocusesAtThePeak) {
   EXPECT_EQ(cam.host.v.af_status, 48);
 }
 
-TEST_P(FrontEngine, SingleAfOnAFlatCurveFailsAtTheDefaultEndPosition) {
+// A flat curve: the sweep goes to the macro end (511), turns, and comes
+// back to CDAF[10], below which the sweep never steps; the scan ends there.
+TEST_P(FrontEngine, SingleAfOnAFlatCurveFailsAtTheSweepFloor) {
   struct Case {
     uint8_t its_test;
     uint16_t status;
@@ -105,9 +109,10 @@ TEST_P(FrontEngine, SingleAfOnAFlatCurveFailsAtTheDefaultEndPosition) {
     Camera cam(GetParam(), {FvCurve::kFlat, 171, 1000000, 200});
     cam.host.v.its_test = c.its_test;
     cam.Start(0);
-    RunSingleAf(cam, 200);
+    const std::vector<int> moves = RunSingleAf(cam, 200);
     EXPECT_EQ(cam.host.v.af_status, c.status);
-    EXPECT_EQ(cam.scene.LensCode(), kCdaf[13]);
+    EXPECT_EQ(cam.scene.LensCode(), kCdaf[10]);
+    EXPECT_NE(std::find(moves.begin(), moves.end(), 511), moves.end());
   }
 }
 
@@ -156,16 +161,30 @@ TEST_P(FrontEngine, ContinuousAfSearchesThenMonitorsTheScene) {
   // A still scene keeps the lens.
   for (int k = 0; k < 20; ++k) EXPECT_TRUE(cam.Frame().empty()) << k;
   EXPECT_EQ(cam.host.v.af_status, 3);
-  // The subject moves: the FV drops and a new search starts.
-  cam.scene.SetCurve({FvCurve::kV, 100, 1000000, 200});
-  bool searched_again = false;
-  for (int k = 0; k < 200 && !(searched_again && cam.host.v.af_status == 3); ++k) {
-    cam.Frame();
-    searched_again |= cam.host.v.af_status == 2;
+}
+
+// The subject moves: the FV drops and a new search finds the new peak, on
+// the side the scan starts towards (100) or behind it (300, after a reversal).
+TEST_P(FrontEngine, ContinuousAfRefocusesOnAMovedPeak) {
+  for (int peak : {100, 300}) {
+    SCOPED_TRACE(peak);
+    Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+    cam.Start(1);
+    for (int f = 0; f < 150 && cam.host.v.af_status != 3; ++f) cam.Frame();
+    for (int k = 0; k < 20; ++k) cam.Frame();
+    ASSERT_EQ(cam.host.v.af_status, 3);
+    ASSERT_NEAR(cam.scene.LensCode(), 171, 1);
+    cam.scene.SetCurve({FvCurve::kV, peak, 1000000, 200});
+    bool searched_again = false;
+    std::vector<int> moves;
+    for (int k = 0; k < 200 && !(searched_again && cam.host.v.af_status != 2); ++k) {
+      for (int m : cam.Frame()) moves.push_back(m);
+      searched_again |= cam.host.v.af_status == 2;
+    }
+    EXPECT_TRUE(searched_again);
+    EXPECT_EQ(cam.host.v.af_status, 3);
+    EXPECT_NEAR(cam.scene.LensCode(), peak, 1) << ::testing::PrintToString(moves);
   }
-  EXPECT_TRUE(searched_again);
-  EXPECT_EQ(cam.host.v.af_status, 3);
-  EXPECT_NEAR(cam.scene.LensCode(), 100, 1);
 }
 
 TEST_P(FrontEngine, ContinuousAfOnAFlatCurveReportsAFailure) {
@@ -213,6 +232,69 @@ TEST_P(FrontEngine, DarkContinuousAfWithAFaceGoesToFixedFocus) {
   }
 }
 
+// Single AF on a whole-frame touch at the crop origin (QC): the search waits
+// for BV to hold within 20 over two frames (three waiting frames on a steady
+// scene), at most for its first nine frames; a touch area smaller than the
+// crop does not wait.
+TEST(FrontEngineQc, WholeFrameTouchAtTheOriginWaitsForASteadyBv) {
+  struct Case {
+    const char* name;
+    uint32_t area_width;  // 0: the crop width
+    int bv_step;          // BV change per frame
+    int waits;            // frames more than the smaller area before the first scan move
+  } cases[] = {{"smaller touch area", 100, 0, 0}, {"whole frame, steady", 0, 0, 3}, {"whole frame, moving BV", 0, 50, 9}};
+  {
+    // The AP filter start-up delay comes once per load: a first camera start takes it.
+    Camera warm(1, {FvCurve::kV, 171, 1000000, 200});
+    warm.Start(2);
+    for (int f = 0; f < 3; ++f) warm.Frame();
+  }
+  int plain = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera cam(1, {FvCurve::kV, 171, 1000000, 200});
+    cam.host.v.touch_area[0] = 1;
+    cam.host.v.touch_area[1] = c.area_width ? c.area_width : cam.host.v.crop_width;
+    cam.host.v.touch_area[2] = cam.host.v.crop_height;
+    cam.Start(2);
+    int first = -1;
+    for (int f = 0; f < 40 && first < 0; ++f) {
+      cam.host.v.apex[3] = static_cast<int16_t>(500 + c.bv_step * f);
+      if (!cam.Frame().empty()) first = f;
+    }
+    ASSERT_GE(first, 0);
+    if (plain < 0) plain = first;
+    EXPECT_EQ(first - plain, c.waits);
+    // The search runs past its tenth frame, which ends the wait's count.
+    RunSingleAf(cam);
+    EXPECT_EQ(cam.host.v.af_status, 48);
+  }
+}
+
+// Movie AF on QC with a shaking gyro and no face: below BV -1500 the gyro
+// stage hands over to the scene-change wait at once and reports nothing
+// (entry 10 keeps the host's value, no lens command); at -1500 the gyro stage
+// runs and reports status 1.
+TEST(FrontEngineQc, DarkMovieGyroStageLeavesTheStatusAlone) {
+  struct Case {
+    int16_t bv;
+    uint16_t status;
+  } cases[] = {{-1501, 99}, {-1500, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bv);
+    Camera cam(1, {FvCurve::kV, 171, 1000000, 200});
+    cam.host.v.apex[3] = c.bv;
+    cam.host.v.gyro = {0.5f, 0.5f, 0.5f, 0};  // reliable and shaking
+    cam.Start(4);
+    cam.host.v.af_status = 99;
+    std::vector<int> moves;
+    for (int f = 0; f < 12; ++f)
+      for (int m : cam.Frame()) moves.push_back(m);
+    EXPECT_EQ(cam.host.v.af_status, c.status);
+    if (c.status == 99) EXPECT_TRUE(moves.empty());
+  }
+}
+
 // First frame at which continuous AF runs its stage again (the scene-stable
 // stage reports status 1) when the scene is backlit for `backlit_frames`.
 int FirstActiveFrame(uint32_t chip, int backlit_frames) {
@@ -232,6 +314,102 @@ int FirstActiveFrame(uint32_t chip, int backlit_frames) {
 TEST_P(FrontEngine, BacklitForFourFramesThenOffResumesAtOnce) { EXPECT_EQ(FirstActiveFrame(GetParam(), 4), 5); }
 TEST_P(FrontEngine, BacklitHeldGoesOnFromTheFifthFrame) { EXPECT_EQ(FirstActiveFrame(GetParam(), 100), 5); }
 TEST_P(FrontEngine, BacklitForThreeFramesResumesOnTheFourth) { EXPECT_EQ(FirstActiveFrame(GetParam(), 3), 4); }
+
+// Phase data on Wrn through the loaded library: the camera start sets the
+// companion windows, so the module's main-window step measures the scene's
+// SPI records and entry 60 carries its goal (250, doubled). The synthetic
+// records are weak on the front window (reliability 1), so the single AF
+// falls back to contrast and focuses there.
+TEST(FrontEngineWrn, SpiSceneGivesThePdGoalAndTheWeakPhaseFallsBackToContrast) {
+  Camera cam(0, {FvCurve::kV, 250, 1000000, 200});
+  cam.scene.SetPdGoal(250);
+  cam.host.v.lens_position = 2 * 100;
+  ASSERT_EQ(cam.lib.BootingInit(), 1);
+  cam.Start(0);
+  for (int f = 0; f < 4; ++f) cam.Frame();
+  EXPECT_EQ(cam.host.v.phase_result[1], 500);
+  EXPECT_GE(cam.host.v.phase_result[2], 1);
+  for (int f = 0; f < 40 && cam.host.v.af_status != 48 && cam.host.v.af_status != 64; ++f) cam.Frame();
+  EXPECT_EQ(cam.host.v.af_status, 48);
+  EXPECT_NEAR(cam.scene.LensCode(), 250, 2);
+}
+
+// Long runs over many stage sequences: every AF mode family, contrast and
+// phase data, curves that end searches early, late or never, scene changes,
+// backlight, faces, a shaking gyro and darkness. Nothing is asserted beyond
+// a valid status; the sanitizer build checks that no per-frame buffer or the
+// 80-entry goal history is read or written past its end.
+TEST_P(FrontEngine, ScenarioSweepStaysInsideTheFrameBuffers) {
+  const FvCurveSpec curves[] = {{FvCurve::kFlat, 171, 1000000, 200},  {FvCurve::kV, 300, 1000000, 200},
+                                {FvCurve::kNoisy, 143, 1000000, 100, 30}, {FvCurve::kRising, 511, 1000000, 200},
+                                {FvCurve::kZero, 171, 0, 200},            {FvCurve::kSaturated, 250, ~0ull, 200}};
+  for (uint32_t mode : {0u, 1u, 2u, 4u, 7u}) {
+    for (const FvCurveSpec& curve : curves) {
+      for (int pd : {-1, 250}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode << " curve " << static_cast<int>(curve.shape) << " pd " << pd);
+        Camera cam(GetParam(), curve);
+        cam.scene.SetPdGoal(pd);
+        cam.Start(mode);
+        for (int f = 0; f < 240; ++f) {
+          const int phase = f / 40;
+          cam.host.v.apex[3] = static_cast<int16_t>(phase == 3 ? -1900 : (phase == 4 ? 1500 : 500));
+          cam.host.v.backlit = phase == 2 && f % 3 == 0;
+          cam.host.v.face_count = phase == 1 ? 1 : 0;
+          cam.host.v.face_flag = cam.host.v.face_count;
+          cam.host.v.gyro = phase == 5 ? decltype(cam.host.v.gyro){0.5f, 0.5f, 0.5f, 0} : decltype(cam.host.v.gyro){};
+          if (f % 60 == 59) cam.scene.SetCurve({curve.shape, (curve.peak_code + 97) % 512, curve.peak_fv, curve.width,
+                                                curve.noise_percent});
+          if (f == 120 && (mode == 0 || mode == 2)) cam.Start(mode);  // a second single AF
+          cam.Frame();
+        }
+        for (uint16_t st : cam.statuses) EXPECT_LE(st, 64);
+      }
+    }
+  }
+}
+
+// Phase AF on Wrn through the loaded library with records strong enough for
+// the centre ROI (reliability 70): the first lens command of the single AF is
+// the PD goal, 50 codes from the start, and the AF ends focused there.
+TEST(FrontEngineWrn, PhaseSingleAfGoesToThePdGoal) {
+  Camera cam(0, {FvCurve::kV, 150, 1000000, 200});
+  cam.scene.SetPdGoal(150);
+  cam.scene.SetPdAmplitude(2000);
+  cam.host.v.lens_position = 2 * 100;
+  ASSERT_EQ(cam.lib.BootingInit(), 1);
+  cam.Start(0);
+  std::vector<int> moves;
+  for (int f = 0; f < 40 && cam.host.v.af_status != 48 && cam.host.v.af_status != 64; ++f)
+    for (int m : cam.Frame()) moves.push_back(m);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.front(), 150);
+  EXPECT_EQ(cam.host.v.phase_result[1], 300);
+  EXPECT_EQ(cam.host.v.af_status, 48);
+  EXPECT_NEAR(cam.scene.LensCode(), 150, 2);
+}
+
+// Movie phase AF on Wrn over the SPI scene, with every grid window of the
+// MIPI frame at the same depth (the window choice reads the grid): the lens
+// reaches the PD goal and never changes on two frames in a row.
+TEST(FrontEngineWrn, MoviePhaseAfReachesThePdGoalAtMostEveryOtherFrame) {
+  Camera cam(0, {FvCurve::kV, 150, 1000000, 200});
+  cam.scene.SetPdGoal(150);
+  cam.scene.SetPdAmplitude(2000);
+  cam.host.v.lens_position = 2 * 100;
+  ASSERT_EQ(cam.lib.BootingInit(), 1);
+  cam.Start(4);
+  std::vector<int> lens = {cam.scene.LensCode()};
+  for (int f = 0; f < 30; ++f) {
+    const double d = (cam.scene.LensCode() - 150) / 100.0;
+    for (int w = 0; w < 77; ++w) fakehost::WriteMipiWindow(cam.host.v.mipi, w, {d, 2000, 0, 0, true});
+    cam.lib.ExecuteMainMipi();
+    cam.Frame();
+    lens.push_back(cam.scene.LensCode());
+  }
+  EXPECT_EQ(lens.back(), 150) << ::testing::PrintToString(lens);
+  for (size_t k = 2; k < lens.size(); ++k)
+    EXPECT_FALSE(lens[k] != lens[k - 1] && lens[k - 1] != lens[k - 2]) << ::testing::PrintToString(lens);
+}
 
 INSTANTIATE_TEST_SUITE_P(Platforms, FrontEngine, ::testing::Values(0u, 1u),
                          [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param == 0 ? "Wrn" : "QC"; });

@@ -157,15 +157,16 @@ TEST(FrontPdApi, WrnFramesHandTheWindowToTheHost) {
 }
 
 // The boot initialises the PDAF module when the calibration's PAF date
-// allows it, and every PD frame runs the module's main-window step. Nothing
-// sets the main-window geometry before the companion ROI setting exists, so
-// the module refuses each ROI (PafMode 10, reliability 10 after the -10
-// mark); without a module the step answers a zero result.
+// allows it, and every PD frame runs the module's main-window step. The
+// camera start's companion windows give the main window its geometry, so the
+// module measures the ROI: on a blob without conversion cells the band-0
+// signal is weak (PafMode 1, reliability 1); without a module the step
+// answers a zero result.
 TEST(FrontPdApi, BootInitialisesThePdafModuleAndFramesRunItsMainStep) {
   struct Case {
     int32_t paf_date;
     uint16_t paf_mode, goal_x2, reliability;
-  } cases[] = {{20190101, 10, 60, 10}, {20170101, 0, 0, 0}};
+  } cases[] = {{20190101, 1, 60, 1}, {20170101, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paf_date);
     Camera cam(0);
@@ -181,6 +182,28 @@ TEST(FrontPdApi, BootInitialisesThePdafModuleAndFramesRunItsMainStep) {
     EXPECT_EQ(cam.host.v.phase_result[0], c.paf_mode);
     EXPECT_EQ(cam.host.v.phase_result[1], c.goal_x2);
     EXPECT_EQ(cam.host.v.phase_result[2], c.reliability);
+  }
+}
+
+// The camera start sets the companion windows, so the module measures the
+// SPI records of the scene: entry 60 carries the goal the records put the
+// subject at (doubled), the lens at 100, on the first frames of continuous AF.
+TEST(FrontPdApi, SpiSceneGoalReachesEntry60) {
+  for (int goal : {150, 250, 60}) {
+    SCOPED_TRACE(goal);
+    Camera cam(0);
+    cam.host.SetCalibration(200, 600);
+    fakehost::FrontAfScene scene(cam.host, {fakehost::FvCurve::kV, goal, 1000000, 200});
+    scene.SetPdGoal(goal);
+    cam.host.v.af_mode = 1;
+    cam.host.v.apex[2] = 1024;
+    cam.host.v.apex[3] = 500;
+    cam.host.v.lens_position = 2 * 100;
+    ASSERT_EQ(cam.lib.BootingInit(), 1);
+    cam.Start();
+    scene.Update();
+    cam.lib.ExecuteMain();
+    EXPECT_EQ(cam.host.v.phase_result[1], 2 * goal);
   }
 }
 

@@ -278,6 +278,7 @@ TEST(FrontPdMode7, MovieTouchKeepsTheMainWindowAndTheSingleGoal) {
 // Continuous AF with a weak main window: the best grid window is taken, with
 // its rectangle as the AF ROI, and handed to the host.
 TEST_F(FrontPd, WeakMainWindowTakesTheBestGridWindow) {
+  front_g_common_pdaf_2pd_param.flag_spi_window_changed_pdaf = 0;  // the companion window was taken
   Single(210, 10);
   numerics::multi = {};
   FrontAfLib_ExecuteMainMipi();
@@ -306,6 +307,7 @@ TEST_F(FrontPd, FaceWithBacklightKeepsTheCentre) {
   front_g_multi_main_roi = {0, 0, 1600, 1100, 2000, 1500};
   front_g_common_variable.face_data.flag = 1;
   host.v.backlit = 1;
+  front_g_common_pdaf_2pd_param.flag_spi_window_changed_pdaf = 0;  // the companion window was taken
   Front_RecontstructPdafData();
   EXPECT_EQ(front_g_common_pdaf_2pd_param.selected_window_num_pdaf, kFrontMainWindow);
   EXPECT_EQ(front_g_pdaf_main_goal_info.goal, 210);

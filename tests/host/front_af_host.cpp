@@ -1,5 +1,8 @@
 #include "host/front_af_host.h"
 
+#include "host/af_host.h"
+#include "host/pd_stats.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -237,7 +240,16 @@ FrontAfLibrary::FrontAfLibrary() {
 
 namespace fakehost {
 
+void FrontAfScene::SetPdGoal(int code) {
+  pd_goal_ = code;
+  host_.v.paf_stats_valid = code < 0 ? 0 : 1;
+  if (code < 0) return;
+  AfHost::WritePafGrid(host_.paf_blob);
+  WritePdConversionTables(host_.paf_blob);
+}
+
 void FrontAfScene::Update() {
+  if (pd_goal_ >= 0) WriteMainPdStats(host_.v.spi_stats, (LensCode() - pd_goal_) / 100.0, 0, pd_amplitude_);
   const uint64_t fv = CurveFocusValue(curve_, LensCode(), noise_state_);
   if (host_.v.chip_type == 0) {
     std::memcpy(host_.v.context70 + 24, &fv, sizeof fv);

@@ -143,11 +143,21 @@ class FrontAfScene {
   FrontAfScene(FrontAfHost& host, FvCurveSpec curve) : host_(host), curve_(curve) {}
   int LensCode() const { return host_.v.chip_type == 0 ? host_.v.lens_position / 2 : host_.v.lens_position; }
   void SetCurve(FvCurveSpec curve) { curve_ = curve; }
+  // Phase statistics too: the main-window records (entry 45) of the
+  // disparity that puts the PD goal at `code` (the blob's cells convert
+  // disparity d to a defocus of 100 d; the goal is the lens minus it), with
+  // the PD statistics valid. A negative code stops them.
+  void SetPdGoal(int code);
+  // Parabola amplitude of the records (400: the band-0 signal the front
+  // centre ROI weighs as reliability 14; 2000: 70).
+  void SetPdAmplitude(uint32_t a) { pd_amplitude_ = a; }
   void Update();
 
  private:
   FrontAfHost& host_;
   FvCurveSpec curve_;
+  int pd_goal_ = -1;
+  uint32_t pd_amplitude_ = 400;
   uint64_t noise_state_ = 0x9e3779b97f4a7c15ull;
 };
 

@@ -36,13 +36,13 @@ void WriteQcSadTables(int32_t* blob) {
   PutBlend(blob, AfHost::kPafSadBlendOffset, 100);
 }
 
-void WriteMainPdStats(uint8_t* out, double d, uint8_t scale_code) {
+void WriteMainPdStats(uint8_t* out, double d, uint8_t scale_code, uint32_t amplitude) {
   std::memset(out, 0, 9 * 132);
   const int k = static_cast<int>(std::lround(4 + d));
   for (int r = 0; r < 9; ++r) {
     uint8_t* rec = out + 132 * r;
     for (int j = 0; j < 9; ++j) {
-      const long v = std::lround(400 * (j - 4 - d) * (j - 4 - d));
+      const long v = std::lround(amplitude * (j - 4 - d) * (j - 4 - d));
       rec[2 * j] = static_cast<uint8_t>(v & 0xff);
       rec[2 * j + 1] = static_cast<uint8_t>(v >> 8);
     }

@@ -25,8 +25,10 @@ void WriteQcSadTables(int32_t* blob);
 // band 2 is flat zero (unreliable). A parabola gives the sub-shift disparity
 // d exactly and neighbour differences summing to 800 per ROI.
 std::vector<uint8_t> MainPdStats(double d, uint8_t scale_code);
-// The same records written into the host's 1188-byte buffer (no allocation).
-void WriteMainPdStats(uint8_t* out, double d, uint8_t scale_code);
+// The same records written into the host's 1188-byte buffer (no allocation);
+// `amplitude` replaces the parabola's 400 (up to 2000 for |d| <= 1.5 keeps
+// every value in 16 bits), which scales each ROI's signal alike.
+void WriteMainPdStats(uint8_t* out, double d, uint8_t scale_code, uint32_t amplitude = 400);
 
 // One grid window of the multi-window statistics: band 0 (Wrn) or the
 // hardware correlation (QC) is the parabola a (j - 4 - d)^2, band 2 flat

@@ -74,9 +74,7 @@ void SendFactoryK8Roi(FactoryAfVariable* f) {
   const int cam = f->cam_id;
   CalculateFactoryAfK8Roi(f);
   SetCompanionRoi(cam, &f->k8_roi_data, &f->ap_roi_data);
-  auto pack = [](uint16_t v) { return static_cast<uint16_t>((v & 0x1fffu) << 3); };
-  const _MultiMainWindowsP5K8& p = f->k8_roi_data.paf_main;
-  set_g_af_roi_coordi(cam, {pack(p.start_x), pack(p.start_y), pack(p.end_x), pack(p.end_y)});
+  set_g_af_roi_coordi(cam, af_k8::AfRoiOfPafMain(f->k8_roi_data.paf_main));
 }
 
 }  // namespace af_factory
