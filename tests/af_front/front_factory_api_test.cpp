@@ -3,12 +3,14 @@
 // both platforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/front_af_host.h"
+#include "host/process_counts.h"
 #include "qvlog/capture.h"
 
 namespace {
@@ -183,6 +185,53 @@ TEST_P(FrontFactory, DarkSceneOnAFactoryBuildReportsFailure) {
     }
     EXPECT_EQ(moved > 0, !c.ends);
   }
+}
+
+// The whole host script again and again: link, boot, camera start, a
+// calibration, deinit, then boot and calibrate again. Wrn: deinit frees the
+// five blocks boot took from the host (slot 41); QC: the library's own
+// blocks come back, the heap does not grow over the cycles (the slack is the
+// allocator's own bookkeeping; the sanitizer build checks for leaks at exit).
+TEST_P(FrontFactory, FullScriptRunsAgainAfterDeinit) {
+  constexpr int kCycles = 20;
+  constexpr long kHeapSlack = 4096;
+  Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+  const bool wrn = GetParam() == 0;
+  if (!wrn) cam.host.StopRecording();  // the recording allocates; the heap is counted instead
+  long heap_after_warm_up = 0;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    SCOPED_TRACE(cycle);
+    if (cycle > 0) ASSERT_EQ(cam.lib.BootingInit(), 1);
+    cam.Start(0);
+    EXPECT_EQ(cam.host.v.af_status, 2);
+    cam.RunCalibration();
+    EXPECT_EQ(cam.host.v.af_status, 48);
+    cam.host.calls.clear();
+    cam.lib.AlgorithmDeinit();
+    if (wrn) EXPECT_EQ(cam.host.CallsTo(41).size(), 5u);
+    cam.host.calls = {};
+    if (!wrn && cycle == 1) heap_after_warm_up = static_cast<long>(proccount::LiveHeapBytes());
+    // Frames after deinit wait for the next camera start.
+    const uint16_t status = cam.host.v.af_status;
+    cam.Frame();
+    EXPECT_EQ(cam.host.v.af_status, status);
+  }
+  if (!wrn) EXPECT_LE(static_cast<long>(proccount::LiveHeapBytes()) - heap_after_warm_up, kHeapSlack);
+}
+
+// Every allocation of boot is freed by deinit on Wrn, in the host's hooks.
+TEST(FrontFactoryWrn, DeinitFreesWhatBootAllocated) {
+  Camera cam(0, {FvCurve::kV, 171, 1000000, 200});
+  cam.Start(0);
+  cam.RunCalibration();
+  cam.lib.AlgorithmDeinit();
+  std::vector<int64_t> allocated, freed;
+  for (const auto& c : cam.host.CallsTo(40)) allocated.push_back(c.args[1]);
+  for (const auto& c : cam.host.CallsTo(41)) freed.push_back(c.args[0]);
+  std::sort(allocated.begin(), allocated.end());
+  std::sort(freed.begin(), freed.end());
+  EXPECT_EQ(allocated.size(), 5u);
+  EXPECT_EQ(freed, allocated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, FrontFactory, ::testing::Values(0u, 1u),
