@@ -136,7 +136,7 @@ TEST_P(FrontFactory, EndStageByAfMode) {
   const struct {
     uint32_t mode;
     bool restarts;
-  } cases[] = {{0, false}, {2, false}, {3, true}};
+  } cases[] = {{0, false}, {1, false}, {2, false}, {8, false}, {3, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
