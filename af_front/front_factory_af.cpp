@@ -124,11 +124,6 @@ void ClearCafInit() {
 
 }  // namespace
 
-void Front_ResetFactoryStatics() {
-  g_scan_park_count = 0;
-  g_face_tracker = {};
-}
-
 // ---- run start -------------------------------------------------------------------
 
 void Front_FactoryAfInit() {

@@ -83,5 +83,3 @@ void Front_FactoryAfVariableInit();
 void FactoryAfSaveFvMinMax(_FrontFactoryAfVariable* f);
 void GetFactoryAfFrontMovingLensCompParam(_FrontFactoryAfVariable* f, _FrontMovingLensCompParam* p);
 void Front_FactoryAfSceneChangeLogPrint();
-
-void Front_ResetFactoryStatics();  // load-time state of the park counter and face tracker (tests)
