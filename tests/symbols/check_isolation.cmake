@@ -36,7 +36,9 @@ foreach(row IN LISTS undefined)
   elseif(version MATCHES "^@+(GLIBC|GLIBCXX|CXXABI|GCC)_")
   elseif(kind STREQUAL "w" OR kind STREQUAL "v")
   elseif(name MATCHES "^__android_log_")
-  elseif(SANITIZE AND name MATCHES "^__(asan|ubsan|lsan|sanitizer)_")
+  elseif(SANITIZE AND (name MATCHES "^__(asan|ubsan|lsan|sanitizer)_" OR version STREQUAL ""))
+    # With the sanitizers the C library's functions bind unversioned to the
+    # sanitizer runtime's interceptors.
   else()
     list(APPEND bad "${name}${version}")
   endif()
