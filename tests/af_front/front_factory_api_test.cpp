@@ -279,6 +279,20 @@ TEST(FrontFactoryWrn, WindowsByRoiType) {
   }
 }
 
+// A zero crop size stops factory AF's start after its message: no windows
+// are sent, and the frames still run the calibration.
+TEST(FrontFactoryWrn, InvalidCropStopsTheStartButNotTheRun) {
+  Camera cam(0, {FvCurve::kV, 171, 1000000, 200});
+  cam.host.v.crop_width = 0;
+  qvlog::StartCapture();
+  cam.Start(0);
+  EXPECT_NE(LoggedLine("[VRL_AF_ERR] Front_FactoryAfInit (line"), "");
+  EXPECT_NE(LoggedLine("Single AP ROI Calculation Error!!"), "");
+  EXPECT_TRUE(cam.host.CallsTo(9).empty());
+  cam.RunCalibration();
+  EXPECT_EQ(cam.host.v.af_status, 48);
+}
+
 // A face-only run on QC reports the face ROI type too.
 TEST(FrontFactoryQc, FaceRunGetsTheFaceRoiType) {
   Camera cam(1, {FvCurve::kV, 171, 1000000, 200});
