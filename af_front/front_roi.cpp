@@ -20,7 +20,7 @@ struct Frame {
 };
 
 bool Qc() { return Front_GetChipType() == FRONT_CHIP_QC; }
-float RatioA() { return Qc() ? 0.95f : 0.875f; }
+using front_roi::RatioA;
 float RatioB() { return Qc() ? 0.95f : 0.84f; }
 bool Dark() { return front_get_g_apex_data().bv_level >= 2; }
 int32_t Bv() { return front_get_g_apex_data().bv; }
@@ -45,12 +45,7 @@ void SetWindow(_FrontApWindowSlot& w, int32_t sx, int32_t sy, int32_t ex, int32_
   w.v[2] = af_k8::U16(ex);
   w.v[3] = af_k8::U16(ey);
 }
-// Window 0 and window 1 (6 pixels wider on each side in x).
-void SetAfAndWideWindows(_FrontApRoiData& roi, const Box& b) {
-  SetWindow(roi.window[0], b.l, b.t, b.r, b.b);
-  SetWindow(roi.window[1], b.l - 6, b.t, b.r + 6, b.b);
-  roi.count = 2;
-}
+using front_roi::SetAfAndWideWindows;
 
 Box BoxOf(const _FrontFaceData& f) {
   return {static_cast<int32_t>(f.left), static_cast<int32_t>(f.top), static_cast<int32_t>(f.right),
@@ -97,8 +92,45 @@ void LogSizeError(const char* fmt, const char* fn, int line, const Frame& f) {
 bool K8BinnedFrame(int32_t W, int32_t H) {
   return (W == 1824 && H == 1824) || (W == 2432 && H == 1824) || (W == 2644 && H == 1488);
 }
+using front_roi::FinishK8Window;
 
-// Touch, face and tracking K8 windows: binned modes scale by 1.5; cells a third.
+// Multi sub-window geometry per sensor ratio, in divide units.
+struct SubRow {
+  uint8_t sx, sy, cols, rows;
+};
+constexpr SubRow kSubRows[8] = {{8, 10, 11, 7}, {28, 24, 11, 5}, {30, 9, 7, 7}, {28, 2, 11, 5},
+                                {4, 22, 9, 5},  {20, 44, 9, 3},  {38, 22, 5, 5}, {20, 26, 9, 3}};
+
+}  // namespace
+
+namespace front_roi {
+
+float RatioA() { return Qc() ? 0.95f : 0.875f; }
+
+void SetAfAndWideWindows(_FrontApRoiData& roi, const Box& b) {
+  SetWindow(roi.window[0], b.l, b.t, b.r, b.b);
+  SetWindow(roi.window[1], b.l - 6, b.t, b.r + 6, b.b);
+  roi.count = 2;
+}
+
+void PlaceNormalWindows(_FrontApRoiData& roi, int32_t W, int32_t H, float rA, int32_t hw, int32_t hh, int32_t lhw,
+                        int32_t lhh) {
+  int32_t cx = W / 2, cy = H / 2;
+  if (hw + cx >= W - 4) cx = W - hw - 10;
+  if (rA * static_cast<float>(H) - 4.0f <= static_cast<float>(hh + cy))
+    cy = Trunc(rA * static_cast<float>(H) - static_cast<float>(hh) - 10.0f);
+  if (cx <= hw + 10) cx = hw + 10;
+  if (cy <= hh + 10) cy = hh + 10;
+  SetWindow(roi.window[0], cx - hw, cy - hh, cx + hw, cy + hh);
+  SetWindow(roi.window[1], cx - lhw, cy - lhh, cx + lhw, cy + lhh);
+  roi.count = 2;
+}
+
+void K8NormalFrame(int32_t& W, int32_t& H) {
+  if ((W == 1824 && H == 1824) || (W == 2432 && H == 1824)) W = W * 3 / 2, H = 2736;
+  else if (W == 2644 && H == 1488) W = W * 3 / 2, H = 2232;
+}
+
 void FinishK8Window(_MultiMainWindowsP5K8& m, int32_t W, int32_t H) {
   if (K8BinnedFrame(W, H)) {
     m.start_x = af_k8::U16(m.start_x * 3 / 2);
@@ -110,14 +142,21 @@ void FinishK8Window(_MultiMainWindowsP5K8& m, int32_t W, int32_t H) {
   m.cy = af_k8::U16((static_cast<int32_t>(m.end_y) - m.start_y) / 3);
 }
 
-// Multi sub-window geometry per sensor ratio, in divide units.
-struct SubRow {
-  uint8_t sx, sy, cols, rows;
-};
-constexpr SubRow kSubRows[8] = {{8, 10, 11, 7}, {28, 24, 11, 5}, {30, 9, 7, 7}, {28, 2, 11, 5},
-                                {4, 22, 9, 5},  {20, 44, 9, 3},  {38, 22, 5, 5}, {20, 26, 9, 3}};
+void FillK8MultiSubWindow(_MultiSubWindowsP5K8& s, int div) {
+  const int ratio = Front_GetSensorRatio();
+  if (ratio < 0 || ratio > 7) return;
+  const SubRow& r = kSubRows[ratio];
+  s.on = 1;
+  s.start_x = af_k8::U16(r.sx * div);
+  s.start_y = af_k8::U16(r.sy * div);
+  s.size_x = af_k8::U16(40 * div);
+  s.size_y = af_k8::U16(46 * div);
+  s.gap_x = s.gap_y = 0;
+  s.count_x = r.cols;
+  s.count_y = r.rows;
+}
 
-}  // namespace
+}  // namespace front_roi
 
 void Front_ResetRoiState() { g_ap_low_light = g_k8_low_light = LowLight{}; }
 
@@ -141,16 +180,7 @@ void Front_DetermineNormalRoiSize(_FrontRoiRecords*, int W, int H, int* half_wid
 void Front_CalculateApRoiForNormalAf(_FrontRoiRecords* e, int W, int H, int, int, float rA, float) {
   int hw, hh, lhw, lhh;
   Front_DetermineNormalRoiSize(e, W, H, &hw, &hh, &lhw, &lhh);
-  int32_t cx = W / 2, cy = H / 2;
-  if (hw + cx >= W - 4) cx = W - hw - 10;
-  if (rA * static_cast<float>(H) - 4.0f <= static_cast<float>(hh + cy))
-    cy = Trunc(rA * static_cast<float>(H) - static_cast<float>(hh) - 10.0f);
-  if (cx <= hw + 10) cx = hw + 10;
-  if (cy <= hh + 10) cy = hh + 10;
-  _FrontApRoiData& roi = e->ap_roi_data;
-  SetWindow(roi.window[0], cx - hw, cy - hh, cx + hw, cy + hh);
-  SetWindow(roi.window[1], cx - lhw, cy - lhh, cx + lhw, cy + lhh);
-  roi.count = 2;
+  front_roi::PlaceNormalWindows(e->ap_roi_data, W, H, rA, hw, hh, lhw, lhh);
   e->flag_start_fd_caf = 0;
 }
 
@@ -259,23 +289,11 @@ int Front_DeterminePafDivideNum(int W, int H) {
 }
 
 void Front_CalculateK8MultiSubWindow(_FrontRoiRecords* e, int div) {
-  const int ratio = Front_GetSensorRatio();
-  if (!e || ratio < 0 || ratio > 7) return;
-  const SubRow& r = kSubRows[ratio];
-  _MultiSubWindowsP5K8& s = e->k8_roi_data.sub;
-  s.on = 1;
-  s.start_x = af_k8::U16(r.sx * div);
-  s.start_y = af_k8::U16(r.sy * div);
-  s.size_x = af_k8::U16(40 * div);
-  s.size_y = af_k8::U16(46 * div);
-  s.gap_x = s.gap_y = 0;
-  s.count_x = r.cols;
-  s.count_y = r.rows;
+  if (e) front_roi::FillK8MultiSubWindow(e->k8_roi_data.sub, div);
 }
 
 void Front_CalculateK8RoiForNormalAf(_FrontRoiRecords* e, int W, int H, int, int, float, float, int div) {
-  if ((W == 1824 && H == 1824) || (W == 2432 && H == 1824)) W = W * 3 / 2, H = 2736;
-  else if (W == 2644 && H == 1488) W = W * 3 / 2, H = 2232;
+  front_roi::K8NormalFrame(W, H);
   const bool dark = Bv() < 0;
   const int32_t hs = dark ? 320 : 240, c = (dark ? 50 : 40) * div;
   _MultiMainWindowsP5K8& m = e->k8_roi_data.main;

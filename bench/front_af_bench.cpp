@@ -85,6 +85,35 @@ void BM_FrontAfExecuteMainContrastScan(benchmark::State& state) {
 }
 BENCHMARK(BM_FrontAfExecuteMainContrastScan);
 
+// A frame of factory AF's calibration scan (far code 0) over a V curve, on
+// Wrn (argument 0) and QC (1); the run starts again (outside the timing)
+// whenever it reports its result.
+void BM_FrontAfExecuteMainFactoryScan(benchmark::State& state) {
+  const auto chip = static_cast<uint32_t>(state.range(0));
+  fakehost::FrontAfHost host(chip);
+  fakehost::FrontAfLibrary lib;
+  fakehost::FrontAfScene scene(host, {fakehost::FvCurve::kV, 171, 1000000, 200});
+  host.SetCalibration(0, chip == 0 ? 600 : 300);
+  host.v.apex[3] = 500;
+  host.v.af_mode = 0;
+  lib.AfTableLink(host.func(), host.ref());
+  lib.BootingInit();
+  lib.AlgorithmInit();
+  for (int i = 0; i < 4; ++i) lib.ExecuteMain();
+  host.StopRecording();
+  for (auto _ : state) {
+    scene.Update();
+    lib.ExecuteMain();
+    if (host.v.af_status == 48 || host.v.af_status == 64) {
+      state.PauseTiming();
+      lib.AlgorithmInit();
+      host.calls.clear();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_FrontAfExecuteMainFactoryScan)->Arg(0)->Arg(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,7 +4,10 @@
 // single AF of the wide camera with phase data, printing per frame the stage,
 // the lens code, the PD goal the library reports and the AF status. Then runs
 // a single AF of the front AF library on the same chip type over the same
-// curve, printing per frame its stage, lens code and AF status. Then loads
+// curve, printing per frame its stage, lens code and AF status. Then boots
+// the front AF library without a usable far code and prints the factory
+// calibration scan, then runs the rear wide camera and the front camera side
+// by side, one frame of each in turn. Then loads
 // the rear AE library and runs its loop over an AE scene that starts away from
 // the initial exposure and later brightens by 2 EV, printing per frame the
 // EV, Av/Tv/Sv and the AE state.
@@ -151,9 +154,76 @@ void RunFrontAf(uint32_t chip, fakehost::FvCurveSpec curve, int frames) {
                 h.v.af_status);
     if (h.v.af_status == 48 || h.v.af_status == 64) break;
   }
-  af.MoveDefaultPosition();
-  std::printf("front default position: lens %u\n", h.v.lens_position);
   af.AlgorithmDeinit();
+}
+
+// Front factory AF: a front camera whose calibration carries no usable far
+// code runs the calibration scan instead of the engine: ten frames at code
+// 50, then 10 codes a frame until the FV falls to 70 % of its peak, then the
+// lens goes to the estimated peak (status 48, or 64 without a peak).
+void RunFrontFactoryAf(uint32_t chip, int peak, int frames) {
+  fakehost::FrontAfLibrary af;
+  fakehost::FrontAfHost h(chip);
+  fakehost::FrontAfScene scene(h, {fakehost::FvCurve::kV, peak, 1000000, 200});
+  h.SetCalibration(0, chip == 0 ? 640 : 320);
+  h.v.apex[3] = 500;
+  const int linked = af.AfTableLink(h.func(), h.ref());
+  const int booted = af.BootingInit();
+  af.AlgorithmInit();
+  std::printf("front AF library version 0x%04x, factory AF: linked %d booted %d status %u, peak at %d\n",
+              af.GetAfVersion(), linked, booted, h.v.af_status, peak);
+  const fakehost::FvCurveSpec curve{fakehost::FvCurve::kV, peak, 1000000, 200};
+  uint64_t noise = 0;  // a V curve has none
+  for (int frame = 0; frame < frames; ++frame) {
+    scene.Update();
+    af.ExecuteMain();
+    std::printf("factory frame %2d: lens %3d status %2u fv %llu\n", frame, scene.LensCode(), h.v.af_status,
+                static_cast<unsigned long long>(fakehost::CurveFocusValue(curve, scene.LensCode(), noise)));
+    if (h.v.af_status == 48 || h.v.af_status == 64) break;
+  }
+  af.AlgorithmDeinit();
+}
+
+// Both AF libraries in one process: the rear wide camera and the front camera
+// each run a single AF on their own scene (peaks at different codes), one
+// frame of each in turn; each EXIF block carries its own library's version.
+void RunSideBySide(fakehost::AfLibrary& rear, uint32_t chip, fakehost::FvCurveSpec curve, int frames) {
+  fakehost::AfHost wide(0, chip);
+  fakehost::AfScene wide_scene(wide, curve);
+  wide.v.af_mode = 0;
+  wide.v.lens_position = static_cast<uint16_t>(wide.cal.far_code);
+  rear.AfTableLink(wide.func(), wide.ref(), 0);
+  rear.BootingInit(0);
+  rear.AlgorithmInit(0);
+  fakehost::FrontAfLibrary front;
+  fakehost::FrontAfHost fh(chip);
+  const fakehost::FvCurveSpec front_curve{fakehost::FvCurve::kV, 171, 1000000, 200};
+  fakehost::FrontAfScene front_scene(fh, front_curve);
+  fh.SetCalibration(chip == 0 ? 200 : 100, chip == 0 ? 600 : 300);
+  fh.v.apex[3] = 500;
+  fh.v.af_mode = 0;
+  front.AfTableLink(fh.func(), fh.ref());
+  front.BootingInit();
+  front.AlgorithmInit();
+  std::printf("side by side: rear peak %d, front peak %d\n", curve.peak_code, front_curve.peak_code);
+  for (int frame = 0; frame < frames; ++frame) {
+    wide_scene.Update();
+    rear.ExecuteMain(0);
+    front_scene.Update();
+    front.ExecuteMain();
+    std::printf("both frame %2d: rear lens %3d status %2u | front lens %3d status %2u\n", frame, wide_scene.LensCode(),
+                wide.v.af_status, front_scene.LensCode(), fh.v.af_status);
+    wide.ClearCalls();
+    fh.calls.clear();
+    const bool rear_done = wide.v.af_status == 48 || wide.v.af_status == 64;
+    if (rear_done && (fh.v.af_status == 48 || fh.v.af_status == 64)) break;
+  }
+  _AfExifInfo rx;
+  std::memcpy(&rx, wide.v.exif, sizeof rx);
+  std::printf("EXIF versions: rear 0x%04x (far %u near %u), front 0x%04x (far %u near %u)\n", rx.version, rx.far_code,
+              rx.near_code, fh.Exif().version, fh.Exif().far_code, fh.Exif().near_code);
+  rear.AlgorithmDeinit(0);
+  front.AlgorithmDeinit();
 }
 
 }  // namespace
@@ -197,6 +267,8 @@ int main(int argc, char** argv) {
   for (int cam = 0; cam < 2; ++cam) af.AlgorithmDeinit(cam);
   RunPhaseAf(af, chip, curve.peak_code, 30);
   RunFrontAf(chip, curve, frames);
+  RunFrontFactoryAf(chip, 171, 60);
+  RunSideBySide(af, chip, curve, 80);
   const fakehost::AeScene::Kind aeScene = argc > 6 ? AeSceneByName(argv[6]) : fakehost::AeScene::kUniform;
   const int aeFrames = argc > 7 ? std::atoi(argv[7]) : 40;
   return RunAe(aeScene, aeFrames);

@@ -84,3 +84,20 @@ void Front_CalculateK8RoiForTrackingAf(_FrontRoiRecords* e, int W, int H, int zw
 void Front_CalculateK8MultiSubWindow(_FrontRoiRecords* e, int div);
 void Front_CheckAndModifyK8RoiValidity(_FrontCompanionRoiData* roi);
 void Front_ResetRoiState();  // load-time state of the low-light flags (tests)
+
+// Window steps the engine's and factory AF's ROI calculations share.
+namespace front_roi {
+float RatioA();  // the platform's image-height ratio of the window limits
+// Window 0 and window 1 (6 pixels wider on each side in x).
+void SetAfAndWideWindows(_FrontApRoiData& roi, const af_roi_rules::Box& b);
+// The normal windows about the image centre, kept inside the image and above
+// rA x H: half sizes hw x hh (window 0) and lhw x lhh (window 1).
+void PlaceNormalWindows(_FrontApRoiData& roi, int32_t W, int32_t H, float rA, int32_t hw, int32_t hh, int32_t lhw,
+                        int32_t lhh);
+// The full-sensor frame of a binned output, for the normal K8 window.
+void K8NormalFrame(int32_t& W, int32_t& H);
+// Touch, face and tracking K8 windows: binned modes scale by 1.5; cells a third.
+void FinishK8Window(_MultiMainWindowsP5K8& m, int32_t W, int32_t H);
+// Multi sub-window geometry of the sensor ratio, in units of `div` pixels.
+void FillK8MultiSubWindow(_MultiSubWindowsP5K8& s, int div);
+}  // namespace front_roi

@@ -20,6 +20,29 @@ enum _RoiType : int32_t {
   ROI_TYPE_TRACKING = 3,
 };
 
+// Factory AF stage of both AF libraries; other values do nothing.
+enum _AfFactoryStage : int32_t {
+  FACTORY_STAGE_IDLE = 0,
+  FACTORY_STAGE_CONTRAST_COARSE_SCAN = 1,
+  FACTORY_STAGE_GYRO_STABLE_WAIT = 11,
+  FACTORY_STAGE_SCENE_CHANGE_CHECK = 12,
+  FACTORY_STAGE_SCENE_STABLE_WAIT = 13,
+  FACTORY_STAGE_COMPLETED = 14,
+  FACTORY_STAGE_ERROR_END = 15,
+};
+
+// AF status reported to the host (reference entry 10), the same words in both AF libraries.
+enum _AfState : uint16_t {
+  AF_STATE_SCENE_CHANGING = 1,
+  AF_STATE_CAF_SCANNING = 2,
+  AF_STATE_CAF_FOCUSED = 3,
+  AF_STATE_CAF_FAILED = 4,
+  AF_STATE_FACTORY = 16,
+  AF_STATE_SAF_SCANNING = 32,
+  AF_STATE_SAF_FOCUSED = 48,
+  AF_STATE_SAF_FAILED = 64,
+};
+
 struct _FaceData {
   uint8_t flag;   // 1: a valid face is in use
   uint8_t count;

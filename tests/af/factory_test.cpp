@@ -308,6 +308,7 @@ int g_own_change = 0;
 struct OwnLayout {
   using Record = OwnRecord;
   static int Cam(const Record&) { return 0; }
+  static void InitContrast(Record& r) { InitContrastParam(r.contrast); }
   static OwnFace Face(int) { return g_own_face; }
   static uint8_t CafInit(int) { return 0; }
   static void ResetDebug(int) {}
@@ -333,6 +334,15 @@ struct OwnLayout {
   static const void* WrnStatsBlock(int) { return nullptr; }
   static bool NormalRoi(int) { return true; }
   using Timing = OwnTiming;
+  static void StoreTiming(Timing* t, const af_factory::FrameTiming& v) {
+    t->win_start_row = static_cast<uint32_t>(v.first_row);
+    t->win_end_row = t->move_row = static_cast<uint32_t>(v.last_row);
+    t->earlier_code = v.earlier_code;
+    t->middle_code = t->latest_code = v.latest_code;
+    t->exposure_time_us = v.exposure_time_us;
+    t->frame_duration_us = v.frame_duration_us;
+    t->line_time_ms = v.line_time_ms;
+  }
   static int32_t ExpoPosition(int, const Timing& t) { return t.middle_code - 1; }
   static void StoreCodes(Record& r, int i, int32_t, int32_t exposed) { r.contrast.lens_pos[i] = exposed; }
 };

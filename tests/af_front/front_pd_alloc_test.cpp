@@ -87,4 +87,36 @@ TEST(FrontEngineAlloc, ContrastAfFramesAllocateNothing) {
   }
 }
 
+// Factory AF frames allocate nothing either: a calibration scan, its end,
+// the scene monitoring of AF mode 3 and the restarted run after a
+// brightness step.
+TEST(FrontFactoryAlloc, CalibrationFramesAllocateNothing) {
+  for (uint32_t chip : {0u, 1u}) {
+    fakehost::FrontAfLibrary lib;
+    fakehost::FrontAfHost host(chip);
+    fakehost::FrontAfScene scene(host, {fakehost::FvCurve::kV, 171, 1000000, 200});
+    host.SetCalibration(0, chip == 0 ? 600 : 300);
+    host.v.apex[3] = 500;
+    host.v.af_mode = 3;
+    ASSERT_EQ(lib.AfTableLink(host.func(), host.ref()), 1);
+    ASSERT_EQ(lib.BootingInit(), 1);
+    lib.AlgorithmInit();
+    host.StopRecording();
+    int focused = 0, monitored = 0;
+    uint16_t last = 0;
+    allocs::Start();
+    for (int i = 0; i < 300 && focused < 2; ++i) {
+      // The step comes after the monitoring took its scene reference.
+      if (focused == 1 && ++monitored == 10) host.v.apex[3] = 1500;
+      scene.Update();
+      lib.ExecuteMain();
+      if (host.v.af_status == 48 && last != 48) ++focused;
+      last = host.v.af_status;
+    }
+    EXPECT_EQ(allocs::Stop(), 0u) << chip;
+    EXPECT_EQ(focused, 2) << chip;
+    lib.AlgorithmDeinit();
+  }
+}
+
 }  // namespace

@@ -37,35 +37,6 @@ void RecordRoiInDebugRing(int cam) {
   }
 }
 
-// A restart of the scan: the record as at a run start, status 32, stage 1.
-void RestartScan(FactoryAfVariable* f) {
-  FactoryAfVariableInit(f);
-  UpdateAfStatus(f->cam_id, AF_STATE_SAF_SCANNING);
-  f->stage = FACTORY_STAGE_CONTRAST_COARSE_SCAN;
-}
-
-// Face handling of a frame; true when the frame ends here.
-bool HandleFace(FactoryAfVariable* f) {
-  const int cam = f->cam_id;
-  const uint16_t status = GetAfStatus(cam);
-  if (status == AF_STATE_CAF_SCANNING || status == AF_STATE_SAF_SCANNING || get_g_roi_type(cam) == ROI_TYPE_TOUCH)
-    return false;
-  const int8_t r = CheckFactoryAfFdRoiChange(f);
-  if (r != af_factory::FACE_GO_ON) return true;
-  if (get_g_face_data(cam).flag == 1) {
-    AF_LOG("[VRL_AF][cam_id_%d] FD is Stable. Go to Next AF Stage : Curr_Stage (%d) [%s (line %d)] \n", cam, f->stage,
-           "FactoryAfExecute", __LINE__);
-  } else {
-    f->face_roi_flag = 0;
-    if (get_g_roi_type(cam) != ROI_TYPE_FACE) return false;
-  }
-  FactoryAfSettingForFdRoiChange(f);
-  // An error end in progress is not restarted: its frame goes on to report it.
-  if (f->stage == FACTORY_STAGE_ERROR_END) return false;
-  RestartScan(f);
-  return true;
-}
-
 }  // namespace
 
 namespace af_factory {
@@ -116,7 +87,7 @@ void FactoryAfExecute(FactoryAfVariable* f) {
     f->stage = FACTORY_STAGE_ERROR_END;
     f->frame_cnt = 0;
   }
-  if (HandleFace(f)) return;
+  if (af_factory::HandleFace<RearLayout>(*f)) return;
 
   if (get_g_af_mode(cam) != 0 &&
       (f->stage == FACTORY_STAGE_SCENE_CHANGE_CHECK || f->stage == FACTORY_STAGE_SCENE_STABLE_WAIT) &&

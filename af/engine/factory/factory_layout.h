@@ -2,6 +2,7 @@
 // camera, the camera's shared state and host tables, its own log lines.
 #pragma once
 
+#include "af_engine_parts.h"
 #include "af_factory.h"
 #include "af_factory_shared.h"
 #include "af_internal.h"
@@ -12,6 +13,7 @@ namespace af_factory {
 struct RearLayout {
   using Record = FactoryAfVariable;
   static int Cam(const Record& f) { return f.cam_id; }
+  static void InitContrast(Record& f) { InitContrastParam(f.contrast); }
   static _FaceData Face(int cam) { return get_g_face_data(cam); }
   static uint8_t CafInit(int cam) { return get_g_flag_caf_init(cam); }
   static void ResetDebug(int cam) { ResetDebugData(cam); }
@@ -48,11 +50,40 @@ struct RearLayout {
   static const void* WrnStatsBlock(int cam) { return rear_host::WrnStatsBlock(cam); }
   static bool NormalRoi(int cam) { return get_g_roi_type(cam) == ROI_TYPE_NORMAL; }
   using Timing = _MovingLensCompParam;
+  static void StoreTiming(Timing* p, const FrameTiming& t) {
+    p->win_start_row = t.first_row;
+    p->win_end_row = p->move_row = t.last_row;
+    p->earlier_code = t.earlier_code;
+    p->middle_code = p->latest_code = t.latest_code;
+    p->exposure_time_us = t.exposure_time_us;
+    p->frame_duration_us = t.frame_duration_us;
+    p->line_time_ms = t.line_time_ms;
+  }
   static int32_t ExpoPosition(int cam, const Timing& p) { return GetCafMvExpoPosition(cam, &p); }
   static void StoreCodes(Record& f, int i, int32_t lens, int32_t exposed) {
     f.contrast.lens_pos[i] = lens;
     f.contrast.comp_lens_pos[i] = exposed;
   }
+  static uint16_t AfStatus(int cam) { return GetAfStatus(cam); }
+  static void SetAfStatus(int cam, uint16_t s) { UpdateAfStatus(cam, s); }
+  static int32_t AfMode(int cam) { return get_g_af_mode(cam); }
+  static _RoiType RoiType(int cam) { return get_g_roi_type(cam); }
+  static int8_t CheckFace(Record& f) { return CheckFactoryAfFdRoiChange(&f); }
+  static void SettingForFace(Record& f) { FactoryAfSettingForFdRoiChange(&f); }
+  static void LogFaceStable(const Record& f) {
+    AF_LOG("[VRL_AF][cam_id_%d] FD is Stable. Go to Next AF Stage : Curr_Stage (%d) [%s (line %d)] \n", f.cam_id,
+           f.stage, "FactoryAfExecute", __LINE__);
+  }
+  // The gyro test over the newest two samples; a restart then makes AF wait
+  // for a still gyro after its moves.
+  static int GyroWaitResult(int cam) { return CheckGyroStable(cam, 1); }
+  static void GyroSettled(int cam) { set_g_enforce_af_gyro_stable_after_move(cam, 1); }
+  static void SetCafInit(int cam, uint8_t v) { set_g_flag_caf_init(cam, v); }
+  static bool FallBackToContrast(int cam) {
+    const _AfMethod method = get_g_af_method(cam);
+    return (method == AF_METHOD_HYBRID || method == AF_METHOD_PHASE) && GetPafStatsValidity(cam) == 0;
+  }
+  static void SetContrastMethod(int cam) { set_g_af_method(cam, AF_METHOD_CONTRAST, __LINE__); }
 };
 
 // Low 16 bits of the PD statistics validity, as every caller reads it.

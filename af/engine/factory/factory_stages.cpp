@@ -123,13 +123,6 @@ void LogFinalLens(const FactoryAfVariable* f) {
          get_g_roi_type(f->cam_id));
 }
 
-// A restart of the run after the gyro settled: the record as at a run start,
-// with AF waiting for a still gyro after its moves.
-void RestartAfterGyro(FactoryAfVariable* f) {
-  FactoryAfVariableInit(f);
-  set_g_enforce_af_gyro_stable_after_move(f->cam_id, 1);
-}
-
 }  // namespace
 
 void FactoryAfContrastCoarseScan(FactoryAfVariable* f) {
@@ -156,21 +149,7 @@ void FactoryAfContrastCoarseScan(FactoryAfVariable* f) {
   EndScan(f, code, fv, step, decrease);
 }
 
-void FactoryAfGyroStableWait(FactoryAfVariable* f) {
-  const int cam = f->cam_id;
-  const int gyro = CheckGyroStable(cam, 1);
-  if (af_factory::SingleShotMode(get_g_af_mode(cam))) {
-    SetStage(f, FACTORY_STAGE_CONTRAST_COARSE_SCAN);
-    UpdateAfStatus(cam, AF_STATE_SAF_SCANNING);
-    RestartAfterGyro(f);
-  } else {
-    UpdateAfStatus(cam, AF_STATE_FACTORY);
-  }
-  if (gyro != 2) return;
-  RestartAfterGyro(f);
-  UpdateAfStatus(cam, AF_STATE_SAF_SCANNING);
-  SetStage(f, FACTORY_STAGE_CONTRAST_COARSE_SCAN);
-}
+void FactoryAfGyroStableWait(FactoryAfVariable* f) { af_factory::GyroStableWait<RearLayout>(*f); }
 
 // The tele camera ignores its first frame in stage 12 after each restart.
 void FactoryAfCheckSceneChange(FactoryAfVariable* f) {
@@ -181,26 +160,7 @@ void FactoryAfCheckSceneChange(FactoryAfVariable* f) {
   if (af_factory::CheckSceneChange<RearLayout>(*f)) g_tele_scene_skip = 0;
 }
 
-void FactoryAfSceneStableWait(FactoryAfVariable* f) {
-  const int cam = f->cam_id;
-  if (get_g_flag_caf_init(cam) != 1) f->scene_state = 1;
-  const uint8_t r = FactoryAfSceneStabilityCheck(f);
-  const _AfMethod method = get_g_af_method(cam);
-  if ((method == AF_METHOD_HYBRID || method == AF_METHOD_PHASE) && af_factory::PdValidity(cam) == 0)
-    set_g_af_method(cam, AF_METHOD_CONTRAST, __LINE__);
-  if (!af_factory::SingleShotMode(get_g_af_mode(cam))) UpdateAfStatus(cam, AF_STATE_FACTORY);
-  if (get_g_flag_caf_init(cam) == 1) {
-    set_g_flag_caf_init(cam, 0);
-    UpdateAfStatus(cam, AF_STATE_SAF_SCANNING);
-    SetStage(f, FACTORY_STAGE_CONTRAST_COARSE_SCAN);
-  } else if (r == 0 && f->scene_change_cnt >= af_factory::kStableCount) {
-    FactoryAfVariableInit(f);
-    UpdateAfStatus(cam, AF_STATE_SAF_SCANNING);
-    SetStage(f, FACTORY_STAGE_CONTRAST_COARSE_SCAN);
-  } else {
-    f->scene_change_cnt = af_factory::NextSceneCount(f->scene_change_cnt);
-  }
-}
+void FactoryAfSceneStableWait(FactoryAfVariable* f) { af_factory::SceneStableWait<RearLayout>(*f); }
 
 void FactoryAfCompleted(FactoryAfVariable* f) {
   if (WaitEndDelays(f)) return;

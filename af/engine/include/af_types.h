@@ -15,18 +15,6 @@ using _AfMode = int32_t;
 inline constexpr uint32_t kEngineModeMask = 0x69f;
 inline bool IsEngineMode(_AfMode m) { return m >= 0 && m < 32 && ((kEngineModeMask >> m) & 1u); }
 
-// AF status reported to the host (reference entry 10).
-enum _AfState : uint16_t {
-  AF_STATE_SCENE_CHANGING = 1,
-  AF_STATE_CAF_SCANNING = 2,
-  AF_STATE_CAF_FOCUSED = 3,
-  AF_STATE_CAF_FAILED = 4,
-  AF_STATE_FACTORY = 16,
-  AF_STATE_SAF_SCANNING = 32,
-  AF_STATE_SAF_FOCUSED = 48,
-  AF_STATE_SAF_FAILED = 64,
-};
-
 enum _FDDebugIndex : int32_t { FD_DEBUG_AF_START = 0, FD_DEBUG_AF_END = 1 };
 
 // ---- cooked calibration --------------------------------------------------
@@ -375,16 +363,7 @@ static_assert(offsetof(_AfExifInfo, magic2) == 896);
 
 // ---- factory AF record ----------------------------------------------------
 
-// Factory AF stage; other values do nothing.
-enum _AfFactoryStage : int32_t {
-  FACTORY_STAGE_IDLE = 0,
-  FACTORY_STAGE_CONTRAST_COARSE_SCAN = 1,
-  FACTORY_STAGE_GYRO_STABLE_WAIT = 11,
-  FACTORY_STAGE_SCENE_CHANGE_CHECK = 12,
-  FACTORY_STAGE_SCENE_STABLE_WAIT = 13,
-  FACTORY_STAGE_COMPLETED = 14,
-  FACTORY_STAGE_ERROR_END = 15,
-};
+// The stages (`_AfFactoryStage`) are shared with the front library (af_shared_types.h).
 
 // Factory AF record of one camera, in field order.
 struct FactoryAfVariable {

@@ -7,6 +7,7 @@
 //                                               // face_roi_flag, scene_state, scene_change_buffer,
 //                                               // contrast, ap_roi_data, ref_* fields
 //     static int Cam(const Record&);            // camera index (0 where the library has one camera)
+//     static void InitContrast(Record&);        // the contrast record of a new run
 //     static _FaceData Face(int cam);           // face record of the shared state
 //     static uint8_t CafInit(int cam);          // CAF-init flag of the shared state
 //     static void ResetDebug(int cam);          // debug data reset of a new run
@@ -28,8 +29,19 @@
 //     static const void* WrnStatsBlock(int cam);// main FV u64 at byte 24, sub FV at byte 40 (may be null)
 //     static bool NormalRoi(int cam);           // ROI type 0
 //     using Timing = ...;                       // timing record of the exposure-position estimate
+//     static void StoreTiming(Timing*, const FrameTiming&);
 //     static int32_t ExpoPosition(int cam, const Timing&);
 //     static void StoreCodes(Record&, int i, int32_t lens, int32_t exposed);  // the frame's lens codes
+//     // The run's stage steps (HandleFace, GyroStableWait, SceneStableWait):
+//     static uint16_t AfStatus(int cam);  static void SetAfStatus(int cam, uint16_t);
+//     static int32_t AfMode(int cam);     static _RoiType RoiType(int cam);
+//     static int8_t CheckFace(Record&);   static void SettingForFace(Record&);
+//     static void LogFaceStable(const Record&);
+//     static int GyroWaitResult(int cam); // 2 when the gyro is stable
+//     static void GyroSettled(int cam);   // after a restart on a stable gyro
+//     static void SetCafInit(int cam, uint8_t);
+//     static bool FallBackToContrast(int cam);  // the scene-stable stage's method fallback
+//     static void SetContrastMethod(int cam);
 //   };
 #pragma once
 
@@ -37,9 +49,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "af_engine_parts.h"
 #include "af_shared_logic.h"
-#include "af_types.h"
+#include "af_shared_types.h"
 
 namespace af_factory {
 
@@ -84,7 +95,7 @@ void VariableInit(typename L::Record& f) {
   f.scene_change_cnt = 0;
   f.scene_state = 0;
   f.scene_change_buffer = {};
-  InitContrastParam(f.contrast);
+  L::InitContrast(f);
   L::ResetRoiDelay(f);
   L::LogCalStart(cam);
   f.stage = FACTORY_STAGE_SCENE_STABLE_WAIT;
@@ -105,6 +116,15 @@ void SaveFvMinMax(Record& f) {
   afshared::UpdateFvExtremes(c, i);
 }
 
+// Timing of a frame for the exposure-position estimate, in the order both
+// libraries' timing records hold it.
+struct FrameTiming {
+  int32_t first_row, last_row;  // the AF window rows; the last row is also the lens-move row
+  int32_t earlier_code, latest_code;
+  int32_t exposure_time_us, frame_duration_us;
+  double line_time_ms;
+};
+
 // Timing of the frame for the AF window rows (window 0 on Wrn, window 1
 // elsewhere, which spans the same rows).
 template <class L, class Param>
@@ -112,13 +132,8 @@ void MovingLensCompParam(const typename L::Record& f, Param* p) {
   const int cam = L::Cam(f);
   const auto apex = L::Apex(cam);
   const uint16_t* w = L::ApWindow(f, L::Wrn(cam) ? 0 : 1);
-  p->win_start_row = w[1];
-  p->win_end_row = p->move_row = w[3];
-  p->earlier_code = L::Lens(cam, 1);
-  p->middle_code = p->latest_code = L::Lens(cam, 2);
-  p->exposure_time_us = apex.exposure_time_us;
-  p->frame_duration_us = static_cast<int32_t>(apex.frame_duration_us);
-  p->line_time_ms = L::LineTimeMs(cam);
+  L::StoreTiming(p, FrameTiming{w[1], w[3], L::Lens(cam, 1), L::Lens(cam, 2), apex.exposure_time_us,
+                                static_cast<int32_t>(apex.frame_duration_us), L::LineTimeMs(cam)});
 }
 
 namespace detail {
@@ -330,6 +345,78 @@ int8_t CheckFdRoiChange(typename L::Record& f, FaceTracker<Face>& t) {
   t.settled_x = x;
   t.settled_y = y;
   return FACE_GO_ON;
+}
+
+// Face handling of a frame, for runs outside a scan and a touch ROI: the face
+// tracker holds the stages (0-2); a face that settled, or a face ROI whose
+// face left, sets new windows and restarts the scan (status 32, stage 1).
+// An error end in progress is not restarted: its frame goes on to report
+// it. True when the frame ends here.
+template <class L>
+bool HandleFace(typename L::Record& f) {
+  const int cam = L::Cam(f);
+  const uint16_t status = L::AfStatus(cam);
+  if (status == AF_STATE_CAF_SCANNING || status == AF_STATE_SAF_SCANNING || L::RoiType(cam) == ROI_TYPE_TOUCH)
+    return false;
+  const int8_t r = L::CheckFace(f);
+  if (r == 3) return false;
+  if (r != FACE_GO_ON) return true;
+  if (L::Face(cam).flag == 1) {
+    L::LogFaceStable(f);
+  } else {
+    f.face_roi_flag = 0;
+    if (L::RoiType(cam) != ROI_TYPE_FACE) return false;
+  }
+  L::SettingForFace(f);
+  if (f.stage == FACTORY_STAGE_ERROR_END) return false;
+  VariableInit<L>(f);
+  L::SetAfStatus(cam, AF_STATE_SAF_SCANNING);
+  f.stage = FACTORY_STAGE_CONTRAST_COARSE_SCAN;
+  return true;
+}
+
+// Stage 11: single-shot modes restart the run at once (status 32, record
+// reset, which leaves stage 13), the others report 16; a stable gyro restarts
+// the scan (status 32, stage 1).
+template <class L>
+void GyroStableWait(typename L::Record& f) {
+  const int cam = L::Cam(f);
+  const int gyro = L::GyroWaitResult(cam);
+  if (SingleShotMode(L::AfMode(cam))) {
+    f.stage = FACTORY_STAGE_CONTRAST_COARSE_SCAN;
+    L::SetAfStatus(cam, AF_STATE_SAF_SCANNING);
+    VariableInit<L>(f);
+    L::GyroSettled(cam);
+  } else {
+    L::SetAfStatus(cam, AF_STATE_FACTORY);
+  }
+  if (gyro != 2) return;
+  VariableInit<L>(f);
+  L::GyroSettled(cam);
+  L::SetAfStatus(cam, AF_STATE_SAF_SCANNING);
+  f.stage = FACTORY_STAGE_CONTRAST_COARSE_SCAN;
+}
+
+// Stage 13: the CAF-init flag, or a stable scene after four counted frames,
+// starts the scan (status 32, stage 1); until then the count grows.
+template <class L>
+void SceneStableWait(typename L::Record& f) {
+  const int cam = L::Cam(f);
+  if (L::CafInit(cam) != 1) f.scene_state = 1;
+  const uint8_t r = SceneStabilityCheck<L>(f);
+  if (L::FallBackToContrast(cam)) L::SetContrastMethod(cam);
+  if (!SingleShotMode(L::AfMode(cam))) L::SetAfStatus(cam, AF_STATE_FACTORY);
+  if (L::CafInit(cam) == 1) {
+    L::SetCafInit(cam, 0);
+    L::SetAfStatus(cam, AF_STATE_SAF_SCANNING);
+    f.stage = FACTORY_STAGE_CONTRAST_COARSE_SCAN;
+  } else if (r == 0 && f.scene_change_cnt >= kStableCount) {
+    VariableInit<L>(f);
+    L::SetAfStatus(cam, AF_STATE_SAF_SCANNING);
+    f.stage = FACTORY_STAGE_CONTRAST_COARSE_SCAN;
+  } else {
+    f.scene_change_cnt = NextSceneCount(f.scene_change_cnt);
+  }
 }
 
 }  // namespace af_factory

@@ -1,0 +1,66 @@
+# cmake -DNM=... -DREADELF=... -DLIB=... -DOTHER=... [-DSANITIZE=ON] -P check_isolation.cmake
+# A deliverable loaded next to another binds nothing to it: its undefined
+# dynamic symbols come only from the C library, libm, the C++ runtime and
+# liblog (by symbol version, or liblog's own names), none of them is defined
+# by the other deliverable, no symbol has the GNU unique binding and it needs
+# no other deliverable.
+cmake_policy(SET CMP0057 NEW)
+function(run out)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGN}")
+  endif()
+  string(REPLACE "\n" ";" rows "${text}")
+  set(${out} "${rows}" PARENT_SCOPE)
+endfunction()
+
+run(undefined ${NM} -D --undefined-only --format=posix ${LIB})
+run(other_defined ${NM} -D --defined-only --format=posix ${OTHER})
+set(defined_by_other "")
+foreach(row IN LISTS other_defined)
+  if(row MATCHES "^([^ @]+)")
+    list(APPEND defined_by_other "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+set(bad "")
+foreach(row IN LISTS undefined)
+  if(NOT row MATCHES "^([^ @]+)(@[^ ]*)? ([A-Za-z])")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  set(version "${CMAKE_MATCH_2}")
+  set(kind "${CMAKE_MATCH_3}")
+  if(name IN_LIST defined_by_other)
+    list(APPEND bad "${name} (defined by ${OTHER})")
+  elseif(version MATCHES "^@+(GLIBC|GLIBCXX|CXXABI|GCC)_")
+  elseif(kind STREQUAL "w" OR kind STREQUAL "v")
+  elseif(name MATCHES "^__android_log_")
+  elseif(SANITIZE AND (name MATCHES "^__(asan|ubsan|lsan|sanitizer)_" OR version STREQUAL ""))
+    # With the sanitizers the C library's functions bind unversioned to the
+    # sanitizer runtime's interceptors.
+  else()
+    list(APPEND bad "${name}${version}")
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "${LIB}: undefined symbols from outside the system libraries: ${bad}")
+endif()
+
+run(symbols ${READELF} -sW ${LIB})
+foreach(row IN LISTS symbols)
+  if(row MATCHES " UNIQUE ")
+    message(FATAL_ERROR "${LIB}: GNU unique symbol: ${row}")
+  endif()
+endforeach()
+
+get_filename_component(other_name ${OTHER} NAME)
+run(dynamic ${READELF} -dW ${LIB})
+foreach(row IN LISTS dynamic)
+  if(row MATCHES "\\(NEEDED\\).*\\[(.*)\\]")
+    if(CMAKE_MATCH_1 MATCHES "libQv" OR CMAKE_MATCH_1 STREQUAL other_name)
+      message(FATAL_ERROR "${LIB}: needs another deliverable: ${CMAKE_MATCH_1}")
+    endif()
+  endif()
+endforeach()
+message(STATUS "${LIB}: binds nothing to ${other_name}")
