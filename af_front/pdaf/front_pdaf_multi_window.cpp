@@ -93,9 +93,9 @@ void Front_CalculateDispUnitRoi_QCHW(uint32_t flag, _sPafUnitBand& b, uint32_t p
   if (k < 0) return;
   if (static_cast<int8_t>(b.QcFlags[1]) > 0 && std::abs(k - 4) <= 3 && r > 0.9f) b.QcFlags[1] = 0;
   if (std::abs(k - 4) <= 1 && r < 0.5f) b.QcFlags[0] = 0;
-  const detail::DispInput in{w, k, pixel_count, DispRootsOf(pixel_count, flag == 0), f, flag == 0, 1, 1};
+  const detail::DispFrame in{pixel_count, DispRootsOf(pixel_count, flag == 0), f, flag == 0, 1, 1};
   const bool inner = k != 0 && k != 8;
-  if (detail::Disparity(b, in, inner) && inner) b.Reli >>= 2;
+  if (detail::Disparity(b, w, k, in, inner) && inner) b.Reli >>= 2;
 }
 
 // Hardware goal from band 1 and the record's flags.

@@ -221,8 +221,12 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
           }
       }
       // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
-      // equals saturating every addition.
-      for (uint64_t& v : sum) v = std::min<uint64_t>(v, 0xffffffffu);
+      // equals saturating every addition. Sums rarely reach 2^32: one test
+      // of all nine finds those that do.
+      uint64_t high = 0;
+      for (const uint64_t v : sum) high |= v;
+      if (high >> 32 != 0)
+        for (uint64_t& v : sum) v = std::min<uint64_t>(v, 0xffffffffu);
       uint32_t* extended = ext.Win[i].Band[b].Corr;
       ExtensionQuotients(sum, n, extended);
       uint32_t* own = m.Win[i].Band[b].Corr;
@@ -240,11 +244,12 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
 template <int Cols, class Multi>
 void GetDispMulti(Multi& m, const DispForm& form = kRearDispForm) {
   const bool multi_frame = m.TuneRoi->word[kMultiFrameEnable] == 1;
-  const DispRoots roots = DispRootsOf(m.RoiArea, true);
+  // Every window has the grid's area and the frame's gain.
+  const detail::DispFrame frame = DispFrameOf(0, m.RoiArea, m.Gain, DispRootsOf(m.RoiArea, true), form);
   ForEachWindow<Cols>(m, [&](int, int, int i) {
     auto& u = m.Win[i];
-    for (int b = 0; b < 3; ++b) CalculateDispUnitRoi(0, u.Band[b], m.RoiArea, m.Gain, roots, form);
-    if (multi_frame) CalculateDispUnitRoi(0, u.Band[3], m.RoiArea, m.Gain, roots, form);
+    for (int b = 0; b < 3; ++b) CalculateDispUnitRoi(u.Band[b], frame);
+    if (multi_frame) CalculateDispUnitRoi(u.Band[3], frame);
     u.Band[1].DispPeak *= 2;
     u.Band[1].Disp *= 2;
     u.Band[1].Coef[0] = u.Band[0].Coef[0];
