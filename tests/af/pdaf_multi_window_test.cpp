@@ -63,7 +63,8 @@ TEST(MultiExtension, NeighboursOfTheSameMinimum) {
 // random grids: full and partial grids, curves up to the 32-bit limit so that
 // sums saturate, and minimum-index patterns that mix neighbourhoods (random
 // among three, including the refused -1 and 9), split them into column
-// stripes or a checkerboard, or leave them whole.
+// stripes or a checkerboard, or leave them whole. Gain indices run from 1
+// to 1024 and past it (a front host passes its own).
 TEST(MultiExtension, MatchesThePlainNeighbourSum) {
   std::mt19937 rng(17);
   const uint32_t sizes[][2] = {{13, 9}, {9, 5}, {1, 1}, {13, 1}, {2, 7}};
@@ -76,7 +77,7 @@ TEST(MultiExtension, MatchesThePlainNeighbourSum) {
   for (const auto& size : sizes)
     for (const auto& pattern : patterns)
         for (const uint32_t limit : {1000u, 0xffffffffu})
-        for (const uint32_t k : {1024u, 1023u, 700u, 1u}) {
+        for (const uint32_t k : {1024u, 1023u, 700u, 1u, 1500u}) {
           const int nx = static_cast<int>(size[0]), ny = static_cast<int>(size[1]);
           Grid g(size[0], size[1]);
           for (int i = 0; i < kMultiCells; ++i)
