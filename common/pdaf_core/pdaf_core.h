@@ -88,11 +88,12 @@ inline constexpr int kKalmanRing = 8;
 // ---- integer helpers --------------------------------------------------------
 
 // Saturating float-to-integer conversion (truncation toward zero); NaN gives 0.
+// Values strictly between -2^31 - 1 and 2^31 truncate into range; one
+// test of that interval (false for NaN) keeps the common case short.
 inline int32_t TruncSat(double v) {
+  if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
   if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
+  return v > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
 }
 inline int32_t RoundHalfAway(double v) { return TruncSat(v > 0 ? v + 0.5 : v - 0.5); }
 
