@@ -43,6 +43,20 @@ void Front_UpdateFactorMultiRoi(uint32_t module_id, int sensor_mode, const _Fron
                                 _FrontAfPdafMultiResultFromPdaf* result);
 void Front_GetMoveExposureTiming(int sparse, int sensor_mode, uint32_t* line_value, uint32_t* timing,
                                  uint32_t* factor);
+// Timing of the frame's lens move as the exposure sees it: the move's end
+// and the exposure in seconds, the move's length in ms, the line time in us.
+struct FrontMoveTiming {
+  double t_move, t_exp, move_ms, line_us;
+};
+FrontMoveTiming Front_MoveTiming(const _sFrontPafTuneModule& tune, int sensor_mode, int32_t frame_us,
+                                 double exposure_ms, uint32_t move_row);
+int32_t Front_LensPosOfLines(const FrontMoveTiming& t, int64_t first, int64_t last, int32_t prev, int32_t cur);
+// Sensor mode of the last grid update (0 before any).
+int Front_PdafSensorMode();
+// Lens positions of the units / grid rows at their exposure time.
+void Front_GetMovingLensPosMain(const _sFrontPafTuneModule& tune, int sensor_mode, _sFrontAfDataMainWin& w);
+void Front_GetMovingLensPosMulti(const _sFrontPafTuneModule& tune, int sensor_mode, const _sFrontAfDataMainWin* w,
+                                 _sFrontAfDataMultiWin& m);
 
 // ---- main window -------------------------------------------------------------
 void Front_CalculateDispUnitRoi(uint32_t module_id, _sPafUnitBand& band, uint32_t pixel_count, double gain);

@@ -35,6 +35,8 @@ auto UnitCoef(const _sFrontCalDataPdaf& cal) {
 
 }  // namespace
 
+int Front_PdafSensorMode() { return g_multi_sensor_mode; }
+
 // Modes 2 and 6 crop the width, 1, 3, 5 and 7 the height; the offset centres
 // the crop on the full PD area.
 void Front_GetPafRoiModeOffset(int mode, const _sFrontPafTuneModule& t, uint32_t* offset_x, uint32_t* offset_y) {

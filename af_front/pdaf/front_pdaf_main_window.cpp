@@ -257,9 +257,8 @@ void Front_GetPafGoalMain(const uint8_t* stats, int32_t lens_pos, int kalman_res
                           _FrontAfPdafSingleResultFromPdaf* result) {
   const FrontPdafRecords& r = Front_PdafRecords();
   if (!r.main || !r.lens || !r.tune_module || !r.main->TuneRoi || !stats || !result) return;
-  // Pending: the three row bands' lens positions at their exposure time while
-  // the lens moves (module word 0 non-zero); every unit takes the current one.
   TakeMainLensPosition(lens_pos, &g_first_frame_done, *r.main);
+  Front_GetMovingLensPosMain(*r.tune_module, Front_PdafSensorMode(), *r.main);
   Front_ProcessAfMainWindow(stats, *r.tune_module, *r.lens, *r.main, kalman_reset);
   FillMainResult(*r.main, *result);
 }

@@ -1,13 +1,18 @@
 // Front PDAF module lifecycle and calibration: the records allocated once at
 // module init (a second init allocates only what is missing), the blob
 // cooked with the shared steps on the front blob layout and the camera's
-// orientation, the lens range, and the end that frees everything.
+// orientation, the lens range, the end that frees everything, and the lens
+// positions the exposure saw while the lens moved.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "front_af.h"
 #include "front_pdaf.h"
 #include "pdaf_core/pdaf_cal.h"
+#include "pdaf_core/pdaf_core.h"
 #include "pdaf_core/pdaf_default_coef.h"
 
 namespace {
@@ -132,5 +137,74 @@ void Front_GetMoveExposureTiming(int sparse, int sensor_mode, uint32_t* line_val
     case 3:
     case 7: *timing = 127183; break;
     default: *timing = 83064; break;
+  }
+}
+
+namespace {
+
+// Timing values are line times in units of 1/8000 microsecond.
+constexpr double kTimingPerLineUs = 8000.0;
+
+// Row band of each unit ROI for the moving-lens positions: the 3 x 3 ROIs
+// by their row, the combinations by the rows their centres are taken from
+// (12 the top row, 14 the bottom row, the others span the middle).
+constexpr int kUnitRowBand[kFrontMainUnits] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 1, 1, 1, 0, 1, 2, 1, 1};
+
+}  // namespace
+
+// The lens moves for one frame time (the line value, replaced as the mode
+// asks) and reaches its new position `factor` milliseconds after the line
+// `move_row` is read out; lines are read one line time apart. A sparse
+// sensor takes the module's lens-move timing value as its line time.
+FrontMoveTiming Front_MoveTiming(const _sFrontPafTuneModule& tune, int sensor_mode, int32_t frame_us,
+                                 double exposure_ms, uint32_t move_row) {
+  uint32_t line_value = frame_us > 0 ? static_cast<uint32_t>(frame_us) : 0u;
+  uint32_t timing = tune.LensMoveTiming, factor = 0;
+  Front_GetMoveExposureTiming(tune.ModuleId == 1, sensor_mode, &line_value, &timing, &factor);
+  FrontMoveTiming t;
+  t.line_us = timing / kTimingPerLineUs;
+  t.move_ms = line_value / 1000.0;
+  t.t_move = (t.line_us * move_row / 1000.0 + factor) / 1000.0;
+  t.t_exp = exposure_ms > 0.0 ? exposure_ms / 1000.0 : 0.0;
+  return t;
+}
+
+// Lines `first`..`last` (an empty or reversed range reads as its first
+// line) between the previous and the current lens position.
+int32_t Front_LensPosOfLines(const FrontMoveTiming& t, int64_t first, int64_t last, int32_t prev, int32_t cur) {
+  const auto line = [](int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, UINT32_MAX)); };
+  const uint32_t a = prev > 0 ? static_cast<uint32_t>(prev) : 0u, c = cur > 0 ? static_cast<uint32_t>(cur) : 0u;
+  const uint32_t p = pdafcore::GetMvExpoPosition(line(first), line(std::max(first, last)), t.t_move, a, c, c,
+                                                 t.t_exp, t.move_ms, t.line_us);
+  return static_cast<int32_t>(std::min<uint32_t>(p, INT32_MAX));
+}
+
+// Module 0 keeps the current position for every unit. Otherwise the
+// window's rows make three bands around the centre row of height
+// `CellHeight`, each seen at its exposure time.
+void Front_GetMovingLensPosMain(const _sFrontPafTuneModule& tune, int sensor_mode, _sFrontAfDataMainWin& w) {
+  for (int32_t& p : w.MovingLensPos) p = w.LensPos;
+  if (tune.ModuleId == 0) return;
+  const FrontMoveTiming t = Front_MoveTiming(tune, sensor_mode, w.FrameTime, w.ExposureMs, w.EndY);
+  const int64_t y0 = w.StartY, y1 = w.EndY, h = w.CellHeight, top = (y0 + y1 - h + 1) / 2;
+  const int32_t band[3] = {Front_LensPosOfLines(t, y0, top - 1, w.LensPosPrev, w.LensPos),
+                           Front_LensPosOfLines(t, top, top + h - 1, w.LensPosPrev, w.LensPos),
+                           Front_LensPosOfLines(t, top + h, y1, w.LensPosPrev, w.LensPos)};
+  for (int i = 0; i < kFrontMainUnits; ++i) w.MovingLensPos[i] = band[kUnitRowBand[i]];
+}
+
+// Each grid row's lines at their exposure time; the frame's times and the
+// previous lens position are the main window's of the same frame.
+void Front_GetMovingLensPosMulti(const _sFrontPafTuneModule& tune, int sensor_mode, const _sFrontAfDataMainWin* w,
+                                 _sFrontAfDataMultiWin& m) {
+  for (int32_t& p : m.MovingLensPos) p = m.LensPosMain;
+  if (tune.ModuleId == 0 || !w) return;
+  const int64_t rows = std::min<uint32_t>(m.OriROI_NoY, kFrontMultiRows), pitch = int64_t{m.SizeY} + m.GapY;
+  const int64_t last = std::max<int64_t>(int64_t{m.StartY} + rows * pitch - m.GapY - 1, 0);
+  const FrontMoveTiming t = Front_MoveTiming(tune, sensor_mode, w->FrameTime, w->ExposureMs,
+                                             static_cast<uint32_t>(std::min<int64_t>(last, UINT32_MAX)));
+  for (int64_t r = 0; r < rows; ++r) {
+    const int64_t first = int64_t{m.StartY} + r * pitch;
+    m.MovingLensPos[r] = Front_LensPosOfLines(t, first, first + m.SizeY - 1, w->LensPosPrev, m.LensPosMain);
   }
 }

@@ -36,12 +36,12 @@ void Place(const _sFrontAfDataMultiWin& m, int i, int out, _FrontAfPdafMultiResu
 }
 
 // Lens position, backlit value and per-row lens positions of a frame.
-// Pending: per-row lens positions at the exposure time while the lens moves
-// (module word 0 non-zero); every row takes the current position.
-void TakeFrame(_sFrontAfDataMultiWin& m, int32_t lens_pos, int32_t backlit) {
+void TakeFrame(const FrontPdafRecords& rec, int32_t lens_pos, int32_t backlit) {
+  _sFrontAfDataMultiWin& m = *rec.multi;
   m.LensPosMain = lens_pos;
   m.Backlit = backlit;
-  for (int32_t& p : m.MovingLensPos) p = lens_pos;
+  if (rec.tune_module) Front_GetMovingLensPosMulti(*rec.tune_module, Front_PdafSensorMode(), rec.main, m);
+  else for (int32_t& p : m.MovingLensPos) p = lens_pos;
 }
 
 }  // namespace
@@ -93,9 +93,9 @@ void Front_CalculateDispUnitRoi_QCHW(uint32_t flag, _sPafUnitBand& b, uint32_t p
   if (k < 0) return;
   if (static_cast<int8_t>(b.QcFlags[1]) > 0 && std::abs(k - 4) <= 3 && r > 0.9f) b.QcFlags[1] = 0;
   if (std::abs(k - 4) <= 1 && r < 0.5f) b.QcFlags[0] = 0;
-  const detail::DispInput in{w, k, pixel_count, DispRootsOf(pixel_count, flag == 0), f, flag == 0, 1, 1};
+  const detail::DispFrame in{pixel_count, DispRootsOf(pixel_count, flag == 0), f, flag == 0, 1, 1};
   const bool inner = k != 0 && k != 8;
-  if (detail::Disparity(b, in, inner) && inner) b.Reli >>= 2;
+  if (detail::Disparity(b, w, k, in, inner) && inner) b.Reli >>= 2;
 }
 
 // Hardware goal from band 1 and the record's flags.
@@ -194,7 +194,7 @@ void Front_GetPafGoalMulti(const void* stats, int32_t lens_pos, _FrontAfPdafMult
   const FrontPdafRecords& rec = Front_PdafRecords();
   if (!rec.multi || !rec.multi->TuneRoi || !rec.lens || !stats || !result) return;
   _sFrontAfDataMultiWin& m = *rec.multi;
-  TakeFrame(m, lens_pos, backlit);
+  TakeFrame(rec, lens_pos, backlit);
   if (gain_index == 0) gain_index = ExtensionGainIndex(rec.main ? rec.main->Gain : 0.0);
   Front_ProcessAfMultiWindow(static_cast<const uint8_t*>(stats), *rec.lens, m, gain_index);
   const int nx = Columns(m), r0 = RowOffset(Rows(m));
@@ -211,7 +211,7 @@ void Front_GetPafGoalMulti_QCHW(const void* stats, const void* qc_block, int32_t
   const FrontPdafRecords& rec = Front_PdafRecords();
   if (!rec.multi || !rec.multi->TuneRoi || !rec.lens || !stats || !result) return;
   _sFrontAfDataMultiWin& m = *rec.multi;
-  TakeFrame(m, lens_pos, backlit);
+  TakeFrame(rec, lens_pos, backlit);
   Front_ProcessAfMultiWindow_QCHW(static_cast<const uint8_t*>(stats), static_cast<const uint8_t*>(qc_block),
                                   *rec.lens, m);
   const int nx = Columns(m), r0 = RowOffset(Rows(m));

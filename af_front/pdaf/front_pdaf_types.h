@@ -88,7 +88,7 @@ struct _sFrontAfDataMainWin {
   uint32_t StartX, StartY, EndX, EndY, CellWidth, CellHeight;
   int32_t RoiType;
   int32_t Extra;
-  int32_t EndRow;  // last row of the main window for the moving-lens bands
+  int32_t EndRow;  // end row of the last geometry update
   uint8_t reserved[1428];
   const _sPafTuneRoi* TuneRoi;
 };

@@ -88,11 +88,12 @@ inline constexpr int kKalmanRing = 8;
 // ---- integer helpers --------------------------------------------------------
 
 // Saturating float-to-integer conversion (truncation toward zero); NaN gives 0.
+// Values strictly between -2^31 - 1 and 2^31 truncate into range; one
+// test of that interval (false for NaN) keeps the common case short.
 inline int32_t TruncSat(double v) {
+  if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
   if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
+  return v > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
 }
 inline int32_t RoundHalfAway(double v) { return TruncSat(v > 0 ? v + 0.5 : v - 0.5); }
 
@@ -217,23 +218,23 @@ inline int32_t FitResidue(const CappedCurve& c, int k, int64_t h, int64_t e) {
   return RoundHalfAway(1000.0 * dev / static_cast<double>(sum));
 }
 
-struct DispInput {
-  const uint32_t* raw;  // raw values (edge test; capped where they enter a difference)
-  int k;
+// What the disparity of a band takes from its window and the frame: the
+// same for every band of a window, and for every window of a grid.
+struct DispFrame {
   uint32_t area;
   DispRoots roots;
-  double f;
+  double f;  // gain factor
   bool module0;
   int end_factor;    // reliability factor of an end minimum
   int inner_factor;  // reliability factor of an inner minimum
 };
 
-// Shared body of both disparity forms. Returns false on an early stop.
+// Shared body of both disparity forms on the raw values `r` (edge test;
+// capped where they enter a difference) with minimum index k. Returns false
+// on an early stop.
 template <class Band>
-bool Disparity(Band& b, const DispInput& in, bool qc_scale) {
-  const CappedCurve c{in.raw};
-  const uint32_t* r = in.raw;
-  const int k = in.k;
+bool Disparity(Band& b, const uint32_t* r, int k, const DispFrame& in, bool qc_scale) {
+  const CappedCurve c{r};
   if (k == 0 || k == 8) {
     const bool falls = k == 0 ? (r[1] < r[2] && r[2] < r[3] && r[3] < r[4])
                               : (r[7] < r[6] && r[6] < r[5] && r[5] < r[4]);
@@ -293,17 +294,26 @@ struct DispForm {
 inline constexpr DispForm kRearDispForm{1.0 / 16.0, 4, 15};
 inline constexpr DispForm kFrontDispForm{1.0 / 8.0, 1, 1};
 
-// Wrn disparity, signal, residue and reliability of one band; `roots` are
-// those of `roi_size` on this module.
+// The Wrn disparity's part of a `roi_size`-pixel window at `gain`; `roots`
+// are those of `roi_size` on this module.
+inline detail::DispFrame DispFrameOf(uint32_t module_id, uint32_t roi_size, double gain, const DispRoots& roots,
+                                     const DispForm& form = kRearDispForm) {
+  const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) * form.gain_slope) : gain;
+  return {roi_size, roots, f, module_id == 0, form.end_factor, form.inner_factor};
+}
+
+// Wrn disparity, signal, residue and reliability of one band of a window.
+template <class Band>
+void CalculateDispUnitRoi(Band& b, const detail::DispFrame& frame) {
+  detail::ResetDisparity(b);
+  const int k = b.MinIndex;
+  if (frame.area == 0 || frame.f == 0.0 || k < 0 || IndexRefused(b)) return;
+  detail::Disparity(b, b.Corr, k, frame, false);
+}
 template <class Band>
 void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain, const DispRoots& roots,
                           const DispForm& form = kRearDispForm) {
-  const double f = module_id == 0 ? (gain <= 6.0 ? 1.0 : 1.0 + (gain - 6.0) * form.gain_slope) : gain;
-  detail::ResetDisparity(b);
-  const int k = b.MinIndex;
-  if (roi_size == 0 || f == 0.0 || k < 0 || IndexRefused(b)) return;
-  const detail::DispInput in{b.Corr, k, roi_size, roots, f, module_id == 0, form.end_factor, form.inner_factor};
-  detail::Disparity(b, in, false);
+  CalculateDispUnitRoi(b, DispFrameOf(module_id, roi_size, gain, roots, form));
 }
 template <class Band>
 void CalculateDispUnitRoi(uint32_t module_id, Band& b, uint32_t roi_size, double gain,
@@ -327,8 +337,8 @@ void CalculateDispUnitRoi_QCHW(uint32_t module_id, Band& b, uint32_t roi_size, d
   const uint32_t qmin = *std::min_element(q, q + kCorrPoints);
   const int k = b.MinIndex;
   if (qmax == 0 || k < 0) return;
-  const detail::DispInput in{q, k, roi_size, DispRootsOf(roi_size, module_id == 0), f, module_id == 0, 1, 1};
-  if (!detail::Disparity(b, in, module_id == 0 && k != 0 && k != 8)) return;
+  const detail::DispFrame in{roi_size, DispRootsOf(roi_size, module_id == 0), f, module_id == 0, 1, 1};
+  if (!detail::Disparity(b, q, k, in, module_id == 0 && k != 0 && k != 8)) return;
   if (module_id == 0 && qmin != 0 && static_cast<float>(qmax) / static_cast<float>(qmin) < 1.3f) b.Reli = 0;
 }
 

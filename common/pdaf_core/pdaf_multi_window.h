@@ -136,7 +136,10 @@ inline void ExtensionQuotients(const uint64_t* sum, int n, uint32_t* out) {
       for (int s = 0; s < kPoints; ++s) out[s] = static_cast<uint32_t>((sum[s] + 1) >> 1);
       return;
     case 9:
-      for (int s = 0; s < kPoints; ++s) out[s] = static_cast<uint32_t>((sum[s] + 1) / 3);
+      // (x + 1) / 3 as ((x + 1) (2^33 + 1) / 3) >> 33: exact for x + 1 <= 2^32,
+      // the added 1 / (3 2^33) of each unit never reaching the next integer.
+      for (int s = 0; s < kPoints; ++s)
+        out[s] = static_cast<uint32_t>((sum[s] * 0xaaaaaaabu + 0xaaaaaaabu) >> 33);
       return;
     default: break;
   }
@@ -150,6 +153,12 @@ inline void ExtensionQuotients(const uint64_t* sum, int n, uint32_t* out) {
   }
 }
 
+// Two 64-bit lanes (a GCC and Clang vector extension): the neighbourhood
+// sums of the extension add two shifts at a time. A curve takes five pairs,
+// the tenth lane 0.
+using SumPair = uint64_t __attribute__((vector_size(16)));
+inline constexpr int kSumPairs = (kCorrPoints + 1) / 2;
+
 // Low-light extension: each band's curve blends (weight k / 1024) with the
 // sum of the curves of its 3 x 3 neighbourhood that share its minimum
 // index, divided by the square root of their count. `ext` is scratch: it
@@ -159,18 +168,18 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
   constexpr int rows = CellsOf<Multi> / Cols;
   const int ny = static_cast<int>(std::min<uint32_t>(m.OriROI_NoY, rows));
   const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
-  // The curves and minimum indices of one band are gathered first: the
-  // neighbourhood sums then run on a compact copy instead of the records,
-  // and the blended curves can go straight back into the records.
+  // The curves (widened to 64 bits) and minimum indices of one band are
+  // gathered first: the neighbourhood sums then run on a compact copy
+  // instead of the records, and the blended curves can go straight back
+  // into the records.
   // Each cell's row of three (its row neighbours) is summed once; a cell
   // whose whole neighbourhood shares its minimum index adds the three row
   // sums, any other cell sums its matching neighbours one by one. The sums
   // are exact, so both ways give the same result.
   constexpr int cells = CellsOf<Multi>;
-  static constexpr uint32_t kZeroCurve[kCorrPoints] = {};
-  static constexpr uint64_t kZeroSum[kCorrPoints] = {};
-  uint32_t curve[cells][kCorrPoints];
-  uint64_t row_sum[cells][kCorrPoints];
+  static const SumPair kZeroPairs[kSumPairs] = {};
+  SumPair curve[cells][kSumPairs];
+  SumPair row_sum[cells][kSumPairs];
   int32_t index[cells];
   // The minimum index a cell's row of three shares, or a value no index
   // takes when the row mixes indices.
@@ -180,18 +189,18 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
     ForEachWindow<Cols>(m, [&](int, int, int i) {
       const auto& band = m.Win[i].Band[b];
       ext.Win[i].Band[b].MinIndex = index[i] = band.MinIndex;
-      std::memcpy(curve[i], band.Corr, sizeof curve[i]);
+      for (int p = 0; p < kSumPairs; ++p)
+        curve[i][p] = SumPair{band.Corr[2 * p], 2 * p + 1 < kCorrPoints ? band.Corr[2 * p + 1] : 0u};
     });
     ForEachWindow<Cols>(m, [&](int, int c, int i) {
       // A missing neighbour adds a zero curve and counts as matching.
       const bool has_left = c > 0, has_right = c + 1 < nx;
-      const uint32_t* left = has_left ? curve[i - 1] : kZeroCurve;
-      const uint32_t* right = has_right ? curve[i + 1] : kZeroCurve;
+      const SumPair* left = has_left ? curve[i - 1] : kZeroPairs;
+      const SumPair* right = has_right ? curve[i + 1] : kZeroPairs;
       const bool same = (!has_left || index[i - 1] == index[i]) && (!has_right || index[i + 1] == index[i]);
       row_index[i] = same ? index[i] : kMixedRow;
       if (!same) return;  // only whole matching rows are summed this way
-      for (int s = 0; s < kCorrPoints; ++s)
-        row_sum[i][s] = static_cast<uint64_t>(left[s]) + curve[i][s] + right[s];
+      for (int p = 0; p < kSumPairs; ++p) row_sum[i][p] = left[p] + curve[i][p] + right[p];
     });
     ForEachWindow<Cols>(m, [&](int r, int c, int i) {
       const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, ny - 1);
@@ -201,37 +210,43 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
       const int64_t own_index = index[i];
       const bool all = (row_index[up_cell] == own_index) & (row_index[i] == own_index) &
                        (row_index[down_cell] == own_index);
-      uint64_t sum[kCorrPoints];
+      SumPair sum[kSumPairs];
       int n = 0;
       if (all) {
         n = width * (r1 - r0 + 1);
-        const uint64_t* up = r > r0 ? row_sum[up_cell] : kZeroSum;
-        const uint64_t* down = r < r1 ? row_sum[down_cell] : kZeroSum;
-        for (int s = 0; s < kCorrPoints; ++s) sum[s] = up[s] + row_sum[i][s] + down[s];
+        const SumPair* up = r > r0 ? row_sum[up_cell] : kZeroPairs;
+        const SumPair* down = r < r1 ? row_sum[down_cell] : kZeroPairs;
+        for (int p = 0; p < kSumPairs; ++p) sum[p] = up[p] + row_sum[i][p] + down[p];
       } else {
-        // Each matching neighbour adds its whole curve: the fixed nine-value
-        // loop unrolls, where a loop over a varying count of matches would not.
-        std::memset(sum, 0, sizeof sum);
+        // Each matching neighbour adds its whole curve.
+        for (SumPair& v : sum) v = SumPair{};
         const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, nx - 1);
         for (int rr = r0; rr <= r1; ++rr)
           for (int j = rr * Cols + c0; j <= rr * Cols + c1; ++j) {
             if (index[j] != index[i]) continue;
             ++n;
-            for (int s = 0; s < kCorrPoints; ++s) sum[s] += curve[j][s];
+            for (int p = 0; p < kSumPairs; ++p) sum[p] += curve[j][p];
           }
       }
       // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
-      // equals saturating every addition.
-      for (uint64_t& v : sum) v = std::min<uint64_t>(v, 0xffffffffu);
+      // equals saturating every addition. Sums rarely reach 2^32: one test
+      // of all nine finds those that do.
+      SumPair high = sum[0];
+      for (int p = 1; p < kSumPairs; ++p) high |= sum[p];
+      uint64_t flat[2 * kSumPairs];
+      std::memcpy(flat, sum, sizeof flat);
+      if ((high[0] | high[1]) >> 32 != 0)
+        for (uint64_t& v : flat) v = std::min<uint64_t>(v, 0xffffffffu);
       uint32_t* extended = ext.Win[i].Band[b].Corr;
-      ExtensionQuotients(sum, n, extended);
+      ExtensionQuotients(flat, n, extended);
+      // The record still holds the cell's own curve: only this cell writes it.
       uint32_t* own = m.Win[i].Band[b].Corr;
       if (k == 1024) {
-        std::memcpy(own, extended, sizeof curve[i]);
+        std::memcpy(own, extended, kCorrPoints * sizeof *own);
         return;
       }
       for (int s = 0; s < kCorrPoints; ++s)
-        own[s] = static_cast<uint32_t>((static_cast<uint64_t>(curve[i][s]) * (1024u - k) +
+        own[s] = static_cast<uint32_t>((static_cast<uint64_t>(own[s]) * (1024u - k) +
                                         static_cast<uint64_t>(extended[s]) * k) >> 10);
     });
   }
@@ -240,11 +255,12 @@ void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
 template <int Cols, class Multi>
 void GetDispMulti(Multi& m, const DispForm& form = kRearDispForm) {
   const bool multi_frame = m.TuneRoi->word[kMultiFrameEnable] == 1;
-  const DispRoots roots = DispRootsOf(m.RoiArea, true);
+  // Every window has the grid's area and the frame's gain.
+  const detail::DispFrame frame = DispFrameOf(0, m.RoiArea, m.Gain, DispRootsOf(m.RoiArea, true), form);
   ForEachWindow<Cols>(m, [&](int, int, int i) {
     auto& u = m.Win[i];
-    for (int b = 0; b < 3; ++b) CalculateDispUnitRoi(0, u.Band[b], m.RoiArea, m.Gain, roots, form);
-    if (multi_frame) CalculateDispUnitRoi(0, u.Band[3], m.RoiArea, m.Gain, roots, form);
+    for (int b = 0; b < 3; ++b) CalculateDispUnitRoi(u.Band[b], frame);
+    if (multi_frame) CalculateDispUnitRoi(u.Band[3], frame);
     u.Band[1].DispPeak *= 2;
     u.Band[1].Disp *= 2;
     u.Band[1].Coef[0] = u.Band[0].Coef[0];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -62,7 +63,8 @@ TEST(MultiExtension, NeighboursOfTheSameMinimum) {
 // random grids: full and partial grids, curves up to the 32-bit limit so that
 // sums saturate, and minimum-index patterns that mix neighbourhoods (random
 // among three, including the refused -1 and 9), split them into column
-// stripes or a checkerboard, or leave them whole.
+// stripes or a checkerboard, or leave them whole. Gain indices run from 1
+// to 1024 and past it (a front host passes its own).
 TEST(MultiExtension, MatchesThePlainNeighbourSum) {
   std::mt19937 rng(17);
   const uint32_t sizes[][2] = {{13, 9}, {9, 5}, {1, 1}, {13, 1}, {2, 7}};
@@ -75,7 +77,7 @@ TEST(MultiExtension, MatchesThePlainNeighbourSum) {
   for (const auto& size : sizes)
     for (const auto& pattern : patterns)
         for (const uint32_t limit : {1000u, 0xffffffffu})
-        for (const uint32_t k : {1024u, 1023u, 700u, 1u}) {
+        for (const uint32_t k : {1024u, 1023u, 700u, 1u, 1500u}) {
           const int nx = static_cast<int>(size[0]), ny = static_cast<int>(size[1]);
           Grid g(size[0], size[1]);
           for (int i = 0; i < kMultiCells; ++i)
@@ -142,6 +144,43 @@ TEST(MultiExtension, QuotientMatchesTheDivision) {
         ASSERT_EQ(out[s], want) << "sum " << in[s] << " n " << n;
       }
     }
+}
+
+// The grid's disparity step, which takes the gain factor and the roots once
+// per frame, against the one-band step on every band: random curves (up to
+// the 32-bit limit, so values are capped), minimum indices from -1 to 9,
+// gains on both sides of 6, and areas of 0, 1 and a real window.
+TEST(MultiDisparity, MatchesTheOneBandStep) {
+  std::mt19937 rng(29);
+  for (const uint32_t area : {1600u, 1u, 0u})
+    for (const double gain : {1.0, 6.0, 7.5, 29.99})
+      for (const uint32_t multi_frame : {0u, 1u}) {
+        Grid g(13, 9);
+        g.m->RoiArea = area;
+        g.m->Gain = gain;
+        g.tune.word[pdafcore::kMultiFrameEnable] = multi_frame;
+        for (int i = 0; i < kMultiCells; ++i)
+          for (auto& band : g.m->Win[i].Band) {
+            band.MinIndex = static_cast<int32_t>(rng() % 11) - 1;
+            const uint32_t limit = rng() % 2 ? 5000u : 0xffffffffu;
+            for (uint32_t& v : band.Corr) v = static_cast<uint32_t>(rng() % (uint64_t{limit} + 1));
+            if (rng() % 2) std::sort(band.Corr, band.Corr + 5, std::greater<>());  // an end minimum that can pass
+          }
+        auto want = std::make_unique<_sAfDataMultiWin>(*g.m);
+        for (int i = 0; i < kMultiCells; ++i) {
+          auto& u = want->Win[i];
+          for (int b = 0; b < 4; ++b)
+            if (b < 3 || multi_frame == 1) pdafcore::CalculateDispUnitRoi(0, u.Band[b], area, gain);
+          u.Band[1].DispPeak *= 2;
+          u.Band[1].Disp *= 2;
+          u.Band[1].Coef[0] = u.Band[0].Coef[0];
+          u.Band[1].Coef[1] = u.Band[0].Coef[1];
+        }
+        pdafcore::GetDispMulti<13>(*g.m);
+        for (int i = 0; i < kMultiCells; ++i)
+          ASSERT_EQ(std::memcmp(&g.m->Win[i], &want->Win[i], sizeof want->Win[i]), 0)
+              << "area " << area << " gain " << gain << " cell " << i;
+      }
 }
 
 // With the reset on every frame the Kalman step passes goal, mode and

@@ -30,6 +30,33 @@ _sPafUnitBand Band(std::initializer_list<uint32_t> corr, int32_t min_index) {
 
 // ---- disparity ------------------------------------------------------------
 
+// The saturating conversion against its plain rule (NaN 0, at or past the
+// ends the end, else truncation) at both ends, just inside and outside them,
+// at the infinities and on random values across and beyond the range.
+TEST(PdafConversions, TruncSatMatchesThePlainRule) {
+  const auto plain = [](double v) -> int32_t {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+  };
+  std::vector<double> values = {std::nan(""), HUGE_VAL, -HUGE_VAL, 0.0, -0.0, 0.5, -0.5, 2147483647.0,
+                                2147483648.0, -2147483648.0, -2147483649.0, 1e300, -1e300};
+  for (const double edge : {2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0})
+    for (double v = edge, w = edge, n = 0; n < 4; ++n) {
+      v = std::nextafter(v, HUGE_VAL);
+      w = std::nextafter(w, -HUGE_VAL);
+      values.push_back(v);
+      values.push_back(w);
+    }
+  uint64_t x = 29;
+  for (int i = 0; i < 20000; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    values.push_back((static_cast<double>(x >> 11) / 9007199254740992.0 - 0.5) * 1e10);
+  }
+  for (const double v : values) EXPECT_EQ(pdafcore::TruncSat(v), plain(v)) << v;
+}
+
 TEST(PdafDisparity, Table) {
   struct Case {
     const char* name;

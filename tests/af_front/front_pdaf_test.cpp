@@ -1,7 +1,8 @@
 // Front PDAF module on its own records: calibration with the orientation,
 // module lifecycle and lens range, the main-window goal and PafMode
 // decision, the group-delay test and output choice, the MIPI decoding, the
-// grid placement and low-signal check, and the exposure timing.
+// grid placement and low-signal check, the exposure timing and the lens
+// positions seen while the lens moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -576,6 +577,153 @@ TEST(FrontPdafMain, SparseGoalFollowsTheLastFramesMode) {
   Front_ProcessAfMainWindow(stats.data(), module, kLens, w, 1);
   EXPECT_EQ(w.UnitRoi[4].PafMode, 2);
   EXPECT_EQ(w.UnitRoi[16].PafMode, 2);
+}
+
+// ---- moving lens -----------------------------------------------------------------
+
+// Lens positions seen by the main window's three row bands and the grid's
+// rows while the lens moves from 100 to 300. The window spans rows
+// 100-1299 with a 400-row centre (bands 100-499, 500-899, 900-1299); the
+// grid's five rows of 200 start at row 100, 20 apart. Long exposures start
+// before the move and see some of the old position, the top rows most.
+struct MovingCase {
+  const char* name;
+  uint32_t module;
+  int mode;
+  int32_t frame_us;
+  double exposure_ms;
+  int32_t prev, cur;
+  int32_t band[3];
+  int32_t row[5];
+};
+const MovingCase kMovingCases[] = {
+    {"module 0 keeps the current position", 0, 0, 33333, 30, 100, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
+    {"no move", 2, 0, 33333, 30, 300, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
+    {"short exposure after the move", 2, 0, 33333, 5, 100, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
+    {"no exposure", 2, 0, 33333, 0, 100, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
+    {"long exposure", 2, 0, 33333, 30, 100, 300, {200, 227, 255}, {201, 216, 232, 247, 262}},
+    {"longer exposure", 2, 0, 33333, 40, 100, 300, {175, 196, 216}, {176, 187, 199, 210, 221}},
+    {"moving away", 2, 0, 33333, 30, 300, 100, {200, 173, 145}, {199, 184, 168, 153, 138}},
+    {"slow frame: the move starts earlier", 2, 0, 100000, 30, 100, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
+    {"mode 7 line time", 2, 7, 33333, 30, 100, 300, {163, 205, 248}, {165, 188, 212, 235, 258}},
+    {"mode 5 short frame, 20 ms", 2, 5, 19999, 20, 100, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
+    {"mode 5 short frame, 30 ms", 2, 5, 19999, 30, 100, 300, {254, 270, 287}, {254, 264, 273, 282, 291}},
+    {"sparse: the module's timing", 1, 0, 33333, 30, 100, 300, {232, 260, 288}, {233, 249, 264, 280, 295}},
+    {"sparse, no frame time", 1, 0, 10, 30, 100, 300, {100, 100, 100}, {100, 100, 100, 100, 100}},
+};
+
+// Band of each unit: 0-2 and 12 the top, 6-8 and 14 the bottom, the others the middle.
+constexpr int kBandOfUnit[17] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 1, 1, 1, 0, 1, 2, 1, 1};
+
+TEST(FrontPdafMoving, RowBandsOfTheMainWindow) {
+  for (const MovingCase& c : kMovingCases) {
+    SCOPED_TRACE(c.name);
+    _sFrontPafTuneModule tune = FrontModuleTuning();
+    tune.ModuleId = c.module;
+    _sFrontAfDataMainWin w{};
+    w.StartY = 100;
+    w.EndY = 1299;
+    w.CellHeight = 400;
+    w.FrameTime = c.frame_us;
+    w.ExposureMs = c.exposure_ms;
+    w.LensPosPrev = c.prev;
+    w.LensPos = c.cur;
+    Front_GetMovingLensPosMain(tune, c.mode, w);
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(w.MovingLensPos[i], c.band[kBandOfUnit[i]]) << "unit " << i;
+  }
+}
+
+TEST(FrontPdafMoving, RowsOfTheGrid) {
+  for (const MovingCase& c : kMovingCases) {
+    SCOPED_TRACE(c.name);
+    _sFrontPafTuneModule tune = FrontModuleTuning();
+    tune.ModuleId = c.module;
+    _sFrontAfDataMainWin w{};
+    w.FrameTime = c.frame_us;
+    w.ExposureMs = c.exposure_ms;
+    w.LensPosPrev = c.prev;
+    static _sFrontAfDataMultiWin m;
+    std::memset(&m, 0, sizeof m);
+    m.StartY = 100;
+    m.SizeY = 200;
+    m.GapY = 20;
+    m.OriROI_NoY = 5;
+    m.LensPosMain = c.cur;
+    std::fill(std::begin(m.MovingLensPos), std::end(m.MovingLensPos), -1);
+    Front_GetMovingLensPosMulti(tune, c.mode, &w, m);
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(m.MovingLensPos[r], c.row[r]) << "row " << r;
+    // Rows past the grid's count take the current position.
+    EXPECT_EQ(m.MovingLensPos[5], c.cur);
+    EXPECT_EQ(m.MovingLensPos[6], c.cur);
+    // Without the main window's times every row stays at the current position.
+    Front_GetMovingLensPosMulti(tune, c.mode, nullptr, m);
+    for (int r = 0; r < 7; ++r) EXPECT_EQ(m.MovingLensPos[r], c.cur);
+  }
+}
+
+// Window geometry that leaves a band empty or reversed reads one line;
+// counts above the grid clamp to its seven rows.
+TEST(FrontPdafMoving, DegenerateGeometry) {
+  _sFrontPafTuneModule tune = FrontModuleTuning();
+  tune.ModuleId = 2;
+  _sFrontAfDataMainWin w{};
+  w.FrameTime = 33333;
+  w.ExposureMs = 30;
+  w.LensPosPrev = 100;
+  w.LensPos = 300;
+  struct Geometry {
+    uint32_t start, end, height;
+  };
+  for (const Geometry g : {Geometry{100, 1299, 0}, Geometry{1299, 100, 400}, Geometry{0, 0, 5000}}) {
+    SCOPED_TRACE(g.height);
+    w.StartY = g.start;
+    w.EndY = g.end;
+    w.CellHeight = g.height;
+    Front_GetMovingLensPosMain(tune, 0, w);
+    for (int32_t p : w.MovingLensPos) {
+      EXPECT_GE(p, 100);
+      EXPECT_LE(p, 300);
+    }
+  }
+  static _sFrontAfDataMultiWin m;
+  std::memset(&m, 0, sizeof m);
+  m.StartY = 0;
+  m.SizeY = 100;
+  m.OriROI_NoY = 30;
+  m.LensPosMain = 300;
+  Front_GetMovingLensPosMulti(tune, 0, &w, m);
+  EXPECT_LT(m.MovingLensPos[0], m.MovingLensPos[6]);
+  EXPECT_LE(m.MovingLensPos[6], 300);
+}
+
+// The steps take the frame's times from the exposure record, the previous
+// position from the last frame and the sensor mode from the last grid
+// update.
+TEST(FrontPdafMoving, StepsTakeTheFramesTiming) {
+  BlobBuilder blob(20200101, 6424);
+  _sFrontPafTuneModule tune = FrontModuleTuning();
+  tune.ModuleId = 2;
+  _sPafTuneRoi main = GoalTuning(), multi{};
+  ASSERT_EQ(Front_InitializePdafModuleMain(blob.bytes.data(), 120, 320, 0, &tune, &main, &multi), 1u);
+  const FrontPdafRecords& r = Front_PdafRecords();
+  r.multi->TuneRoi = &multi;  // module init takes the grid tuning for module 0 only
+  const _FrontMultiMainWindowsP5K8 win{400, 400, 100, 100, 1299, 1299};
+  Front_UpdateFactorMainRoi(0, 0, 0, 7, &win);
+  const _FrontMultiSubWindowsP5K8 sub{1, 0, 100, 100, 200, 200, 20, 20, 5, 5};
+  _FrontAfPdafMultiResultFromPdaf grid{};
+  Front_UpdateFactorMultiRoi(0, 7, &sub, &grid);
+  const _sPafAeInfo ae{1280, 1536, 500, 0, 30, 33333, 0, 0};  // exposure 2^-5 s, gain 4
+  const std::vector<uint8_t> stats = pdaftest::MainStats(4, 4), mipi = pdaftest::MipiStats(25, 4, 4);
+  _FrontAfPdafSingleResultFromPdaf result{};
+  GetPafGoalRoiMainModuleMain(stats.data(), 100, &ae, &result, 1, 0, 0);
+  for (int32_t p : r.main->MovingLensPos) EXPECT_EQ(p, 100);  // the first frame has not moved
+  GetPafGoalRoiMainModuleMain(stats.data(), 300, &ae, &result, 1, 0, 0);
+  const int32_t band[3] = {160, 201, 242};
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(r.main->MovingLensPos[i], band[kBandOfUnit[i]]) << "unit " << i;
+  Front_GetPafGoalMulti(mipi.data(), 300, &grid, 1, 0, 0);
+  const int32_t rows[7] = {162, 185, 207, 230, 252, 300, 300};
+  for (int row = 0; row < 7; ++row) EXPECT_EQ(r.multi->MovingLensPos[row], rows[row]) << "row " << row;
+  Front_ProcessPafEnd();
 }
 
 // ---- multi window ------------------------------------------------------------------
