@@ -76,6 +76,17 @@ void ClearUnusedCorrections(bool backlit) {
 
 inline int16_t SceneBv(const SAeEntry* e) { return e ? e->bv : 0; }
 
+// Prepared frame and centre-weighted measured log2 luminance of the centre
+// and face-unlock meterings.
+int32_t MeasureCentreWeighted(CAlgorithm& a, const SAeEntry* entry, int16_t target) {
+  WriteTag();
+  m_psDebugInfo->targetLogY = target;
+  a.dataPreparation(entry, target);
+  a.dataPreparationPixelHisto(entry);
+  const uint32_t level = a.getCenterWeightedAverageY(entry);
+  return StoreMeasured(a, level < 1 ? 0 : Log2Q8(level), target);
+}
+
 }  // namespace
 
 void CAlgorithm::dataPreparation(const SAeEntry* entry, int16_t target) {
@@ -242,12 +253,7 @@ uint32_t CAlgorithm::getRtHdrAverageY(const SAeEntry*) {
 
 int16_t CAlgorithm::GetDeltaEvCenterCml(const SAeEntry* entry, int16_t target, bool corrections) {
   if (!Bound()) return 0;
-  WriteTag();
-  m_psDebugInfo->targetLogY = target;
-  dataPreparation(entry, target);
-  dataPreparationPixelHisto(entry);
-  const uint32_t level = getCenterWeightedAverageY(entry);
-  const int32_t measured = StoreMeasured(*this, level < 1 ? 0 : Log2Q8(level), target);
+  const int32_t measured = MeasureCentreWeighted(*this, entry, target);
   int32_t d = measured - target;
   if (corrections) {
     const int16_t bv = SceneBv(entry);
@@ -394,12 +400,7 @@ int16_t CAlgorithm::patchCorrection(int16_t bv, int16_t target) {
 
 int16_t CAlgorithm::GetDeltaEvFaceUnLockCml(const SAeEntry* entry, int16_t target, bool corrections) {
   if (!Bound()) return 0;
-  WriteTag();
-  m_psDebugInfo->targetLogY = target;
-  dataPreparation(entry, target);
-  dataPreparationPixelHisto(entry);
-  const uint32_t level = getCenterWeightedAverageY(entry);
-  const int32_t measured = StoreMeasured(*this, level < 1 ? 0 : Log2Q8(level), target);
+  const int32_t measured = MeasureCentreWeighted(*this, entry, target);
   int32_t d = measured - target;
   if (corrections) {
     d -= patchBrightnessCorrection(SceneBv(entry), target);
