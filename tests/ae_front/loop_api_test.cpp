@@ -6,6 +6,7 @@
 
 
 #include "front_loop_host.h"
+#include "front_session.h"
 
 namespace {
 
@@ -41,19 +42,15 @@ struct Case {
   bool video;
 };
 
-class FrontLoop : public ::testing::TestWithParam<Case> {
+class FrontLoop : public FrontSession<::testing::TestWithParam<Case>> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(lib.Loaded()) << dlerror();
-    ASSERT_EQ(FN(QvAeResource_Init)(work.Address(), kBlockSize), 0);
-    ASSERT_EQ(FN(QvAeState_Init)(), 0);
+    FrontSession::SetUp();
     FN(QvAE_MeteringMode_set)(GetParam().mode, GetParam().video ? 1 : 0);
     // The fixed target level: the loop settles where the frame meets it, so
     // a scene step moves the EV by the step.
-    FN(QvAeResource_GetAeProperty)()->metering.switches[10] = 0;
+    property->metering.switches[10] = 0;
   }
-  void TearDown() override { FN(QvAeResource_Destory)(); }
-
   // Frames until the live view reports converged, at most limit; -1 when it
   // never does.
   int Converge(AeScene& scene, int limit) {
@@ -82,8 +79,6 @@ class FrontLoop : public ::testing::TestWithParam<Case> {
     return ev;
   }
 
-  Library lib;
-  GuardedBuffer work{kBlockSize};
   AeLoop loop{lib};
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "front_loop_host.h"
+#include "front_session.h"
 #include "qvlog/capture.h"
 
 using namespace frontae;
@@ -18,18 +19,8 @@ namespace {
 
 constexpr uint32_t kFrontTag = 0xBDAC0706u;
 
-class FrontMetering : public ::testing::Test {
+class FrontMetering : public FrontSession<> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(lib.Loaded()) << dlerror();
-    ASSERT_EQ(FN(QvAeResource_Init)(work.Address(), kBlockSize), 0);
-    ASSERT_EQ(FN(QvAeState_Init)(), 0);
-    property = FN(QvAeResource_GetAeProperty)();
-    entry = FN(QvAeResource_GetAeEntry)();
-    debug = FN(QvAe_Get_DebugInfo)();
-  }
-  void TearDown() override { FN(QvAeResource_Destory)(); }
-
   // Uniform statistics: every grid cell and plane value at level.
   void Uniform(uint16_t level) {
     grid.assign(64 * 48, level);
@@ -51,11 +42,6 @@ class FrontMetering : public ::testing::Test {
   }
   void Frame() { FN(QvAeState_Main)(); }
 
-  Library lib;
-  GuardedBuffer work{kBlockSize};
-  SAeProperty* property = nullptr;
-  SAeEntry* entry = nullptr;
-  SAeDebugInfo* debug = nullptr;
   std::vector<uint16_t> grid;
   uint32_t redHist[128] = {}, greenHist[128] = {}, blueHist[128] = {};
 };
