@@ -55,6 +55,7 @@ class CSceneKeeper : public CSingleton<CSceneKeeper> {
   const int16_t* GetWBnormalizedTargetDiff_Y() const;
   const SAeConfigData* GetConfigfunc() const;
   CEvProgram* MakeEvProgram(uint32_t type);
+  SAeSceneArea* CurrentArea() const { return m_psArea; }
 
   SAeSceneArea* m_psArea;
 };

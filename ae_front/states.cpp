@@ -247,7 +247,7 @@ int32_t processLongRtHdr(CState* st, int16_t a, bool) {
 
 int32_t processRtHdr(CState* st, int16_t, bool) {
   SLiveWords& w = st->m_live;
-  const int32_t p = st->m_metering.GetRtHdrDeltaEv(DelayedLv(st->m_shortSet), DelayedLv(st->m_longSet), false);
+  const uint32_t p = st->m_metering.GetRtHdrDeltaEv(DelayedLv(st->m_shortSet), DelayedLv(st->m_longSet), false);
   processShortRtHdr(st, S16(p & 0xFFFF), false);
   processLongRtHdr(st, S16(p >> 16), false);
   if (w.shortConverged == 1) ResetSet(&st->m_main, w.shortTargetEv, w.shortProperEv);

@@ -10,13 +10,17 @@
 // by side, one frame of each in turn. Then loads
 // the rear AE library and runs its loop over an AE scene that starts away from
 // the initial exposure and later brightens by 2 EV, printing per frame the
-// EV, Av/Tv/Sv and the AE state.
+// EV, Av/Tv/Sv and the AE state. Last it runs the front AE example
+// (example_front_ae, beside this executable) over the same AE scene.
 //   example_host [library dir] [chip type 0|1] [frames] [curve: v|unimodal|gaussian|flat|rising|noisy] [peak code]
 //                [AE scene: uniform|centre|backlit|dark] [AE frames]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ae/ae_dl_host.h"
 #include "ae/ae_loop_host.h"
@@ -94,6 +98,28 @@ int RunAe(fakehost::AeScene::Kind kind, int frames) {
   }
   destroy();
   return 0;
+}
+
+// The front AE example beside this executable, started without a shell with
+// the library folder and the AE scene and frame count.
+int RunFrontAe(const char* libDir, const char* scene, const char* frames) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 1;
+  self[n] = '\0';
+  std::string path = self;
+  path = path.substr(0, path.rfind('/') + 1) + "example_front_ae";
+  char* args[] = {path.data(), const_cast<char*>(libDir), const_cast<char*>(scene), const_cast<char*>(frames),
+                  nullptr};
+  std::fflush(stdout);
+  pid_t pid;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, args, environ) != 0) {
+    std::printf("front AE example not started: %s\n", path.c_str());
+    return 1;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 // Single AF of the wide camera over a phase scene: the PD statistics point at
@@ -271,5 +297,8 @@ int main(int argc, char** argv) {
   RunSideBySide(af, chip, curve, 80);
   const fakehost::AeScene::Kind aeScene = argc > 6 ? AeSceneByName(argv[6]) : fakehost::AeScene::kUniform;
   const int aeFrames = argc > 7 ? std::atoi(argv[7]) : 40;
-  return RunAe(aeScene, aeFrames);
+  const int rear = RunAe(aeScene, aeFrames);
+  const std::string frontFrames = std::to_string(aeFrames);
+  const int front = RunFrontAe(argc > 1 ? argv[1] : "", argc > 6 ? argv[6] : "uniform", frontFrames.c_str());
+  return rear != 0 ? rear : front;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ae_core/frame_buffer.h"
+#include "ae_core/metering_grid.h"
 #include "ae_records.h"
 #include "ae_tuning.h"
 
@@ -34,15 +35,9 @@ struct SPixelPercentiles {
 };
 static_assert(sizeof(SPixelPercentiles) == 52);
 
-class CAlgorithm {
+class CAlgorithm : public SMeteringGrid {
  public:
-  static constexpr int kPatches = 256;
-  static constexpr int kBins = 128;
-  static constexpr int kGridW = 64;
-  static constexpr int kGridH = 48;
   static constexpr uint32_t kVersionTag = 0xBCA60812u;
-  // Ring of each patch (ring 0 the centre 2 x 2, ring 9 the border).
-  static const int8_t m_meteringPatchConfigFoodMatrixTable[16][16];
 
   // Binds the file-wide pointers of the metering code to the current sensor.
   void UpdateParameter();
@@ -342,19 +337,11 @@ class CAlgorithm {
 
 namespace Algorithm {
 
-// Current sensor's records, bound by CAlgorithm::UpdateParameter.
-extern const SAlgorithmConfig* m_psAlgorithmConfig;
-extern const SS16Table* m_psMeteringPatchConfig;  // three tables: 256 entries, ring map, class map
-extern SMeteringProperty* m_psMeteringProperty;
-extern SControlProperty* m_psControlProperty;
-extern SExposureProperty* m_psExposureProperty;
-extern SAeDebugInfo* m_psDebugInfo;
-extern SInternalStats* m_psInternalStats;
-extern CState* m_psState;
-
 // Copies the measured log Y and the temporal block between sensors.
 void SyncWideTele(CAlgorithm* to, const CAlgorithm& from);
 
 }  // namespace Algorithm
 
 }  // namespace QvAe
+
+#include "shared/algorithm_binding.h"

@@ -11,16 +11,15 @@
 #include "ae_access.h"
 #include "ae_framework.h"
 #include "algorithm_internal.h"
+#include "shared/metering_binding.h"
 #include "ae_core/curve.h"
 
 namespace QvAe {
 
 using namespace Algorithm;
+using Metering::s_psAeEntry;
 
 namespace {
-
-// Entry of the current sensor, refreshed by CMetering::UpdateParameter.
-SAeEntry* s_psAeEntry = nullptr;
 
 bool IsVideoMode(const SMeteringProperty& mp) { return mp.meteringMode == kMeteringVideo; }
 
@@ -84,13 +83,6 @@ const CMetering::ModeFunc CMetering::m_modeTable[6] = {
     &CMetering::getDeltaEvForAverage,        &CMetering::getDeltaEvForCenterWeighted,
     &CMetering::getDeltaEvForVideo,          &CMetering::getDeltaEvForManualMode,
 };
-
-void CMetering::UpdateParameter() {
-  const CParamKeeper* pk = CParamKeeper::GetInstance();
-  s_psAeEntry = pk ? pk->GetAeEntry() : nullptr;
-  m_algorithm.UpdateParameter();
-  m_flash.UpdateParameter();
-}
 
 int16_t CMetering::getTargetLuminance(int16_t lv) {
   if (!Bound()) return 0;

@@ -8,19 +8,6 @@
 
 namespace QvAe {
 
-namespace Algorithm {
-
-const SAlgorithmConfig* m_psAlgorithmConfig = nullptr;
-const SS16Table* m_psMeteringPatchConfig = nullptr;
-SMeteringProperty* m_psMeteringProperty = nullptr;
-SControlProperty* m_psControlProperty = nullptr;
-SExposureProperty* m_psExposureProperty = nullptr;
-SAeDebugInfo* m_psDebugInfo = nullptr;
-SInternalStats* m_psInternalStats = nullptr;
-CState* m_psState = nullptr;
-
-}  // namespace Algorithm
-
 using namespace Algorithm;
 
 namespace {
@@ -71,21 +58,6 @@ class CQuotient {
 inline int16_t Level(int32_t bin) { return S16(bin < 0 ? 0 : bin * 256); }
 
 }  // namespace
-
-void CAlgorithm::UpdateParameter() {
-  const CParamKeeper* pk = CParamKeeper::GetInstance();
-  const CSceneKeeper* sk = CSceneKeeper::GetInstance();
-  const CContext* ctx = CContext::GetInstance();
-  SAeSceneArea* scene = sk ? sk->m_psArea[kCurrent] : nullptr;
-  m_psAlgorithmConfig = scene ? &scene->algorithm : nullptr;
-  m_psMeteringPatchConfig = scene ? scene->meteringPatch : nullptr;
-  m_psMeteringProperty = pk ? pk->GetMeteringProperty(kCurrent) : nullptr;
-  m_psControlProperty = pk ? pk->GetControlProperty(kCurrent) : nullptr;
-  m_psExposureProperty = pk ? pk->GetExposureProperty(kCurrent) : nullptr;
-  m_psDebugInfo = ctx ? ctx->CurrentDebugInfo() : nullptr;
-  m_psInternalStats = pk ? pk->GetInternalStats() : nullptr;
-  m_psState = ctx ? ctx->Current() : nullptr;
-}
 
 int32_t CAlgorithm::ClassOf(int i) const { return PatchClass(ClassMap(), i); }
 

@@ -115,6 +115,9 @@ class CSceneKeeper : public CSingleton<CSceneKeeper> {
   // a first table present.
   static bool IsValidEvpData(const SS16Table& table);
 
+  // The current sensor's, for the code both AE libraries share.
+  SAeSceneArea* CurrentArea() const { return m_psArea[kCurrent]; }
+
   SAeSceneArea* m_psArea[4];
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ae_core/frame_buffer.h"
+#include "algorithm.h"
 #include "ae_records.h"
 #include "ae_tuning.h"
 #include "frame_buffers.h"
@@ -144,17 +145,29 @@ class CFlashAlgorithm {
   uint16_t m_noFlashY[256];
 };
 
-// Metering state of the state block (the algorithm and flash-algorithm
-// states).
+// Metering object of the state block: the algorithm's working state at its
+// start, then the flash algorithm's.
 class CMetering {
  public:
-  // Binds the metering's cached property, entry and debug pointers.
+  using ModeFunc = int16_t (*)(CMetering* metering, const SAeEntry* entry, int16_t target);
+
+  // Binds the metering's cached entry and the algorithm's and flash
+  // algorithm's records.
   void UpdateParameter();
-  // EV change that brings the frame measured under the proper EV lv to the
-  // target.
+  // EV change that brings the frame measured under the EV lv to the target
+  // (positive = too bright).
   int16_t GetDeltaEv(int16_t lv);
+  // Target log2 luminance at the EV lv.
+  int16_t getTargetLuminance(int16_t lv);
+  // Entries of the metering-mode table; they read the entry through the
+  // metering's cached pointer.
+  static int16_t getDeltaEvForSpot(CMetering* metering, const SAeEntry* entry, int16_t target);
+  static int16_t getDeltaEvForCenterWeighted(CMetering* metering, const SAeEntry* entry, int16_t target);
+  static int16_t getDeltaEvForAverage(CMetering* metering, const SAeEntry* entry, int16_t target);
+  static int16_t getDeltaEvForVideo(CMetering* metering, const SAeEntry* entry, int16_t target);
+  static int16_t getDeltaEvForRtHdr(CMetering* metering, const SAeEntry* entry, int16_t target);
   // Real-time-HDR deltas: long delta << 16 | short delta (u16).
-  int32_t GetRtHdrDeltaEv(int16_t shortLv, int16_t longLv, bool flag);
+  uint32_t GetRtHdrDeltaEv(int16_t ev, int16_t unused, bool flag);
   // Refreshes the stop-state luminances; the result is always 0.
   int16_t GetDeltaEvStopState(int16_t lv);
   void SetNonFlashEntry();
@@ -167,7 +180,32 @@ class CMetering {
   uint16_t AverageLuminance() const;
   uint16_t AverageLuminanceStopState() const;
 
+  // Metering-mode table: 0 and 3 centre-weighted, 1 spot, 2 average,
+  // 4 video; modes above 4 meter centre-weighted.
+  static const ModeFunc m_modeTable[5];
+
+  CAlgorithm m_algorithm;
   CFlashAlgorithm m_flash;
+};
+static_assert(offsetof(CMetering, m_algorithm) == 0);
+
+// State words of the metering: the face-unlock ring, the face, backlit and
+// colour-chart results, the low-light HDR compensation and the DRC and
+// capture blend values. The HDR and night words are the exposure words, the
+// face-saturation percentile and the multi-frame HDR compensation host words
+// (SStateValues), and the pre-gamma factors fdPreGamma and fdPreGain.
+struct SMeteringWords {
+  int16_t faceUnlockRing[4];
+  uint8_t faceUnlockRingIndex;  // 0..3
+  uint8_t smartAutoBacklit;
+  uint8_t faceSaturated;
+  int16_t faceDeltaEv;
+  int16_t faceOpposingDeltaEv;
+  int16_t faceWidthRatio;  // face 0 width x 256 / frame width
+  int16_t colorChartLikelihood;
+  int16_t llHdrEvCompensation;
+  int16_t drcStrengthCopy;  // the DRC strength beside hdrAutoState
+  int16_t captureBlend;     // capture-mode blend value beside captureInfo
 };
 
 // State words the exposure decisions read and keep: the metering's HDR and
@@ -297,8 +335,7 @@ struct SStateLayout : SStateIds {
   uint8_t m_luxHoldCounter;
   uint8_t m_fastAeDone;
   CMetering m_metering;
-  // Pending: the metering state (front metering); its bytes are part of the
-  // reserve until then.
+  SMeteringWords m_meteringWords;
   SFrameBuffers m_main;  // set A
   SStateValues m_values;
   SFrameBuffers m_shortSet;  // set B, real-time-HDR short exposure

@@ -12,7 +12,9 @@ struct SAeDebugInfo {
   int16_t meteringType;  // +4 metering type of the last metering
   int16_t measuredLogY;  // +6 measured luminance (log2)
   int16_t targetLogY;  // +8 target luminance (log2)
-  uint8_t reserved10[6];
+  int16_t passCorrection;  // +10 negated pass correction (0 when none)
+  int16_t histogramTerm;  // +12 histogram term
+  int16_t backlitCompensation;  // +14 backlit compensation
   int16_t noFlashTv;  // +16 main flash: Tv and Sv of the no-flash factors
   int16_t noFlashSv;  // +18
   int16_t preFlashTv;  // +20 Tv and Sv of the pre-flash factors
@@ -31,7 +33,11 @@ struct SAeDebugInfo {
   uint8_t reserved46[4];
   int16_t faceDeltaEv;  // +50 face delta EV
   int16_t hdrHoldWord;  // +52 non-zero holds need HDR at 0 outside HDR modes
-  uint8_t reserved54[18];
+  uint8_t reserved54[4];
+  int16_t highEvWhiteShare;  // +58 high-EV white share
+  int16_t highEvWhiteBv;  // +60 its Bv
+  int16_t highEvWhiteCorrection;  // +62 its correction
+  uint8_t reserved64[8];
   int16_t flashStats16;  // +72 flash statistics +16
   int16_t flashStats2;  // +74 flash statistics +2
   int16_t flashStats6;  // +76 flash statistics +6
@@ -39,7 +45,13 @@ struct SAeDebugInfo {
   uint8_t reserved80[12];
   int32_t diagramFrameRate;  // +92 7, 15 or 30 under exposure diagram 47, 48 or 49
   uint32_t flashStats8;  // +96 flash statistics +8
-  uint8_t reserved100[20];
+  uint8_t reserved100[8];
+  int16_t uniformAverageLogY;  // +108 log2 of the uniform centre average
+  uint8_t reserved110[2];
+  int16_t weightedAverageLogY;  // +112 log2 of the weighted centre average
+  uint8_t reserved114[2];
+  int16_t patchCorrection;  // +116 patch correction, recorded only
+  uint8_t reserved118[2];
   int32_t exposureMode;  // +120 exposure mode last set
   int16_t evCompensation;  // +124 EV compensation last set (1/256 EV)
   uint8_t reserved126[2];
@@ -67,7 +79,21 @@ struct SAeDebugInfo {
   uint8_t reserved224[162];
   int16_t liveNeedHdr;  // +386 need-HDR flag of the live-view factors
   int16_t liveFlashMode;  // +388 flash mode of the live-view factors
-  uint8_t reserved390[72];
+  int16_t hdrFrameFlags;  // +390 real-time HDR this frame + 2 x HDR auto this frame
+  uint8_t reserved392[14];
+  int16_t faceCount;  // +406 faces metered, 1 or 2 (0 without a main face)
+  int16_t face0DeltaEv;  // +408 delta EV of face 0 and face 1
+  int16_t face1DeltaEv;  // +410
+  int16_t saturationAverageLogY;  // +412 luminance saturation: average, maximum, minimum log2 level,
+  int16_t saturationMaxLogY;  // +414 bright term, range term, peak log2 level
+  int16_t saturationMinLogY;  // +416
+  int16_t saturationBrightTerm;  // +418
+  int16_t saturationRangeTerm;  // +420
+  int16_t saturationPeakLogY;  // +422
+  uint8_t reserved424[20];
+  int16_t face0Valid;  // +444 face 0 valid value x 256
+  int16_t mainFaceBox[4];  // +446 first column, first row, last column, last row, each x 256
+  uint8_t reserved454[8];
   int16_t liveShortTargetEv;  // +462 short target EV of the last live-view frame
   int16_t liveLongTargetEv;  // +464 long target EV of the last live-view frame
   int16_t captureInfoCode;  // +466 capture value
@@ -83,16 +109,29 @@ struct SAeDebugInfo {
   uint8_t reserved562[18];
   int16_t faceDetectedSmoothed;  // +580 smoothed face-detected flag, scene-detection code
   int16_t facePreGamma;  // +582 face pre-gamma value
-  uint8_t reserved584[26];
+  uint8_t reserved584[12];
+  int16_t rtHdrShortCorrection;  // +596 real-time-HDR short correction
+  uint8_t reserved598[12];
   int16_t flickerDetection[3];  // +610 flicker detection: code, first word, kind
   int16_t hdrRatio;  // +616 HDR ratio
-  uint8_t reserved618[8];
+  uint8_t reserved618[4];
+  int16_t rtHdrDarkShare;  // +622 dark-area percentage of the long-exposure metering
+  uint8_t reserved624[2];
   int16_t flickerDetectionExtra;  // +626 flicker detection
   uint16_t frameRateRange;  // +628 integer maximum fps in the high byte, minimum in the low byte
   uint8_t reserved630[14];
   int16_t backlitIndication;  // +644 backlit indication
-  int16_t gyroStatus;  // +646 gyro status
-  uint8_t reserved648[20];
+  int16_t gyroStatus;  // +646 gyro status; the face metering's excluded dark cells
+  uint8_t reserved648[2];
+  int16_t mixCentreDeltaEv;  // +650 spot/centre mix: centre delta EV, spot delta EV, correction
+  int16_t mixSpotDeltaEv;  // +652
+  int16_t mixCorrection;  // +654
+  uint8_t reserved656[2];
+  int16_t faceCurveOutput;  // +658 face curve output
+  uint8_t reserved660[2];
+  int16_t faceSaturated;  // +662 face saturated flag, saturated face-cell count
+  int16_t faceSaturatedCells;  // +664
+  uint8_t reserved666[2];
   int32_t pseudoLux;  // +668 pseudo lux
 };
 static_assert(sizeof(SAeDebugInfo) == 672);
@@ -161,3 +200,26 @@ static_assert(offsetof(SAeDebugInfo, rtHdrShortProperBase) == 210);
 static_assert(offsetof(SAeDebugInfo, rtHdrShortMeasured) == 212);
 static_assert(offsetof(SAeDebugInfo, rtHdrLongMeasured) == 214);
 static_assert(offsetof(SAeDebugInfo, liveLongTargetEv) == 464);
+static_assert(offsetof(SAeDebugInfo, passCorrection) == 10);
+static_assert(offsetof(SAeDebugInfo, histogramTerm) == 12);
+static_assert(offsetof(SAeDebugInfo, backlitCompensation) == 14);
+static_assert(offsetof(SAeDebugInfo, highEvWhiteShare) == 58);
+static_assert(offsetof(SAeDebugInfo, highEvWhiteCorrection) == 62);
+static_assert(offsetof(SAeDebugInfo, uniformAverageLogY) == 108);
+static_assert(offsetof(SAeDebugInfo, weightedAverageLogY) == 112);
+static_assert(offsetof(SAeDebugInfo, patchCorrection) == 116);
+static_assert(offsetof(SAeDebugInfo, hdrFrameFlags) == 390);
+static_assert(offsetof(SAeDebugInfo, faceCount) == 406);
+static_assert(offsetof(SAeDebugInfo, face0DeltaEv) == 408);
+static_assert(offsetof(SAeDebugInfo, face1DeltaEv) == 410);
+static_assert(offsetof(SAeDebugInfo, saturationAverageLogY) == 412);
+static_assert(offsetof(SAeDebugInfo, saturationPeakLogY) == 422);
+static_assert(offsetof(SAeDebugInfo, face0Valid) == 444);
+static_assert(offsetof(SAeDebugInfo, mainFaceBox) == 446);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortCorrection) == 596);
+static_assert(offsetof(SAeDebugInfo, rtHdrDarkShare) == 622);
+static_assert(offsetof(SAeDebugInfo, mixCentreDeltaEv) == 650);
+static_assert(offsetof(SAeDebugInfo, mixCorrection) == 654);
+static_assert(offsetof(SAeDebugInfo, faceCurveOutput) == 658);
+static_assert(offsetof(SAeDebugInfo, faceSaturated) == 662);
+static_assert(offsetof(SAeDebugInfo, faceSaturatedCells) == 664);

@@ -26,14 +26,22 @@ TEST(FrontAeAlloc, NoAllocationAcrossFrames) {
     scene.Render(entry);
     FN(QvAeState_Main)();
   }
+  // Every metering path: the five modes, the face-unlock diagram and the
+  // real-time-HDR frame.
+  SAeProperty* property = FN(QvAeResource_GetAeProperty)();
   allocs::Start();
-  for (int i = 0; i < 30; ++i) {
-    scene.Render(entry);
-    scene.Apply(FN(QvAeState_Main)());
-    FN(QvAeResource_GetValue)(kValueLiveview);
-    FN(QvAeGet_FaceDetected)();
-    FN(QvAeGet_BvChanged)();
-    FN(QvAE_UpdateCaptureInfo)();
+  for (int path = 0; path < 7; ++path) {
+    property->metering.meteringMode = path < 5 ? path : 0;
+    property->metering.rtHdrMode = path == 6 ? 1 : 0;
+    FN(QvAE_ExpDiagram_set)(static_cast<EExpDiagram>(path == 5 ? 52 : 0), 0);
+    for (int i = 0; i < 10; ++i) {
+      scene.Render(entry);
+      scene.Apply(FN(QvAeState_Main)());
+      FN(QvAeResource_GetValue)(kValueLiveview);
+      FN(QvAeGet_FaceDetected)();
+      FN(QvAeGet_BvChanged)();
+      FN(QvAE_UpdateCaptureInfo)();
+    }
   }
   EXPECT_EQ(allocs::Stop(), 0u);
   FN(QvAeResource_Destory)();

@@ -4,7 +4,7 @@
 // frames.
 #include <gtest/gtest.h>
 
-#include "front_dl_host.h"
+#include "front_session.h"
 #include "front_entry.h"
 
 using namespace frontae;
@@ -13,18 +13,8 @@ namespace {
 
 #define FN(name) FRONT_FN(lib, name)
 
-class FrontAeStates : public ::testing::Test {
+class FrontAeStates : public FrontSession<> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(lib.Loaded()) << dlerror();
-    ASSERT_EQ(FN(QvAeResource_Init)(work.Address(), kBlockSize), 0);
-    ASSERT_EQ(FN(QvAeState_Init)(), 0);
-    property = FN(QvAeResource_GetAeProperty)();
-    entry = FN(QvAeResource_GetAeEntry)();
-    debug = FN(QvAe_Get_DebugInfo)();
-  }
-  void TearDown() override { FN(QvAeResource_Destory)(); }
-
   // The two entries exported under their C++ names.
   void ModeChangeReset(int16_t ev, int16_t proper, int16_t factor) {
     lib.Get<void(int16_t, int16_t, int16_t, int32_t)>("_Z31QvAeFrameBuffer_ModeChangeResetsssi")(ev, proper,
@@ -32,11 +22,6 @@ class FrontAeStates : public ::testing::Test {
   }
   void IsoMode(EIsoSpeedMode m) { lib.Get<void(EIsoSpeedMode)>("_Z21QvAE_ISOSpeedMode_set13EIsoSpeedMode")(m); }
 
-  Library lib;
-  GuardedBuffer work{kBlockSize};
-  SAeProperty* property = nullptr;
-  SAeEntry* entry = nullptr;
-  SAeDebugInfo* debug = nullptr;
 };
 
 TEST_F(FrontAeStates, InitWordsAndValueTypes) {

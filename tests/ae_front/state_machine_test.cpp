@@ -23,7 +23,7 @@ int32_t g_rtHdrDelta = 0;  // long delta << 16 | short delta
 // The metering double.
 namespace QvAe {
 int16_t CMetering::GetDeltaEv(int16_t) { return g_delta; }
-int32_t CMetering::GetRtHdrDeltaEv(int16_t, int16_t, bool) { return g_rtHdrDelta; }
+uint32_t CMetering::GetRtHdrDeltaEv(int16_t, int16_t, bool) { return static_cast<uint32_t>(g_rtHdrDelta); }
 int16_t CMetering::GetDeltaEvStopState(int16_t) { return 0; }
 uint16_t CMetering::AverageLuminance() const { return 0; }
 uint16_t CMetering::AverageLuminanceStopState() const { return 0; }

@@ -19,7 +19,23 @@ void AeScene::Apply(int32_t ev) {
   m_pending.back() = ev;
 }
 
+void AeScene::SetFace(int slot, int r0, int c0, int r1, int c1, int32_t offset) {
+  m_faces[slot] = Face{true, r0, c0, r1, c1, offset};
+  m_reportFaces = true;
+}
+
+SSubjectInfo AeScene::FaceRecord(int slot) const {
+  const Face& f = m_faces[slot];
+  if (!f.on) return SSubjectInfo{};
+  const auto x = [&](int c) { return static_cast<uint16_t>(c * m_frameW / kW); };
+  const auto y = [&](int r) { return static_cast<uint16_t>(r * m_frameH / kH); };
+  return SSubjectInfo{x(f.c0), y(f.r0), x(f.c1), y(f.r1), m_frameW, m_frameH, 1};
+}
+
 int32_t AeScene::CellOffset(int row, int col) const {
+  for (const Face& f : m_faces) {
+    if (f.on && row >= f.r0 && row < f.r1 && col >= f.c0 && col < f.c1) return f.offset;
+  }
   // Centre region: the middle third of the frame in both directions.
   const bool centre = row >= 16 && row < 32 && col >= 22 && col < 42;
   switch (m_kind) {
@@ -80,6 +96,10 @@ void AeScene::Render(SAeEntry* e) {
   redHist[127] += top;
   greenHist[127] += top;
   blueHist[127] += top;
+  if (m_reportFaces) {
+    e->face1 = FaceRecord(0);
+    e->face2 = FaceRecord(1);
+  }
   e->lumaGrid = grid.data();
   e->redPlane = red.data();
   e->greenPlane = green.data();

@@ -55,6 +55,19 @@ class AeScene {
   // pixels in the top bin (the grid is unchanged).
   void SetHighlights(uint32_t perMille) { m_highlights = perMille; }
 
+  // Faces: up to two boxes of grid cells (rows r0..r1 - 1, columns
+  // c0..c1 - 1) rendered `offset` (1/256 EV) from mid-grey over the scene.
+  // Render reports each set box as the entry's face record in a frame of
+  // frameW x frameH pixels; a cleared slot reports no face.
+  void SetFace(int slot, int r0, int c0, int r1, int c1, int32_t offset);
+  void ClearFace(int slot) { m_faces[slot].on = false; }
+  void SetFrameSize(uint16_t w, uint16_t h) {
+    m_frameW = w;
+    m_frameH = h;
+  }
+  // The face record of slot as Render reports it.
+  SSubjectInfo FaceRecord(int slot) const;
+
   // The flash: intensity in the library's flash units (the pre-flash and
   // main-flash intensities of its condition; 0 = off). At intensity 256 a
   // mid-grey subject at distance 1 receives the light of an ambient scene
@@ -82,6 +95,13 @@ class AeScene {
   uint32_t m_highlights = 0;
   int32_t m_flashIntensity = 0;
   int32_t m_flashReachEv = 0;
+  struct Face {
+    bool on = false;
+    int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+    int32_t offset = 0;
+  } m_faces[2];
+  bool m_reportFaces = false;  // set once a face was placed
+  uint16_t m_frameW = 1920, m_frameH = 1440;
   std::vector<int32_t> m_pending;  // applied EVs not yet on the sensor output
   int32_t m_frameEv;
 };
