@@ -19,6 +19,18 @@ using Curve::SPoint;
 
 inline int16_t S16(int32_t v) { return static_cast<int16_t>(v); }
 
+// Switches of the metering property (index into switches[], at +16 + 4 i).
+enum EMeteringSwitch : int {
+  kSwitchHistogram = 0,   // +16 histogram term on
+  kSwitchKeepHostBv = 1,  // +20 keep the host's Bv
+  kSwitchWbTarget = 2,    // +24 white-balance-gain target term on
+  kSwitchPass = 3,        // +28 pixel-histogram pass correction on
+  kSwitchBacklit = 4,     // +32 backlit correction on
+  kSwitchTouchAe = 6,     // +40 touch AE on
+  kSwitchCentreStrip = 7, // +44 centre-strip average for diagram 4
+  kSwitchLevelCurve = 10, // +56 level curve on
+};
+
 // All records the metering reads are bound.
 inline bool Bound() {
   return m_psState && m_psDebugInfo && m_psInternalStats && m_psMeteringProperty && m_psExposureProperty &&
@@ -83,6 +95,20 @@ inline int32_t PatchClass(int n, int c) {
   const SS16Table* t = m_psMeteringPatchConfig ? &m_psMeteringPatchConfig[n] : nullptr;
   if (t == nullptr || t->data == nullptr || t->count < CAlgorithm::kPatches) return -1;
   return static_cast<int8_t>(t->data[c]);
+}
+
+// Colour term of one cell for the patch colour correction: the colour
+// table's weight of the cell's chroma step, windowed by its log luminance
+// against the target.
+inline int32_t PatchColourTerm(const CAlgorithm& a, int c, int32_t target) {
+  static constexpr SPoint kWindow[] = {{-768, 0}, {-576, 256}, {256, 256}, {640, 0}};
+  const int32_t diff = a.logLumaPlane[c] - target;
+  if (diff < -768 || diff > 640 || m_psAlgorithmConfig == nullptr) return 0;
+  const auto* table = reinterpret_cast<const int8_t*>(m_psAlgorithmConfig->tables[12].data);
+  if (table == nullptr) return 0;
+  const int32_t t = Clamp(a.redChromaPlane[c] / 32, -15, 16);
+  const int32_t u = Clamp(a.blueChromaPlane[c] / 32, -15, 16);
+  return Q8(table[(u + 15) * 32 + (t + 15)] * 16, Interpolate(diff, kWindow));
 }
 
 // Writes the version tag.
