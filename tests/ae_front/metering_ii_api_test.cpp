@@ -164,17 +164,23 @@ TEST_F(FrontMeteringTerms, MultiFrameHdrCaptureForcesTheCode) {
 }
 
 TEST_F(FrontMeteringTerms, BacklitSceneMetersBrighterWithTheBacklitTerm) {
+  // The same frame of a dark subject against a bright border in bright
+  // light, metered without and with the backlit term: with it the proper
+  // EV is lower (the frame wants more exposure).
   FN(QvAE_MeteringMode_set)(kMeteringCentre, 0);
   AeScene backlit(AeScene::kBacklitSubject, 4500);
-  property->metering.switches[4] = 0;
-  for (int i = 0; i < 40; ++i) METERED(LoopFrame(backlit));
-  const int16_t without = FN(QvAeResource_GetValue)(kValueLiveview)->ev;
-  EXPECT_EQ(debug->backlitCompensation, 0);
-  property->metering.switches[4] = 1;
-  for (int i = 0; i < 40; ++i) METERED(LoopFrame(backlit));
-  const int16_t with = FN(QvAeResource_GetValue)(kValueLiveview)->ev;
-  EXPECT_GT(debug->backlitCompensation, 0);
-  EXPECT_LT(with, without);  // a lower EV exposes the frame more
+  int16_t proper[2] = {};
+  for (int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    property->metering.switches[4] = on;
+    FN(QvAeFrameBuffer_Reset)(4500, 3220, 0, 1);
+    backlit.Hold(4500);
+    backlit.Render(entry);
+    METERED(Frame());
+    proper[on] = FN(QvAeResource_GetValue)(kValueLiveview)->properEv;
+    EXPECT_EQ(debug->backlitLikelihood, on ? 256 : 0);
+  }
+  EXPECT_LT(proper[1], proper[0]);
 }
 
 }  // namespace
