@@ -195,9 +195,10 @@ TEST_F(FrontPass, StillAndFoodWrappersStandDownInAwbMode) {
   EXPECT_EQ(a->getDeltaEvByPass(kTarget, 2048), 32);
   EXPECT_EQ(debug->passCorrection, -32);
   debug->awbMode = 1;
-  for (auto wrapper : {&CAlgorithm::getDeltaEvByPass, &CAlgorithm::getDeltaEvByPassForFood}) {
+  for (bool food : {false, true}) {
+    SCOPED_TRACE(food ? "food" : "still");
     debug->passCorrection = 77;
-    EXPECT_EQ((a->*wrapper)(kTarget, 2048), 0);
+    EXPECT_EQ(food ? a->getDeltaEvByPassForFood(kTarget, 2048) : a->getDeltaEvByPass(kTarget, 2048), 0);
     EXPECT_EQ(debug->passCorrection, 0);
   }
   // The real-time-HDR wrapper does not look at the AWB mode.
@@ -248,13 +249,17 @@ class FrontHdrDecision : public FrontMeteringII {
     bool on;
   };
   template <size_t N>
-  void Run(const Step (&steps)[N], void (CAlgorithm::*decide)(), const int16_t& on) {
+  void Run(const Step (&steps)[N], bool lowLight, const int16_t& on) {
     for (const Step& s : steps) {
       SCOPED_TRACE(s.name);
       Top(s.e);
       st->m_live.liveDeltaEv = s.liveDelta;
       st->m_values.captureInfo = s.captureInfo;
-      (a->*decide)();
+      if (lowLight) {
+        a->getLLHdrRatio();
+      } else {
+        a->getMfHdrRatio();
+      }
       EXPECT_EQ(on, s.on ? 1 : 0);
       EXPECT_EQ(debug->hdrRatio, s.e);
     }
@@ -275,7 +280,7 @@ TEST_F(FrontHdrDecision, MultiFrameHysteresis) {
       {"capture info 3", 0, 0, 3, true},
       {"capture info 1", 426, 0, 1, false},
   };
-  Run(steps, &CAlgorithm::getMfHdrRatio, st->m_values.exposureWords.mfHdrOn);
+  Run(steps, false, st->m_values.exposureWords.mfHdrOn);
   EXPECT_EQ(st->m_values.mfHdrEvCompensation, 0);  // cleared when set on
 }
 
@@ -290,7 +295,7 @@ TEST_F(FrontHdrDecision, LowLightHysteresis) {
       {"capture info 2", 0, 0, 2, true},
       {"capture info 1", 213, 0, 1, false},
   };
-  Run(steps, &CAlgorithm::getLLHdrRatio, st->m_values.exposureWords.llHdrOn);
+  Run(steps, true, st->m_values.exposureWords.llHdrOn);
   // Too bright for a low-light capture.
   NewestBv(1473);
   Top(8192);
@@ -370,6 +375,21 @@ TEST_F(FrontMeteringII, HighEvWhiteByBv) {
   for (int16_t& v : a->redChromaPlane) v = 77;
   EXPECT_EQ(a->highEvWhiteCorrection(5000, 2500), 0);
   EXPECT_EQ(debug->highEvWhiteShare, 0);
+}
+
+TEST_F(FrontMeteringII, CentreAreaLevelsStayInsideTheirDebugFields) {
+  // A host class map that puts every cell in the centre area: only the 70
+  // debug fields of the centre-area levels are written, not the words after
+  // them.
+  static int16_t allCentre[256] = {};
+  scene->meteringPatch[2].data = allCentre;
+  scene->meteringPatch[2].count = 256;
+  for (int16_t& v : a->logLumaPlane) v = 1234;
+  debug->liveNeedHdr = 77;
+  a->dataPreparationLumColor(entry, 2000);
+  EXPECT_EQ(debug->centreAreaLogY[69], 1234);
+  EXPECT_EQ(debug->liveNeedHdr, 77);
+  EXPECT_EQ(a->centreLogY, 1234);  // all cells are class 0
 }
 
 TEST_F(FrontMeteringII, StillDrcInTheDefaultDiagramSmoothsToZero) {
