@@ -2,6 +2,7 @@
 // summary, patch histograms and pixel-histogram shares and percentiles.
 #include <cstdlib>
 
+#include "ae_core/histogram_share.h"
 #include "algorithm_internal.h"
 #include "ae_framework.h"
 #include "qvae_api.h"
@@ -347,26 +348,10 @@ const SPixelPercentiles& CAlgorithm::dataPreparationPixelHisto(const SAeEntry* e
   }
 
   // Host counts are 32-bit; totals and scaled counts are kept in 64 bits.
-  uint64_t r[kBins] = {}, g[kBins] = {}, b[kBins] = {};
-  auto intake = [](const uint32_t* in, int32_t gain, uint64_t* out) {
-    if (gain <= 256) {
-      for (int j = 0; j < kBins; ++j) out[j] = in[j] / 4;
-      return;
-    }
-    for (int j = 0; j < kBins; ++j) {
-      const uint64_t v = ((uint64_t{in[j]} * 256 + static_cast<uint64_t>(gain / 2)) / gain) >> 2;
-      const int64_t s = int64_t{j} * gain, e = int64_t{j + 1} * gain;
-      for (int64_t o = s >> 8; o <= (e - 1) >> 8; ++o) {
-        const int64_t lo = s > o * 256 ? s : o * 256;
-        const int64_t hi = e < (o + 1) * 256 ? e : (o + 1) * 256;
-        if (hi <= lo) continue;
-        out[o > 127 ? 127 : o] += v * static_cast<uint64_t>(hi - lo) / 256;
-      }
-    }
-  };
-  intake(entry->redHist, entry->wbGainR, r);
-  for (int j = 0; j < kBins; ++j) g[j] = entry->greenHist[j] / 4;
-  intake(entry->blueHist, entry->wbGainB, b);
+  uint64_t r[kBins], g[kBins], b[kBins];
+  Histogram::WbCombine(entry->redHist, entry->wbGainR, 2, r);
+  Histogram::WbCombine(entry->greenHist, 256, 2, g);
+  Histogram::WbCombine(entry->blueHist, entry->wbGainB, 2, b);
 
   uint64_t rg[kBins], rgb[kBins], g128[kBins];
   uint64_t tR = 0, tG = 0, tB = 0, tRG = 0, tRGB = 0, tG128 = 0, moment = 0;

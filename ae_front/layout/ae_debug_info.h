@@ -30,14 +30,18 @@ struct SAeDebugInfo {
   int16_t meteringMode;  // +40 metering mode used (32 for real-time HDR)
   int16_t flickerModeInForce;  // +42 flicker reduction result
   int16_t preFlashProperBv;  // +44 proper Bv of the pre-flash factors
-  uint8_t reserved46[4];
+  int16_t passStatistic;  // +46 first percentile argument of the last pass correction
+  int16_t passMovedPercentile;  // +48 that percentile moved to the target exposure
   int16_t faceDeltaEv;  // +50 face delta EV
   int16_t hdrHoldWord;  // +52 non-zero holds need HDR at 0 outside HDR modes
   uint8_t reserved54[4];
   int16_t highEvWhiteShare;  // +58 high-EV white share
   int16_t highEvWhiteBv;  // +60 its Bv
   int16_t highEvWhiteCorrection;  // +62 its correction
-  uint8_t reserved64[8];
+  int16_t smartAutoSpread;  // +64 smart-auto backlit: spread test passed
+  int16_t smartAutoLevels;  // +66 green levels test passed
+  int16_t smartAutoResult;  // +68 smart-auto result
+  uint8_t reserved70[2];
   int16_t flashStats16;  // +72 flash statistics +16
   int16_t flashStats2;  // +74 flash statistics +2
   int16_t flashStats6;  // +76 flash statistics +6
@@ -45,11 +49,14 @@ struct SAeDebugInfo {
   uint8_t reserved80[12];
   int32_t diagramFrameRate;  // +92 7, 15 or 30 under exposure diagram 47, 48 or 49
   uint32_t flashStats8;  // +96 flash statistics +8
-  uint8_t reserved100[8];
+  int16_t backlitLikelihood;  // +100 backlit likelihood 0..256
+  int16_t backlitSpread;  // +102 green share spread
+  int16_t greenLowBin;  // +104 green 20 % and 95 % levels (2 x bin)
+  int16_t greenHighBin;  // +106
   int16_t uniformAverageLogY;  // +108 log2 of the uniform centre average
-  uint8_t reserved110[2];
+  int16_t backlitKey;  // +110 green low level plus spread of the backlit compensation
   int16_t weightedAverageLogY;  // +112 log2 of the weighted centre average
-  uint8_t reserved114[2];
+  int16_t histogramExcess;  // +114 top percentile above target and running delta EV
   int16_t patchCorrection;  // +116 patch correction, recorded only
   uint8_t reserved118[2];
   int32_t exposureMode;  // +120 exposure mode last set
@@ -76,11 +83,22 @@ struct SAeDebugInfo {
   int16_t factorsEvGap;  // +216 live-view and still factor value
   uint8_t reserved218[2];
   int32_t awbMode;  // +220 AWB mode last set; non-zero skips the pass corrections
-  uint8_t reserved224[162];
+  int16_t patchBrightSum;  // +224 patch brightness: bright sum, result, maximum, mean and
+  int16_t patchBrightness;  // +226 maximum unsaturated log2 level, bright-cell count, 0
+  int16_t patchMaxLogY;  // +228
+  int16_t patchMeanLogY;  // +230
+  int16_t patchMaxUnsaturatedLogY;  // +232
+  int16_t patchBrightCells;  // +234
+  int16_t patchReserved236;  // +236
+  int16_t patchColour;  // +238 patch colour result
+  int16_t greenShares[3];  // +240 green share up to half, one and twice the mean bin (Q8)
+  int16_t centreAreaLogY[70];  // +246 log2 levels of the centre-area cells, in cell order
   int16_t liveNeedHdr;  // +386 need-HDR flag of the live-view factors
   int16_t liveFlashMode;  // +388 flash mode of the live-view factors
   int16_t hdrFrameFlags;  // +390 real-time HDR this frame + 2 x HDR auto this frame
-  uint8_t reserved392[14];
+  uint8_t reserved392[10];
+  int16_t redChromaDeviation;  // +402 weighted red and blue chroma deviations
+  int16_t blueChromaDeviation;  // +404
   int16_t faceCount;  // +406 faces metered, 1 or 2 (0 without a main face)
   int16_t face0DeltaEv;  // +408 delta EV of face 0 and face 1
   int16_t face1DeltaEv;  // +410
@@ -90,7 +108,10 @@ struct SAeDebugInfo {
   int16_t saturationBrightTerm;  // +418
   int16_t saturationRangeTerm;  // +420
   int16_t saturationPeakLogY;  // +422
-  uint8_t reserved424[20];
+  int16_t hdrAutoPercentiles[5];  // +424 max(R, G, B) P10, P20, P50, P92, P95 of the HDR-auto term
+  int16_t hdrAutoOutput;  // +434 smoothed HDR-auto term
+  int16_t hdrAutoOffset;  // +436 highlight offset o
+  int16_t hdrAutoStateValues[3];  // +438 the two HDR-auto state values and the DRC copy
   int16_t face0Valid;  // +444 face 0 valid value x 256
   int16_t mainFaceBox[4];  // +446 first column, first row, last column, last row, each x 256
   uint8_t reserved454[8];
@@ -104,9 +125,21 @@ struct SAeDebugInfo {
   uint8_t reserved484[38];
   int16_t mainFlashShortProperEv;  // +522 short proper EV at the main flash
   int16_t mainFlashLift;  // +524 main-flash lift b by the Bv
-  uint8_t reserved526[34];
+  uint8_t reserved526[4];
+  int16_t centreRedChroma;  // +530 centre means: red, blue chroma, log2 level
+  int16_t centreBlueChroma;  // +532
+  int16_t centreLogY;  // +534
+  int16_t ringRedChroma;  // +536 ring means: red, blue chroma, log2 level
+  int16_t ringBlueChroma;  // +538
+  int16_t ringLogY;  // +540
+  int16_t ringRedSpread;  // +542 ring spreads: red, blue chroma, log2 level
+  int16_t ringBlueSpread;  // +544
+  int16_t ringLumaSpread;  // +546
+  uint8_t reserved548[12];
   int16_t liveEvError;  // +560 live EV error of the last live-view frame
-  uint8_t reserved562[18];
+  uint8_t reserved562[2];
+  int16_t colorChartLikelihood;  // +564 colour-chart likelihood
+  uint8_t reserved566[14];
   int16_t faceDetectedSmoothed;  // +580 smoothed face-detected flag, scene-detection code
   int16_t facePreGamma;  // +582 face pre-gamma value
   uint8_t reserved584[12];
@@ -223,3 +256,24 @@ static_assert(offsetof(SAeDebugInfo, mixCorrection) == 654);
 static_assert(offsetof(SAeDebugInfo, faceCurveOutput) == 658);
 static_assert(offsetof(SAeDebugInfo, faceSaturated) == 662);
 static_assert(offsetof(SAeDebugInfo, faceSaturatedCells) == 664);
+static_assert(offsetof(SAeDebugInfo, passStatistic) == 46);
+static_assert(offsetof(SAeDebugInfo, passMovedPercentile) == 48);
+static_assert(offsetof(SAeDebugInfo, smartAutoSpread) == 64);
+static_assert(offsetof(SAeDebugInfo, smartAutoResult) == 68);
+static_assert(offsetof(SAeDebugInfo, backlitLikelihood) == 100);
+static_assert(offsetof(SAeDebugInfo, greenLowBin) == 104);
+static_assert(offsetof(SAeDebugInfo, greenHighBin) == 106);
+static_assert(offsetof(SAeDebugInfo, backlitKey) == 110);
+static_assert(offsetof(SAeDebugInfo, histogramExcess) == 114);
+static_assert(offsetof(SAeDebugInfo, patchBrightSum) == 224);
+static_assert(offsetof(SAeDebugInfo, patchBrightCells) == 234);
+static_assert(offsetof(SAeDebugInfo, patchColour) == 238);
+static_assert(offsetof(SAeDebugInfo, greenShares) == 240);
+static_assert(offsetof(SAeDebugInfo, centreAreaLogY) == 246);
+static_assert(offsetof(SAeDebugInfo, redChromaDeviation) == 402);
+static_assert(offsetof(SAeDebugInfo, hdrAutoPercentiles) == 424);
+static_assert(offsetof(SAeDebugInfo, hdrAutoOutput) == 434);
+static_assert(offsetof(SAeDebugInfo, hdrAutoStateValues) == 438);
+static_assert(offsetof(SAeDebugInfo, centreRedChroma) == 530);
+static_assert(offsetof(SAeDebugInfo, ringLumaSpread) == 546);
+static_assert(offsetof(SAeDebugInfo, colorChartLikelihood) == 564);

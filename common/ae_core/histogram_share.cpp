@@ -40,4 +40,24 @@ int32_t FindMaxHistogramBin(const uint32_t* cum, uint32_t share, uint16_t refBin
   return 14 * ch + (frac < 0 ? 0 : (frac > 33 ? 33 : frac));
 }
 
+void WbCombine(const uint32_t* in, int32_t gain, uint32_t shift, uint64_t* out) {
+  constexpr int32_t kBins = 128;
+  for (int32_t j = 0; j < kBins; ++j) out[j] = 0;
+  if (in == nullptr) return;
+  if (gain <= 256) {
+    for (int32_t j = 0; j < kBins; ++j) out[j] = uint64_t{in[j]} >> shift;
+    return;
+  }
+  for (int32_t j = 0; j < kBins; ++j) {
+    const uint64_t v = ((uint64_t{in[j]} * 256 + static_cast<uint64_t>(gain / 2)) / gain) >> shift;
+    const int64_t s = int64_t{j} * gain, e = int64_t{j + 1} * gain;
+    for (int64_t o = s >> 8; o <= (e - 1) >> 8; ++o) {
+      const int64_t lo = s > o * 256 ? s : o * 256;
+      const int64_t hi = e < (o + 1) * 256 ? e : (o + 1) * 256;
+      if (hi <= lo) continue;
+      out[o > kBins - 1 ? kBins - 1 : o] += v * static_cast<uint64_t>(hi - lo) / 256;
+    }
+  }
+}
+
 }  // namespace QvAe::Histogram

@@ -21,4 +21,13 @@ int32_t FirstReaching(const uint32_t* cum, int32_t n, uint32_t threshold);
 // bins by the running share against the one at `refBin`.
 int32_t FindMaxHistogramBin(const uint32_t* cum, uint32_t share, uint16_t refBin);
 
+// White-balance combine of a 128-bin pixel histogram into out (64-bit, as
+// host counts scaled up overflow 32 bits). With a Q8 gain above 256 source
+// bin i covers the target positions i x gain .. (i + 1) x gain (1/256 bin):
+// its amount, count x 256 / gain rounded and shifted right by `shift`, goes
+// whole to every target bin inside and by the covered fraction to the two
+// end bins; targets past the last bin land in it. With a gain of 256 or less
+// each bin is only shifted. A null histogram counts as all zero.
+void WbCombine(const uint32_t* in, int32_t gain, uint32_t shift, uint64_t* out);
+
 }  // namespace QvAe::Histogram

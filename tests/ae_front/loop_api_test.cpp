@@ -31,9 +31,11 @@ constexpr int kPhotoTaps = 4;
 constexpr int kVideoTaps = 18;
 constexpr int kPhotoBound = kPhotoTaps + kRing + kRing;
 constexpr int kVideoBound = kVideoTaps + kRing + kRing;
-// A step is followed to the frame's rounding in photo; video converges
-// anywhere inside its window (+-76 / 5) and holds there.
-constexpr int kPhotoTolerance = 3;
+// A step is followed to the frame's rounding in photo, plus the high-EV
+// white term of a grey frame near its target (up to 25 at these Bvs), which
+// depends on the side the loop converged from; video converges anywhere
+// inside its window (+-76 / 5) and holds there.
+constexpr int kPhotoTolerance = 3 + 25;
 constexpr int kVideoTolerance = 2 * (76 / 5) + kPhotoTolerance;
 
 struct Case {

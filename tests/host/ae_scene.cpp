@@ -49,6 +49,7 @@ int32_t AeScene::CellOffset(int row, int col) const {
     case kSpotlit: return (row >= 21 && row < 27 && col >= 28 && col < 36) ? 1536 : -1024;
     case kWindowLit: return (row < 18 && col < 24) ? 1536 : -768;
     case kUniform:
+    case kColourChart:
     case kFlashPortrait:
     case kFlashOffCentre: break;
   }
@@ -74,6 +75,13 @@ uint16_t AeScene::CellValue(int row, int col, int32_t ev) const {
   return static_cast<uint16_t>(v < 0 ? 0 : (v > 4095 ? 4095 : v));
 }
 
+uint16_t AeScene::CellRed(int row, int col, uint16_t v) const {
+  const bool centre = row >= 21 && row < 27 && col >= 28 && col < 36;
+  if (m_kind != kColourChart || !centre) return v;
+  const uint32_t r = uint32_t{v} * 362 / 256;  // 2^0.5
+  return static_cast<uint16_t>(r > 4095 ? 4095 : r);
+}
+
 void AeScene::Render(SAeEntry* e) {
   if (!m_pending.empty()) {
     m_frameEv = m_pending.front();
@@ -86,8 +94,9 @@ void AeScene::Render(SAeEntry* e) {
     for (int c = 0; c < kW; ++c) {
       const uint16_t v = CellValue(r, c, m_frameEv);
       const int i = r * kW + c;
-      grid[i] = red[i] = green[i] = blue[i] = v;
-      redHist[v >> 5] += m_pixelsPerCell;
+      grid[i] = green[i] = blue[i] = v;
+      red[i] = CellRed(r, c, v);
+      redHist[red[i] >> 5] += m_pixelsPerCell;
       greenHist[v >> 5] += m_pixelsPerCell;
       blueHist[v >> 5] += m_pixelsPerCell;
     }

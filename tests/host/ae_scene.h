@@ -25,8 +25,10 @@ class AeScene {
   // filling the frame below a far background band (rows 0..7);
   // kFlashOffCentre, a near object in the upper left in front of a
   // mid-distance room.
+  // kColourChart: a uniform grey frame whose 2 x 2 centre metering patches
+  // render red (red half an EV above green and blue).
   enum Kind { kUniform, kCentreBright, kBacklit, kDark, kBacklitSubject, kDarkMacro, kCloudy, kSpotlit,
-              kWindowLit, kFlashPortrait, kFlashOffCentre };
+              kWindowLit, kFlashPortrait, kFlashOffCentre, kColourChart };
 
   // sceneEv is the exposure EV (1/256 EV) at which the scene's mid-grey
   // renders at 2^(grey / 256) on the 12-bit scale.
@@ -81,6 +83,8 @@ class AeScene {
   int32_t CellOffset(int row, int col) const;
   // The linear value a cell renders at the given exposure EV.
   uint16_t CellValue(int row, int col, int32_t ev) const;
+  // The red value of a cell that renders v.
+  uint16_t CellRed(int row, int col, uint16_t v) const;
 
   std::vector<uint16_t> grid, red, green, blue;
   std::vector<uint32_t> redHist, greenHist, blueHist;
