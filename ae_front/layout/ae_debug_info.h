@@ -56,7 +56,15 @@ struct SAeDebugInfo {
   int16_t rtHdrFlashDelta;  // +152 cleared by a real-time HDR main flash
   uint8_t reserved154[2];
   int32_t rtHdrFlashWord;  // +156 cleared by a real-time HDR main flash
-  uint8_t reserved160[48];
+  uint8_t reserved160[16];
+  int16_t rtHdrShortTopCode;  // +176 code of the short histogram's 98 % level
+  int16_t rtHdrShortTargetCode;  // +178 code of the short target level
+  int16_t rtHdrShortDeltaEv;  // +180 negated short delta EV
+  uint8_t reserved182[6];
+  int32_t rtHdrShortHistMark;  // +188 124 after a short-histogram metering
+  int32_t rtHdrShortP10;  // +192 10 % and 20 % bins of the short histogram
+  int32_t rtHdrShortP20;  // +196
+  uint8_t reserved200[8];
   int16_t rtHdrEvGap;  // +208 short/long APEX alignment
   int16_t rtHdrShortProperBase;  // +210 proper EV the short step started from
   int16_t rtHdrShortMeasured;  // +212 short EV in force plus the short delta
@@ -67,7 +75,11 @@ struct SAeDebugInfo {
   uint8_t reserved224[162];
   int16_t liveNeedHdr;  // +386 need-HDR flag of the live-view factors
   int16_t liveFlashMode;  // +388 flash mode of the live-view factors
-  uint8_t reserved390[72];
+  uint8_t reserved390[64];
+  int16_t rtHdrFaceLogY;  // +454 real-time-HDR face: log2 luminance, width ratio x 256,
+  int16_t rtHdrFaceWidthRatio;  // +456 combined face difference, smoothed face term
+  int16_t rtHdrFaceCombined;  // +458
+  int16_t rtHdrFaceTerm;  // +460
   int16_t liveShortTargetEv;  // +462 short target EV of the last live-view frame
   int16_t liveLongTargetEv;  // +464 long target EV of the last live-view frame
   int16_t captureInfoCode;  // +466 capture value
@@ -86,7 +98,9 @@ struct SAeDebugInfo {
   uint8_t reserved584[26];
   int16_t flickerDetection[3];  // +610 flicker detection: code, first word, kind
   int16_t hdrRatio;  // +616 HDR ratio
-  uint8_t reserved618[8];
+  uint8_t reserved618[4];
+  int16_t rtHdrDarkShare;  // +622 dark-area percentage of the long-exposure metering
+  uint8_t reserved624[2];
   int16_t flickerDetectionExtra;  // +626 flicker detection
   uint16_t frameRateRange;  // +628 integer maximum fps in the high byte, minimum in the low byte
   uint8_t reserved630[14];
@@ -161,3 +175,10 @@ static_assert(offsetof(SAeDebugInfo, rtHdrShortProperBase) == 210);
 static_assert(offsetof(SAeDebugInfo, rtHdrShortMeasured) == 212);
 static_assert(offsetof(SAeDebugInfo, rtHdrLongMeasured) == 214);
 static_assert(offsetof(SAeDebugInfo, liveLongTargetEv) == 464);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortTopCode) == 176);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortDeltaEv) == 180);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortHistMark) == 188);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortP20) == 196);
+static_assert(offsetof(SAeDebugInfo, rtHdrFaceLogY) == 454);
+static_assert(offsetof(SAeDebugInfo, rtHdrFaceTerm) == 460);
+static_assert(offsetof(SAeDebugInfo, rtHdrDarkShare) == 622);
