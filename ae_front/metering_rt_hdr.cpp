@@ -13,7 +13,7 @@ using namespace Algorithm;
 
 namespace {
 
-constexpr int kSwitchTouchAe = 6;
+constexpr int kTouchAeSwitch = 6;
 constexpr int32_t kGridCells = CAlgorithm::kGridW * CAlgorithm::kGridH;
 constexpr int32_t kShortHistMark = 124;
 
@@ -124,7 +124,7 @@ int16_t CAlgorithm::GetDelatEvRtHdrShortHistogram(const SAeEntry* entry, int16_t
   int32_t r = Q8(u, c);
   SAeDebugInfo& dbg = *m_psDebugInfo;
   // Debug 52 carries the metering's touch delta EV.
-  if (m_psMeteringProperty->switches[kSwitchTouchAe] != 0) r += dbg.hdrHoldWord;
+  if (m_psMeteringProperty->switches[kTouchAeSwitch] != 0) r += dbg.hdrHoldWord;
   dbg.rtHdrShortTopCode = LevelCode(t);
   dbg.rtHdrShortTargetCode = LevelCode(f);
   dbg.rtHdrShortDeltaEv = S16(-r);

@@ -235,7 +235,9 @@ TEST_F(FrontMeteringIII, NoFaceTermMovesTowardTheCorrection) {
     int16_t prev = c.first, out = c.first;
     for (int i = 0; i < 200; ++i) {
       out = a->GetDelatEvRtHdrFaceAe(entry, 2048, c.offset);
-      if (i < 3) EXPECT_LE(std::abs(out - c.goal), std::abs(prev - c.goal));
+      if (i < 3) {
+        EXPECT_LE(std::abs(out - c.goal), std::abs(prev - c.goal));
+      }
       prev = out;
     }
     EXPECT_NEAR(out, c.goal, 1);
