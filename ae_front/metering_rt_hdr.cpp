@@ -77,6 +77,18 @@ int32_t ShareBin(const uint32_t* cum, int32_t from, uint32_t threshold) {
   return 0;
 }
 
+// The first 12-bit level (1..4095) whose log2 Q8 reaches m; 4096 when none
+// does.
+uint16_t FirstLevelReaching(int32_t m) {
+  int32_t lo = 1, hi = 4096;
+  while (lo < hi) {
+    const int32_t mid = (lo + hi) / 2;
+    if (Log2Q8(mid) >= m) hi = mid;
+    else lo = mid + 1;
+  }
+  return static_cast<uint16_t>(lo);
+}
+
 }  // namespace
 
 void CAlgorithm::dataPreparationRtHdrShortHisgoram(const SAeEntry* entry, uint16_t size, bool, bool) {
@@ -207,12 +219,18 @@ int16_t CAlgorithm::getRtHdrFaceLuminance(const SAeEntry* entry, const SSubjectI
 
 int16_t CAlgorithm::GetDelatEvRtHdrPatchLongDeltaEv(const SAeEntry* entry, int16_t target) {
   if (!Bound() || entry == nullptr || entry->lumaGrid == nullptr) return 0;
+  // A cell counts below target + d when log2Q8(cell) - target < d; the log
+  // rises with the level, so each test is one comparison of the level with
+  // the first level whose log reaches target + d.
+  const uint16_t darkBelow = FirstLevelReaching(target - 256);
+  const uint16_t veryDarkBelow = FirstLevelReaching(target - 768);
+  const uint16_t deepestBelow = FirstLevelReaching(target - 1024);
   int32_t dark = 0, veryDark = 0, deepest = 0;
   for (int32_t i = 0; i < kGridCells; ++i) {
-    const int32_t e = std::min(Log2Q8(entry->lumaGrid[i]) - target, 1024);
-    dark += e < -256;
-    veryDark += e < -768;
-    deepest += e < -1024;
+    const uint16_t y = std::clamp<uint16_t>(entry->lumaGrid[i], 1, 4095);
+    dark += y < darkBelow;
+    veryDark += y < veryDarkBelow;
+    deepest += y < deepestBelow;
   }
   const int32_t h = dark * 100 / kGridCells;
   const int32_t g = veryDark * 100 / kGridCells;
