@@ -34,7 +34,6 @@ uint32_t RingMean(const SInternalStats& st, const int32_t* w) {
   return wsum ? static_cast<uint32_t>(sum / wsum) : 0;
 }
 
-
 // Slots the spot, average and manual meterings clear.
 void ClearBaseSlots(CAlgorithm& a) {
   SAeDebugInfo& d = *m_psDebugInfo;
@@ -53,7 +52,8 @@ int16_t CAlgorithm::GetDeltaEvSpot(const SAeEntry* entry, int16_t target) {
   m_psDebugInfo->versionTag = kVersionTag;
   dataPreparation(entry, target);
   dataPreparationPixelHisto(entry);
-  const uint32_t y = static_cast<uint32_t>(Clamp(static_cast<int32_t>(StopAverage::SpotSum(m_psInternalStats->y) / StopAverage::kSpotWeight), 1, 4095));
+  const uint32_t spot = StopAverage::SpotSum(m_psInternalStats->y) / StopAverage::kSpotWeight;
+  const uint32_t y = static_cast<uint32_t>(Clamp(static_cast<int32_t>(spot), 1, 4095));
   const int32_t measured = StoreMeasured(*this, y, target);
   m_psDebugInfo->meteringType = 10;
   ClearBaseSlots(*this);
