@@ -106,15 +106,6 @@ class CAlgorithm : public SMeteringGrid {
   int16_t getRtHdrFaceLuminance(const SAeEntry* entry, const SSubjectInfo* face, int16_t target);
   int16_t GetDelatEvRtHdrPatchLongDeltaEv(const SAeEntry* entry, int16_t target);
   int16_t findMaxHistogramBin(uint32_t share, uint16_t index);
-  // Real-time-HDR members no path of the library calls.
-  void getHdrRatio();
-  int16_t GetThirdAppSaturationEv();
-  void rtHdrWbCombineHistogram(uint32_t* src, uint32_t* dst, int16_t gain);
-  void dataPreparationRtHdrLongHisgoram(const SAeEntry* entry, uint16_t size);
-  void dataPreparationRtHdrExpHistogram();
-  int16_t findMinHistogramBin(uint32_t share);
-  int16_t GetDelatEvRtHdrLongHistogram(const SAeEntry* entry, int16_t target, bool flag);
-  int16_t GetDelatEvRtHdrVideoLongHistogram(const SAeEntry* entry, int16_t target, bool flag);
 
   // Cell planes (log2 Q8; peak plane linear).
   int16_t logLumaPlane[kPatches];

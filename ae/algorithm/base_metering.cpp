@@ -2,6 +2,7 @@
 // optimizer, centre-weighted (full and fast), the zoom and panorama terms,
 // the stop-state averages and the wide/tele sync of the temporal state.
 #include "algorithm_internal.h"
+#include "ae_core/stop_average.h"
 
 namespace QvAe {
 
@@ -12,8 +13,6 @@ namespace {
 constexpr int32_t kFoodWeights[10] = {5, 4, 3, 2, 2, 2, 2, 1, 1, 0};
 constexpr int32_t kPanoramaWeights[10] = {12, 10, 8, 4, 3, 2, 2, 2, 2, 0};
 constexpr int32_t kFlatWeights[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-constexpr int32_t kRtHdrStopWeights[10] = {6, 4, 3, 2, 2, 2, 2, 2, 2, 0};
-constexpr int32_t kVideoStopWeights[10] = {4, 3, 3, 2, 2, 2, 2, 2, 2, 2};
 
 // Touch kernel, 7 rows x 10 columns (sum 142; rows 1..5, columns 2..7 sum 102).
 constexpr uint8_t kTouchKernel[7][10] = {
@@ -35,12 +34,6 @@ uint32_t RingMean(const SInternalStats& st, const int32_t* w) {
   return wsum ? static_cast<uint32_t>(sum / wsum) : 0;
 }
 
-// Spot luminance: centre 2 x 2 twice, the corners of the 4 x 4 around it once.
-uint32_t SpotSum(const SInternalStats& st) {
-  const uint16_t* y = st.y;
-  return uint32_t{y[102]} + y[105] + y[150] + y[153] + 2 * (uint32_t{y[119]} + y[120] + y[135] + y[136]);
-}
-
 // Slots the spot, average and manual meterings clear.
 void ClearBaseSlots(CAlgorithm& a) {
   SAeDebugInfo& d = *m_psDebugInfo;
@@ -59,7 +52,8 @@ int16_t CAlgorithm::GetDeltaEvSpot(const SAeEntry* entry, int16_t target) {
   m_psDebugInfo->versionTag = kVersionTag;
   dataPreparation(entry, target);
   dataPreparationPixelHisto(entry);
-  const uint32_t y = static_cast<uint32_t>(Clamp(static_cast<int32_t>(SpotSum(*m_psInternalStats) / 12), 1, 4095));
+  const uint32_t spot = StopAverage::SpotSum(m_psInternalStats->y) / StopAverage::kSpotWeight;
+  const uint32_t y = static_cast<uint32_t>(Clamp(static_cast<int32_t>(spot), 1, 4095));
   const int32_t measured = StoreMeasured(*this, y, target);
   m_psDebugInfo->meteringType = 10;
   ClearBaseSlots(*this);
@@ -345,15 +339,15 @@ void CAlgorithm::GetAvgLuminanceStopState(const SAeEntry*, bool rtHdr, int32_t m
   const SInternalStats& st = *m_psInternalStats;
   uint64_t sum = 0, wsum = 0;
   if (rtHdr || mode == 4) {
-    const int32_t* w = rtHdr ? kRtHdrStopWeights : kVideoStopWeights;
+    const int32_t* w = rtHdr ? StopAverage::kRingWeights : StopAverage::kVideoRingWeights;
     for (int i = 0; i < kPatches; ++i) {
       const int32_t wi = w[RingOf(i)];
-      sum += rtHdr && st.y[i] >= 3071 ? static_cast<uint64_t>(wi * 3070.5) : uint64_t(wi) * st.y[i];
+      sum += StopAverage::RingCell(wi, st.y[i], rtHdr);
       wsum += wi;
     }
   } else if (mode == 1) {
-    sum = SpotSum(st);
-    wsum = 12;
+    sum = StopAverage::SpotSum(st.y);
+    wsum = StopAverage::kSpotWeight;
   } else if (mode == 2) {
     for (int i = 0; i < kPatches; ++i) sum += st.y[i];
     wsum = kPatches;
@@ -366,8 +360,7 @@ void CAlgorithm::GetAvgLuminanceStopState(const SAeEntry*, bool rtHdr, int32_t m
       wsum += uint64_t(wi);
     }
   }
-  const uint64_t mean = wsum ? sum / wsum : 0;
-  m_stopLogY = S16(mean <= 1 ? 0 : LogY(mean));
+  m_stopLogY = StopAverage::LogOfMean(sum, wsum);
 }
 
 void CAlgorithm::GetTouchAvgLuminanceStopState(const SAeEntry* entry) {

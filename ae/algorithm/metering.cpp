@@ -295,24 +295,6 @@ uint32_t CMetering::GetRtHdrDeltaEv(int16_t shortLv, int16_t, bool fast) {
   return Fix::PackHalves(l, s);
 }
 
-int16_t CMetering::GetDeltaEvStopState(int16_t lv) {
-  if (!Bound() || s_psAeEntry == nullptr) return 0;
-  const SMeteringProperty& mp = *m_psMeteringProperty;
-  if (mp.switches[1] == 0) s_psAeEntry->bv = lv;
-  RebuildStatistics();
-  int32_t mode = mp.meteringMode;
-  bool flag = false;
-  if (mp.rtHdrMode != 0) {
-    const bool lowLightFlash =
-        LiveViewFactors().lowLightMode == 16 && Values().flashState != kFlashIdle;
-    mode = lowLightFlash ? 0 : 2;
-    flag = !lowLightFlash;
-  }
-  m_algorithm.GetAvgLuminanceStopState(s_psAeEntry, flag, mode);
-  if (mp.switches[6] != 0) m_algorithm.GetTouchAvgLuminanceStopState(s_psAeEntry);
-  return 0;
-}
-
 int16_t CMetering::GetDeltaEvPanorama(int16_t lv) {
   if (!Bound() || s_psAeEntry == nullptr) return 0;
   const SMeteringProperty& mp = *m_psMeteringProperty;

@@ -75,7 +75,15 @@ struct SAeDebugInfo {
   int16_t rtHdrFlashDelta;  // +152 cleared by a real-time HDR main flash
   uint8_t reserved154[2];
   int32_t rtHdrFlashWord;  // +156 cleared by a real-time HDR main flash
-  uint8_t reserved160[48];
+  uint8_t reserved160[16];
+  int16_t rtHdrShortTopCode;  // +176 code of the short histogram's 98 % level
+  int16_t rtHdrShortTargetCode;  // +178 code of the short target level
+  int16_t rtHdrShortDeltaEv;  // +180 negated short delta EV
+  uint8_t reserved182[6];
+  int32_t rtHdrShortHistMark;  // +188 124 after a short-histogram metering
+  int32_t rtHdrShortP10;  // +192 10 % and 20 % bins of the short histogram
+  int32_t rtHdrShortP20;  // +196
+  uint8_t reserved200[8];
   int16_t rtHdrEvGap;  // +208 short/long APEX alignment
   int16_t rtHdrShortProperBase;  // +210 proper EV the short step started from
   int16_t rtHdrShortMeasured;  // +212 short EV in force plus the short delta
@@ -114,7 +122,10 @@ struct SAeDebugInfo {
   int16_t hdrAutoStateValues[3];  // +438 the two HDR-auto state values and the DRC copy
   int16_t face0Valid;  // +444 face 0 valid value x 256
   int16_t mainFaceBox[4];  // +446 first column, first row, last column, last row, each x 256
-  uint8_t reserved454[8];
+  int16_t rtHdrFaceLogY;  // +454 real-time-HDR face: log2 luminance, width ratio x 256,
+  int16_t rtHdrFaceWidthRatio;  // +456 combined face difference, smoothed face term
+  int16_t rtHdrFaceCombined;  // +458
+  int16_t rtHdrFaceTerm;  // +460
   int16_t liveShortTargetEv;  // +462 short target EV of the last live-view frame
   int16_t liveLongTargetEv;  // +464 long target EV of the last live-view frame
   int16_t captureInfoCode;  // +466 capture value
@@ -277,3 +288,9 @@ static_assert(offsetof(SAeDebugInfo, hdrAutoStateValues) == 438);
 static_assert(offsetof(SAeDebugInfo, centreRedChroma) == 530);
 static_assert(offsetof(SAeDebugInfo, ringLumaSpread) == 546);
 static_assert(offsetof(SAeDebugInfo, colorChartLikelihood) == 564);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortTopCode) == 176);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortDeltaEv) == 180);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortHistMark) == 188);
+static_assert(offsetof(SAeDebugInfo, rtHdrShortP20) == 196);
+static_assert(offsetof(SAeDebugInfo, rtHdrFaceLogY) == 454);
+static_assert(offsetof(SAeDebugInfo, rtHdrFaceTerm) == 460);

@@ -14,10 +14,11 @@ namespace hostdl {
 
 class DlLibrary {
  public:
-  explicit DlLibrary(const char* file) {
+  // `scope` RTLD_GLOBAL opens it as a host that shares its symbols does.
+  explicit DlLibrary(const char* file, int scope = RTLD_LOCAL) {
     const char* dir = std::getenv("QV_LIB_DIR");
     std::string path = std::string(dir ? dir : ".") + "/" + file;
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path.c_str(), RTLD_NOW | scope);
   }
   ~DlLibrary() {
     if (handle_) dlclose(handle_);
