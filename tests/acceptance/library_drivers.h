@@ -13,6 +13,7 @@
 #include "host/af_host.h"
 #include "host/af_scene.h"
 #include "host/front_af_host.h"
+#include "host/gpu_host.h"
 
 namespace drivers {
 
@@ -141,5 +142,44 @@ class FrontAe : public Driver {
 };
 
 #undef QV_DRIVER_FN
+
+// The GPU library over random PD samples that change every 50 frames; every
+// 200 frames the host re-inits it with the multi-window grid switched on or
+// off (a mode change). A frame answers a digest of the statistics buffer.
+class Gpu : public Driver {
+ public:
+  Gpu() { Expect(host_.Open()); }
+  void Start() override {
+    host_.RandomFrame(1);
+    Expect(host_.Link() == 0);
+    host_.Init();
+    Expect(host_.table().ProcessStatus == kPafStatusOk);
+  }
+  uint64_t Frame(int64_t n) override {
+    if (n % 50 == 49) host_.RandomFrame(static_cast<unsigned>(n / 50 + 2));
+    if (n % 200 == 199) {
+      sPAFRefTable& t = host_.table();
+      const bool grid = n / 200 % 2 == 0;
+      t.i_mpd_hbin = grid ? 2 : 1;  // 252 binned columns: a grid that fits them
+      t.i_MultiUse = grid ? 1 : 0;
+      if (grid) {
+        host_.SetGrid(12, 5, 20, 23, 0, 0, 11, 7);
+      } else {
+        t.i_mws_on = 0;
+      }
+      host_.Init();
+    }
+    host_.Exec();
+    Expect(host_.table().ProcessStatus == kPafStatusOk);
+    uint64_t digest = 0xcbf29ce484222325ull;
+    const uint64_t* words = reinterpret_cast<const uint64_t*>(host_.stat().bytes());
+    for (size_t i = 0; i < sizeof(sSTAT) / 8; ++i) digest = Mix(digest, words[i]);
+    return digest;
+  }
+  void Stop() override { host_.Deinit(); }
+
+ private:
+  gpuhost::GpuHost host_;
+};
 
 }  // namespace drivers
