@@ -39,6 +39,10 @@ int32_t QvAeResource_Init(uint64_t bufferAddress, uint64_t bufferSize) {
   const int32_t status = QvAeResourceSetConfigData();
   Scenes()->SetScene(0);
   *Property() = GetAePropertyMain();
+  // The flash records are bound to this block at once: the live-view
+  // factors' capture flags read its scalars before the state's init, and a
+  // binding of an earlier block would point into a buffer the host released.
+  if (CState* st = StateOf()) st->m_metering.m_flash.UpdateParameter();
   return status;
 }
 

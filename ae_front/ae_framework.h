@@ -91,6 +91,9 @@ class CContext : public CSingleton<CContext> {
   SExposureFactors* CalcStillExposureFactors(int32_t type);
   SExposureFactors* CalcPreFlashExposureFactors();
   SExposureFactors* CalcNoFlashExposureFactors(int32_t type);
+  // Factors as they stand: still (1 to 3), pre-flash (4), no-flash (5),
+  // no-flash still (6), else the live view.
+  SExposureFactors* FlashExposureFactors(int32_t type);
   // Normalises the latched luminances to the no-flash exposure.
   void FlashExposureFactorsNor();
   int32_t CalcuationExifExpTimeIso(const SExposureFactors* factors);

@@ -84,6 +84,18 @@ void CContext::SetZornaFlashState(EFlashState f) {
   if (f == kFlashIdle) InitialFlashStaticsInfo();
 }
 
+SExposureFactors* CContext::FlashExposureFactors(int32_t type) {
+  if (m_pcState == nullptr) return nullptr;
+  CExposure* x = m_pcState->m_values.exposure;
+  switch (type) {
+    case 1: case 2: case 3: return &x[CExposure::kStill].m_factors;
+    case 4: return &x[CExposure::kPreFlash].m_factors;
+    case 5: return &x[CExposure::kNoFlash].m_factors;
+    case 6: return &x[CExposure::kNoFlashStill].m_factors;
+    default: return &x[CExposure::kLiveview].m_factors;
+  }
+}
+
 SFlashCondition* CContext::GetFlashCondition() {
   return m_pcState ? &m_pcState->m_values.exposure[CExposure::kStill].m_flashCondition : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "ae_core/apex.h"
 #include "ae_framework.h"
 #include "frame_buffers.h"
+#include "qvae_api.h"
 
 namespace QvAe {
 
@@ -15,6 +16,17 @@ void SetEvs(CExposure& x, int16_t target, int16_t proper, int16_t wbProper) {
   x.m_factors.properEv = proper;
   x.m_factors.bv = static_cast<int16_t>(proper - 1280);
   x.m_factors.wbBv = static_cast<int16_t>(wbProper - 1280);
+}
+
+// A main object and the live short and long objects at the EVs the live-view,
+// short and long paths held when the flash sequence began.
+void SetFlashTimeEvs(CState* st, CExposure& main) {
+  SStateValues& v = st->m_values;
+  const SLiveWords& w = st->m_live;
+  const int16_t* e = w.flashTimeEv;
+  SetEvs(v.exposure[CExposure::kShortLiveview], e[1], w.shortProperEv, w.wbProperEv);
+  SetEvs(v.exposure[CExposure::kLongLiveview], e[2], w.longProperEv, w.wbProperEv);
+  SetEvs(main, e[0], v.rawEv, w.wbProperEv);
 }
 
 bool RtHdrThisFrame(const SMeteringProperty* m) { return m && m->rtHdrThisFrame == 1; }
@@ -113,10 +125,15 @@ SExposureFactors* CContext::CalcStillExposureFactors(int32_t type) {
                                                             type);
 }
 
-// Pending: front exposure program (the pre-flash factors of the held EVs);
-// the pre-flash object's factors as they stand.
+// The pre-flash object over the flash-time EVs, with the live short and long
+// objects.
 SExposureFactors* CContext::CalcPreFlashExposureFactors() {
-  return m_pcState ? &m_pcState->m_values.exposure[CExposure::kPreFlash].m_factors : nullptr;
+  CState* st = m_pcState;
+  if (st == nullptr) return nullptr;
+  CExposure* x = st->m_values.exposure;
+  SetFlashTimeEvs(st, x[CExposure::kPreFlash]);
+  return x[CExposure::kPreFlash].CalcRtHdrLiveviewExposureFactors(&x[CExposure::kShortLiveview],
+                                                                  &x[CExposure::kLongLiveview]);
 }
 
 // In flash state 1 the no-flash objects are computed from the flash-time EVs.
@@ -128,9 +145,7 @@ SExposureFactors* CContext::CalcNoFlashExposureFactors(int32_t type) {
   if (v.flashState == kFlashNoFlashLatched) {
     const SLiveWords& w = st->m_live;
     const int16_t* e = w.flashTimeEv;
-    SetEvs(x[CExposure::kShortLiveview], e[1], w.shortProperEv, w.wbProperEv);
-    SetEvs(x[CExposure::kLongLiveview], e[2], w.longProperEv, w.wbProperEv);
-    SetEvs(x[CExposure::kNoFlash], e[0], v.rawEv, w.wbProperEv);
+    SetFlashTimeEvs(st, x[CExposure::kNoFlash]);
     x[CExposure::kNoFlash].CalcRtHdrLiveviewExposureFactors(&x[CExposure::kShortLiveview],
                                                             &x[CExposure::kLongLiveview]);
     SetEvs(x[CExposure::kNoFlashStill], e[0], v.rawEv, w.wbProperEv);
@@ -140,8 +155,29 @@ SExposureFactors* CContext::CalcNoFlashExposureFactors(int32_t type) {
   return &x[CExposure::kNoFlash].m_factors;
 }
 
+// The debug objects over the EVs in force: the targets, or the proper EVs
+// less the compensation under diagram 54 and with super night enabled. The
+// main object carries the live view's need-flash and converged words.
+SExposureFactors* CContext::GetDebugExposureFactors(int32_t type) {
+  CState* st = m_pcState;
+  if (st == nullptr || type < 0 || type > 5) return nullptr;
+  SStateValues& v = st->m_values;
+  const SLiveWords& w = st->m_live;
+  CExposure* x = v.debugExposure;
+  const int16_t c = EvCompensation();
+  const bool proper = GetExposureDiagram() == 54 || v.superNightEnable == 1;
+  auto target = [&](int16_t t, int16_t p) { return proper ? static_cast<int16_t>(p - c) : t; };
+  SetEvs(x[0], target(v.returnedEv, v.rawEv), v.rawEv, w.wbProperEv);
+  SetEvs(x[1], target(w.shortTargetEv, w.shortProperEv), w.shortProperEv, w.wbProperEv);
+  SetEvs(x[2], target(w.longTargetEv, w.longProperEv), w.longProperEv, w.wbProperEv);
+  const SExposureFactors& live = v.exposure[CExposure::kLiveview].m_factors;
+  x[0].m_factors.needFlash = live.needFlash;
+  x[0].m_factors.converged = live.converged;
+  return x[0].CalcRtHdrDebugExposureFactors(&x[1], &x[2], type);
+}
+
 // k = 2^(d / 256) for the EV difference d of the pre-flash and no-flash
-// factors; the latched luminances are scaled by it.
+// factors brings the pre-flash luminances to the no-flash exposure.
 void CContext::FlashExposureFactorsNor() {
   CState* st = m_pcState;
   if (st == nullptr) return;
@@ -149,8 +185,8 @@ void CContext::FlashExposureFactorsNor() {
   const int32_t d = v.exposure[CExposure::kPreFlash].m_factors.ev - v.exposure[CExposure::kNoFlash].m_factors.ev;
   const int64_t k = d >= 0 ? Fix::Pow2Ranged(d) : Fix::Pow2Signed(d);
   SFlashStatisticsInfo& fs = v.flashStats;
-  fs.normPreFlashY = static_cast<uint32_t>(Fix::ClampProduct(fs.noFlashY * k) >> 8);
-  fs.normPreFlashClusterY = static_cast<uint32_t>(Fix::ClampProduct(fs.noFlashClusterY * k) >> 8);
+  fs.normPreFlashY = static_cast<uint32_t>(Fix::ClampProduct(fs.preFlashY * k) >> 8);
+  fs.normPreFlashClusterY = static_cast<uint32_t>(Fix::ClampProduct(fs.preFlashClusterY * k) >> 8);
 }
 
 int16_t CContext::FlashScalar(int i) {
@@ -197,7 +233,8 @@ void CContext::ResetFrameBuffer(int16_t a, int16_t b, int16_t c, bool full) {
     return;
   }
   if (w.pendingLux) w.exifLuxHold = 1;
-  const SExposureFactors* live = GetExpFactor(0);
+  // As the host takes them: the value entry switches the scene by the gyro.
+  const SExposureFactors* live = QvAeResource_GetValue(kValueLiveview);
   const int16_t refBv = live ? live->wbBv : 0;
   const int32_t emin = FirstPointEv();
   const int32_t p = v.rawEv;

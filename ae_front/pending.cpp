@@ -1,5 +1,5 @@
-// Members whose front behaviour comes with the front metering and the debug
-// factors. Each answers neutrally until then.
+// Members whose front behaviour comes with the front metering. Each answers
+// neutrally until then.
 #include "ae_framework.h"
 
 namespace QvAe {
@@ -7,8 +7,5 @@ namespace QvAe {
 // Pending: front metering (parameter binding of the metering stages); only
 // the flash algorithm's records are bound until then.
 void CMetering::UpdateParameter() { m_flash.UpdateParameter(); }
-
-// Pending: front exposure program (the debug factors).
-SExposureFactors* CContext::GetDebugExposureFactors(int32_t) { return nullptr; }
 
 }  // namespace QvAe

@@ -67,22 +67,22 @@ int16_t LimitDarkStep(int16_t x, int16_t e, int32_t limit) { return e - x > limi
 
 SExposureFactors& LiveFactors(CState* st) { return st->m_values.exposure[CExposure::kLiveview].m_factors; }
 
-// The end of the start-up: the first-frame flag and the start-up counter
-// clear once the counter reaches 21.
 // One smoothing step of a real-time-HDR set: the video filter in video,
 // else the normal filter with the dark-step limit. `held` tells whether the
 // speed holds the step back (below 256).
 template <class Speed>
-int16_t RtHdrSmoothStep(SFrameBuffers* b, int16_t delta, int16_t measured, int16_t delayed, Speed video_speed,
+int16_t RtHdrSmoothStep(SFrameBuffers* b, int16_t target, int16_t measured, int16_t delayed, Speed video_speed,
                         Speed speed, bool* held) {
   if (Video()) {
     *held = video_speed < 256;
-    return b->video.PushAndFilter(Clip(delta, measured), video_speed);
+    return b->video.PushAndFilter(Clip(target, measured), video_speed);
   }
   *held = speed < 256;
-  return b->filter.PushAndFilter(LimitDarkStep(Clip(delta, measured), delayed, kNormalStepLimit), speed);
+  return b->filter.PushAndFilter(LimitDarkStep(Clip(target, measured), delayed, kNormalStepLimit), speed);
 }
 
+// The end of the start-up: the first-frame flag and the start-up counter
+// clear once the counter reaches 21.
 bool EndStartup(CState* st) {
   if (!st->m_firstFrame || st->m_liveFrameCount2 < kStartupFrames) return false;
   st->m_firstFrame = 0;
@@ -423,7 +423,7 @@ int32_t process(CState* st) {
   CContext* ctx = Ctx();
   SStateValues& v = st->m_values;
   QvAE_ConvergenceSpeed_set(240, 240);
-  ctx->GetExpFactor(5);
+  QvAeResource_GetValue(kValueNoFlash);
   st->m_metering.SetNonFlashEntry();
   v.exposure[CExposure::kPreFlash].SetFlashCondition(st->m_metering.GetPreFlashCondition());
   v.flashStats.noFlashY = AverageY16(ctx);

@@ -227,6 +227,7 @@ struct SStateValues {
   uint16_t fdPreGamma;  // 256 = 1.0
   uint16_t fdPreGain;
   SExposureWords exposureWords;
+  CExposure debugExposure[3];  // main, short and long objects of the debug factors
 };
 
 // Smoothing rings of the state block (0/1 flags unless named otherwise).

@@ -2,6 +2,8 @@
 // diagrams, the tripod diagram and the flicker compensation of a Tv/Sv pair.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "front_dl_host.h"
 
 using namespace frontae;
@@ -107,6 +109,21 @@ TEST_F(FrontAeExposureApi, ANullTimeOrGainDoesNothing) {
     entry(nullptr, &v);
     EXPECT_EQ(v, 1100);
   }
+}
+
+// A host that destroys the library, releases its buffer and starts again in
+// another one: the live-view factors' capture flags read the new buffer's
+// scene before the state machine's init.
+TEST_F(FrontAeExposureApi, ANewBufferAfterDestroyIsReadAloneBeforeTheStateInit) {
+  auto first = std::make_unique<GuardedBuffer>(kBlockSize);
+  FN(QvAeResource_Destory)();
+  ASSERT_EQ(FN(QvAeResource_Init)(first->Address(), kBlockSize), 0);
+  ASSERT_EQ(FN(QvAeState_Init)(), 0);
+  FN(QvAeResource_Destory)();
+  first.reset();  // unmapped: any read of it faults
+  ASSERT_EQ(FN(QvAeResource_Init)(work.Address(), kBlockSize), 0);
+  const SExposureFactors* f = FN(QvAeResource_GetValue)(kValueLiveview);
+  ASSERT_NE(f, nullptr);
 }
 
 }  // namespace

@@ -469,6 +469,96 @@ TEST_F(FrontExposure, LiveViewFactorsRunTheFlagsOnlyForTheLiveViewObject) {
   }
 }
 
+// ---- Context factors over the held EVs ----
+
+// Distinct EVs for every word the context's factors read; the program's Tv
+// at an EV e is e - 512 (Av 512, Sv 1280) between 768 and 1536.
+void HoldEvs(CState* st) {
+  SStateValues& v = st->m_values;
+  SLiveWords& w = st->m_live;
+  v.returnedEv = 1000;
+  v.rawEv = 1200;
+  w.shortTargetEv = 1100;
+  w.shortProperEv = 1300;
+  w.longTargetEv = 900;
+  w.longProperEv = 1250;
+  w.wbProperEv = 1500;
+  w.flashTimeEv[0] = 1112;  // Tv 600, between the 50 Hz values 594 and 613
+  w.flashTimeEv[1] = 1012;
+  w.flashTimeEv[2] = 912;
+}
+
+TEST_F(FrontExposure, PreFlashFactorsTakeTheFlashTimeEvs) {
+  CContext* ctx = CContext::GetInstance();
+  CExposure* x = v->exposure;
+  x[CExposure::kPreFlash].SetExposureType(CExposure::kTypePreFlash);
+  HoldEvs(st);
+  e->flickerMode = 1;  // the pre-flash keeps its Tv off the flicker table
+  for (int32_t rtHdr : {0, 1}) {
+    mp->rtHdrMode = rtHdr;
+    SExposureFactors* f = ctx->GetExpFactor(4);
+    ASSERT_EQ(f, &x[CExposure::kPreFlash].m_factors) << rtHdr;
+    EXPECT_EQ(f->targetEv, 1112) << rtHdr;
+    EXPECT_EQ(f->properEv, 1200) << rtHdr;
+    EXPECT_EQ(f->bv, 1200 - 1280) << rtHdr;
+    EXPECT_EQ(f->wbBv, 1500 - 1280) << rtHdr;
+    EXPECT_EQ(f->tv, 600) << rtHdr;
+    EXPECT_EQ(f->sv, 1280) << rtHdr;
+    EXPECT_EQ(f->ev, 1112) << rtHdr;
+    // The short and long objects at their own flash-time EVs with real-time
+    // HDR, copies of the main factors without.
+    EXPECT_EQ(f->rtHdrShort.tv, rtHdr ? 1012 - 512 : 600) << rtHdr;
+    EXPECT_EQ(f->rtHdrLong.tv, rtHdr ? 912 - 512 : 600) << rtHdr;
+    EXPECT_EQ(x[CExposure::kShortLiveview].m_factors.properEv, rtHdr ? 1300 : 1200) << rtHdr;
+  }
+}
+
+TEST_F(FrontExposure, DebugFactorsTakeTheTargetsOrTheProperEvsLessTheCompensation) {
+  CContext* ctx = CContext::GetInstance();
+  ctx->UpdateParameter();
+  CParamKeeper::GetInstance()->GetControlProperty()->evCompensation = 100;
+  HoldEvs(st);
+  SExposureFactors& live = Live().m_factors;
+  live.needFlash = 1;
+  live.converged = 1;
+  const SExposureFactors liveBefore = live;
+  struct SCase {
+    int32_t diagram, superNight, rtHdr;
+    int16_t target, shortTarget, longTarget;
+  };
+  const SCase cases[] = {
+      {0, 0, 1, 1000, 1100, 900},   // the targets in force
+      {54, 0, 1, 1100, 1200, 1150}, // the proper EVs less 100
+      {0, 1, 1, 1100, 1200, 1150},  // super night enabled
+      {0, 2, 1, 1000, 1100, 900},
+      {0, 0, 0, 1000, 1000, 1000},  // without real-time HDR: copies of the main factors
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.diagram << "/" << c.superNight << "/" << c.rtHdr);
+    Diagram(c.diagram);
+    v->superNightEnable = c.superNight;
+    mp->rtHdrThisFrame = c.rtHdr;
+    const SExposureFactors* f = ctx->GetDebugExposureFactors(0);
+    ASSERT_EQ(f, &v->debugExposure[0].m_factors);
+    EXPECT_EQ(f->targetEv, c.target);
+    EXPECT_EQ(f->properEv, 1200);
+    EXPECT_EQ(f->bv, 1200 - 1280);
+    EXPECT_EQ(f->wbBv, 1500 - 1280);
+    EXPECT_EQ(f->tv, c.target - 512);
+    EXPECT_EQ(f->rtHdrShort.tv, c.shortTarget - 512);
+    EXPECT_EQ(f->rtHdrLong.tv, c.longTarget - 512);
+    EXPECT_EQ(f->rtHdrShort.properEv, c.rtHdr ? 1300 : 1200);
+    EXPECT_EQ(f->rtHdrLong.properEv, c.rtHdr ? 1250 : 1200);
+    EXPECT_EQ(f->needFlash, 1);
+    EXPECT_EQ(f->converged, 1);
+  }
+  // The live-view objects are not touched; other value types have none.
+  EXPECT_EQ(std::memcmp(&live, &liveBefore, sizeof live), 0);
+  EXPECT_NE(ctx->GetDebugExposureFactors(5), nullptr);
+  EXPECT_EQ(ctx->GetDebugExposureFactors(6), nullptr);
+  EXPECT_EQ(ctx->GetDebugExposureFactors(-1), nullptr);
+}
+
 // ---- Flash ----
 
 TEST_F(FrontExposure, PreFlashConditionIsClearedWithTheFlashScalar) {

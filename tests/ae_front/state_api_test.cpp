@@ -46,6 +46,8 @@ TEST_F(FrontAeStates, InitWordsAndValueTypes) {
   EXPECT_EQ(FN(QvAeResource_GetExposureDiagram)(), 0);
   for (int t = 0; t <= 5; ++t) EXPECT_NE(FN(QvAeResource_GetValue)(static_cast<EAeValueType>(t)), nullptr) << t;
   for (int t : {6, 9, -1}) EXPECT_EQ(FN(QvAeResource_GetValue)(static_cast<EAeValueType>(t)), nullptr) << t;
+  for (int t = 0; t <= 5; ++t) EXPECT_NE(FN(QvAeResource_GetValueDbgOnly)(static_cast<EAeValueType>(t)), nullptr) << t;
+  for (int t : {6, 9, -1}) EXPECT_EQ(FN(QvAeResource_GetValueDbgOnly)(static_cast<EAeValueType>(t)), nullptr) << t;
   const SExposureFactors* f = FN(QvAeResource_GetValue)(kValueLiveview);
   EXPECT_EQ(f->bv, f->properEv - 1280);
   EXPECT_EQ(debug->rtHdrEvGap, 0);
@@ -86,6 +88,13 @@ TEST_F(FrontAeStates, ModeChangeAndFlashResets) {
   const SExposureFactors* f = FN(QvAeResource_GetValue)(kValueLiveview);
   EXPECT_EQ(f->targetEv, 700);
   EXPECT_EQ(f->properEv, 900);
+  // The debug factors over the same EVs, in their own record.
+  const SExposureFactors* d = FN(QvAeResource_GetValueDbgOnly)(kValueLiveview);
+  ASSERT_NE(d, f);
+  EXPECT_EQ(d->targetEv, 700);
+  EXPECT_EQ(d->properEv, 900);
+  EXPECT_EQ(d->wbBv, 900 - 1280);
+  EXPECT_EQ(d->ev, f->ev);
   // EV 700 lies below the built-in program, so the frame steps up towards
   // its first point while the metering answers 0.
   EXPECT_GT(FN(QvAeState_Main)(), 700);
@@ -137,6 +146,65 @@ TEST_F(FrontAeStates, FlickerDetection) {
   EXPECT_EQ(FN(QvAeFlickerDetectionUpdate)(4, 2, 100), 2);
   ModeChangeReset(1024, 1024, -256);
   EXPECT_EQ(FN(QvAeFlickerDetectionUpdate)(4, 2, 100), 1);
+}
+
+// Flash preparation sets only the photo convergence speed; the main flash
+// holds the EV four times and computes its condition on the fifth change.
+TEST_F(FrontAeStates, FlashSequence) {
+  FN(QvAeFlashState_Change)(kFlashSeqPreFlashStart);
+  EXPECT_EQ(FN(QvAeFlash_GetState)(), kFlashPreFlashLatched);
+  EXPECT_EQ(property->control.convergenceSpeed, 240);
+  EXPECT_EQ(property->control.videoSpeed, 160);
+  const SExposureFactors held = *FN(QvAeResource_GetValue)(kValueLiveview);
+  for (int i = 0; i < 4; ++i) {
+    FN(QvAeFlashState_Change)(kFlashSeqMainFlash);
+    EXPECT_EQ(FN(QvAeFlash_GetState)(), kFlashPreFlashLatched) << i;
+    EXPECT_EQ(FN(QvAeResource_GetValue)(kValueLiveview)->targetEv, held.targetEv) << i;
+  }
+  FN(QvAeFlashState_Change)(kFlashSeqMainFlash);
+  EXPECT_EQ(FN(QvAeFlash_GetState)(), kFlashMainDone);
+  EXPECT_EQ(debug->mainFlashWait, 4);
+  const SFlashCondition* c = FN(QvAeResource_GetFlashCon_MainFlash)();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->targetEv, c->targetEv2);
+  EXPECT_EQ(c->properBv, c->properEv - 1280);
+}
+
+// A proper-EV step above 25 marks three calls as changed; 25 does not. The
+// host moves the proper EV through the mode-change reset.
+TEST_F(FrontAeStates, BvChangedOnAProperEvStep) {
+  int16_t ev = 1000;
+  for (int16_t step : {26, 25}) {
+    SCOPED_TRACE(step);
+    ModeChangeReset(ev, ev, static_cast<int16_t>(ev - 1280));
+    for (int i = 0; i < 12; ++i) FN(QvAeGet_BvChanged)();
+    ASSERT_EQ(FN(QvAeGet_BvChanged)(), 0);
+    ev = static_cast<int16_t>(ev + step);
+    ModeChangeReset(ev, ev, static_cast<int16_t>(ev - 1280));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(FN(QvAeGet_BvChanged)(), step > 25) << i;
+    EXPECT_EQ(FN(QvAeGet_BvChanged)(), 0);
+  }
+}
+
+// Capture intent 108 gives the capture value 3 for 5 s of frames, and 0 at
+// once when the EV moves by 129.
+TEST_F(FrontAeStates, CaptureIntentHoldsForFiveSeconds) {
+  property->exposure.rtHdrFastAe = 1;
+  ModeChangeReset(1000, 1000, -280);
+  const uint32_t ms = FN(QvAeResource_Tv2microSec)(FN(QvAeResource_GetValue)(kValueLiveview)->tv) / 1000;
+  const uint32_t frame = ms >= 31 ? ms : 30;
+  FN(QvAe_SetCaptureIntentValue)(108);
+  for (uint32_t i = 0; i < (5000 + frame - 1) / frame; ++i) {
+    FN(QvAE_UpdateCaptureInfo)();
+    ASSERT_EQ(debug->captureInfoCode, 3) << i;
+  }
+  FN(QvAE_UpdateCaptureInfo)();
+  EXPECT_EQ(debug->captureInfoCode, 0);
+  FN(QvAe_SetCaptureIntentValue)(108);
+  FN(QvAE_UpdateCaptureInfo)();
+  ModeChangeReset(1000 + 129, 1000, -280);
+  FN(QvAE_UpdateCaptureInfo)();
+  EXPECT_EQ(debug->captureInfoCode, 0);
 }
 
 }  // namespace

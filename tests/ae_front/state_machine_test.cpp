@@ -195,6 +195,44 @@ TEST_F(FrontStates, LiveViewWindows) {
   }
 }
 
+// In video with the face-luminance, gyro and settle filters all true on a
+// converged exposure the window widens to +-608; a moving gyro keeps +-76.
+TEST_F(FrontStates, VideoWideWindow) {
+  struct Case {
+    const char* name;
+    int32_t gyro;
+    int16_t delta;
+    int32_t converged;
+  };
+  const Case cases[] = {
+      {"wide inside", 0, 608, 1},
+      {"wide outside", 0, 609, 0},
+      {"gyro moving", 1, 608, 0},
+  };
+  p->exposure.video = 1;
+  st->m_values.faceLuminance = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvAeFrameBuffer_ModeChangeReset(kSeed, kSeed, kSeed - 1280, 0);
+    // 13 settled frames with a face and a bright face; the gyro history
+    // steady unless the case moves it.
+    SStateRings& r = st->m_rings;
+    r.faceDxo.Clear();
+    for (int i = 0; i < 13; ++i) r.faceDxo.Push(true);
+    for (CFrameBuffer<bool, 20>* ring : {&r.face, &r.gyro, &r.aeSettle}) {
+      ring->Clear();
+      for (int i = 0; i < 13; ++i) ring->Push(c.gyro == 0 || ring != &r.gyro);
+    }
+    st->m_live.smoothingReset = 0;
+    st->m_live.irHoldCounter = 0;
+    st->m_values.exposure[CExposure::kLiveview].m_factors.converged = 1;
+    frontae::FillEntry(entry, frontae::EntryWords{.face = true, .gyroStatus = c.gyro});
+    Frame(c.delta);
+    EXPECT_EQ(st->m_live.windowWord, c.gyro == 0 ? 608 : 76);
+    EXPECT_EQ(Converged(), c.converged);
+  }
+}
+
 // In video the wide window needs the face, gyro and settle filters; an IR
 // change with an EV error holds the settle ring cleared for 30 frames.
 TEST_F(FrontStates, VideoIrHold) {
@@ -318,6 +356,61 @@ TEST_F(FrontStates, FlashSequence) {
   EXPECT_EQ(c.properEv, st->m_values.rawEv);
   EXPECT_EQ(c.properBv, c.properEv - 1280);
   EXPECT_EQ(debug->mainFlashEvDiff, c.targetEv2);
+}
+
+// The main flash scales the pre-flash luminance to the no-flash exposure: 2^((pre-flash EV - no-flash EV)
+// / 256).
+TEST_F(FrontStates, MainFlashNormalisesThePreFlashLuminances) {
+  Frame(0);
+  debug->measuredLogY = 8 * 256;
+  QvAeFlashState_Change(kFlashSeqPreFlashStart);
+  debug->measuredLogY = 9 * 256;
+  SStateValues& v = st->m_values;
+  for (int i = 0; i < 4; ++i) QvAeFlashState_Change(kFlashSeqMainFlash);
+  ASSERT_EQ(v.flashStats.preFlashY, 512);
+  v.exposure[CExposure::kNoFlash].m_factors.ev = 1000;
+  v.exposure[CExposure::kPreFlash].m_factors.ev = 1000 + 256;
+  QvAeFlashState_Change(kFlashSeqMainFlash);
+  ASSERT_EQ(QvAeFlash_GetState(), kFlashMainDone);
+  EXPECT_EQ(debug->flashStats8, 2u * 512);
+}
+
+// The flash preparation and the partial buffer reset take their factors as
+// the host does, through the value entry with its gyro scene switch.
+TEST_F(FrontStates, FactorsOfTheFlashPreparationAndThePartialResetFollowTheGyro) {
+  struct Case {
+    const char* name;
+    int32_t diagram, gyro;
+    uint32_t from, to;
+    bool flashPrep;
+  };
+  const Case cases[] = {
+      {"flash preparation", 1, 1, 3, 2, true},
+      {"partial reset", 32, 0, 9, 1, false},
+  };
+  CSceneKeeper* keeper = CSceneKeeper::GetInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    st->m_values.expDiagram = c.diagram;
+    ASSERT_EQ(keeper->SetScene(c.from), 0);
+    entry->gyroStatus = c.gyro;
+    if (c.flashPrep) QvAeFlashState_Change(kFlashSeqPreFlashStart);
+    else QvAeFrameBuffer_Reset(kSeed, kSeed, 0, 0);
+    EXPECT_EQ(keeper->GetSceneNumber(), c.to);
+  }
+}
+
+TEST_F(FrontStates, FlashFactorsByValueType) {
+  struct Case {
+    int32_t type;
+    int32_t object;
+  };
+  const Case cases[] = {{1, CExposure::kStill},    {3, CExposure::kStill},        {4, CExposure::kPreFlash},
+                        {5, CExposure::kNoFlash},  {6, CExposure::kNoFlashStill}, {0, CExposure::kLiveview},
+                        {7, CExposure::kLiveview}, {-1, CExposure::kLiveview}};
+  CContext* c = CContext::GetInstance();
+  for (const Case& k : cases)
+    EXPECT_EQ(c->FlashExposureFactors(k.type), &st->m_values.exposure[k.object].m_factors) << k.type;
 }
 
 TEST_F(FrontStates, FaceAndGyroSmoothing) {
