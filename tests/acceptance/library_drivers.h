@@ -10,29 +10,14 @@
 #include <memory>
 
 #include "ae/ae_loop_host.h"
+#include "driver.h"
+#include "front_ae_driver.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
 #include "host/front_af_host.h"
 #include "host/gpu_host.h"
 
 namespace drivers {
-
-inline uint64_t Mix(uint64_t digest, uint64_t value) { return (digest ^ value) * 0x100000001b3ull; }
-
-class Driver {
- public:
-  virtual ~Driver() = default;
-  virtual void Start() = 0;
-  virtual uint64_t Frame(int64_t n) = 0;
-  virtual void Stop() = 0;
-  bool Check() const { return ok_; }
-
- protected:
-  void Expect(bool in_range) { ok_ = ok_ && in_range; }
-
- private:
-  bool ok_ = true;
-};
 
 // Rear AF, wide camera with phase data: every 150 frames the subject moves to
 // another distance (a scene change and a new AF run).
@@ -63,20 +48,31 @@ class RearAf : public Driver {
   fakehost::AfScene scene_{host_, {fakehost::FvCurve::kV, 260, 1000000, 60}};
 };
 
-// Front AF: the host's frames with steady values (the library's scan and PD
-// paths are driven by its own tests).
+// Front AF on the Wrn chip over a contrast scene: every 150 frames the
+// subject moves to another distance and the host starts a single AF run on
+// it (AF mode 0 and the algorithm init, as at a camera start); the
+// brightness steps every 200 frames.
 class FrontAf : public Driver {
  public:
-  FrontAf() { host_.SetCalibration(100, 300); }
+  FrontAf() {
+    host_.SetCalibration(200, 600);
+    host_.v.apex[2] = 1024;
+  }
   void Start() override {
-    host_.v.af_mode = 1;
+    host_.v.af_mode = 0;
+    host_.v.lens_position = 0;
+    scene_.SetCurve(Curve(0));
     Expect(lib_.AfTableLink(host_.func(), host_.ref()) == 1);
     lib_.BootingInit();
-    host_.v.lens_position = 100;
     lib_.AlgorithmInit();
   }
   uint64_t Frame(int64_t n) override {
-    host_.v.apex[3] = static_cast<int16_t>(n / 200 % 4 * 256);  // brightness steps
+    if (n % 150 == 149) {
+      scene_.SetCurve(Curve(n / 150 + 1));
+      lib_.AlgorithmInit();
+    }
+    host_.v.apex[3] = static_cast<int16_t>(200 + n / 200 % 4 * 256);  // brightness steps
+    scene_.Update();
     lib_.ExecuteMain();
     Expect(host_.v.lens_position <= 1023);
     const uint64_t digest = Mix(Mix(host_.v.af_status, host_.v.lens_position), host_.calls.size());
@@ -86,8 +82,13 @@ class FrontAf : public Driver {
   void Stop() override { lib_.AlgorithmDeinit(); }
 
  private:
+  // Peaks inside the calibrated range (9-bit codes 100..300).
+  static fakehost::FvCurveSpec Curve(int64_t k) {
+    return {fakehost::FvCurve::kV, 130 + static_cast<int>(k % 4) * 40, 1000000, 200};
+  }
   fakehost::FrontAfLibrary lib_;
   fakehost::FrontAfHost host_{0};
+  fakehost::FrontAfScene scene_{host_, Curve(0)};
 };
 
 #define QV_DRIVER_FN(name) lib_.Get<decltype(name)>(#name)
@@ -119,26 +120,6 @@ class RearAe : public Driver {
   aehost::HostImage image_{{{500, 1000, 2304}, {500, 2000, 1280}, {500, 3000, 1280}}};
   aehost::AeLoop loop_{lib_};
   std::unique_ptr<fakehost::AeScene> scene_;
-};
-
-// Front AE: init over the host's block and frames (its exposure and metering
-// land with their own issues; a frame then answers what they write).
-class FrontAe : public Driver {
- public:
-  static constexpr uint64_t kBlockSize = 16712;
-  void Start() override {
-    Expect(QV_DRIVER_FN(QvAeResource_Init)(work_.Address(), kBlockSize) == 0);
-    Expect(QV_DRIVER_FN(QvAeState_Init)() == 0);
-  }
-  uint64_t Frame(int64_t n) override {
-    if (n % 300 == 0) QV_DRIVER_FN(QvAE_ManualTv_set)(static_cast<int16_t>(n / 300 % 7 * 128));
-    return Mix(static_cast<uint32_t>(QV_DRIVER_FN(QvAeState_Main)()), static_cast<uint16_t>(QV_DRIVER_FN(QvAeGet_MinEv)()));
-  }
-  void Stop() override { QV_DRIVER_FN(QvAeResource_Destory)(); }
-
- private:
-  hostdl::DlLibrary lib_{"B58ZE_libQvAeFront.so"};
-  hostdl::GuardedBuffer work_{kBlockSize};
 };
 
 #undef QV_DRIVER_FN
