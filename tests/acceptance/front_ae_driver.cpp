@@ -1,8 +1,9 @@
 // Front AE over the front host's rendered scene: a backlit scene whose
 // brightness steps every 100 frames, a face that comes and goes every 400, a
 // flash sequence (pre-flash, five main-flash changes, end) every 1,000 and
-// real-time HDR switched on or off every 1,500 (the property's words and the
-// entry's EV-program select, with the short and long histograms).
+// real-time HDR switched on or off every 1,500 away from the flash frames
+// (the property's words and the entry's EV-program select, with the short and
+// long histograms).
 #include "front_ae_driver.h"
 
 #include "ae_front/front_dl_host.h"
@@ -50,7 +51,7 @@ uint64_t FrontAe::Frame(int64_t n) {
     FN(QvAeFlashState_Change)(kFlashSeqEnd);
     h.scene.SetFlash(0);
   }
-  const bool rtHdr = n / 1500 % 2 == 1;
+  const bool rtHdr = (n + 1250) / 1500 % 2 == 1;  // on at frame 250, off at 1750, ...
   h.property->metering.rtHdrThisFrame = rtHdr;
   h.property->metering.rtHdrMode = rtHdr;
   frontae::FillEntry(h.entry, {.face = n / 400 % 2 == 1, .evProgramSelect = rtHdr});
