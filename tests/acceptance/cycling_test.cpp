@@ -2,7 +2,7 @@
 // process, as a camera host opens and closes a camera all day: after the
 // first cycles nothing more of the heap or of the file descriptors is held.
 // (The GPU library's cycles, with its OpenCL objects and ion buffers, are in
-// tests/gpu/gpu_api_test.cpp.)
+// tests/gpu/gpu_cycling_test.cpp.)
 #include <gtest/gtest.h>
 
 #include "host/process_counts.h"

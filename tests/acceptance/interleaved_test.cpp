@@ -22,7 +22,7 @@ std::unique_ptr<drivers::Driver> Make(Lib l) {
     case kRearAe: return std::make_unique<drivers::RearAe>();
     case kFrontAf: return std::make_unique<drivers::FrontAf>();
     case kFrontAe: return std::make_unique<drivers::FrontAe>();
-    case kGpu: break;
+    case kGpu: return std::make_unique<drivers::Gpu>();
   }
   return nullptr;
 }
@@ -66,22 +66,13 @@ TEST_P(AllFiveInterleaved, EachLibraryWritesWhatItWritesAlone) {
   // Under qemu-user the forked child of the alone run does not finish.
   GTEST_SKIP() << "needs fork, not run under the emulator";
 #endif
-  const std::vector<Lib> libs = {kRearAf, kRearAe, kFrontAf, kFrontAe};
+  const std::vector<Lib> libs = {kRearAf, kRearAe, kFrontAf, kFrontAe, kGpu};
   std::vector<std::vector<uint64_t>> alone;
   for (Lib l : libs) alone.push_back(Alone(l));
 
-  // Loaded in the order given (the GPU library's symbols included), then
-  // started and driven in turn.
+  // Loaded in the order given, then started and driven in turn.
   std::vector<std::unique_ptr<drivers::Driver>> running(libs.size());
-  std::unique_ptr<hostdl::DlLibrary> gpu;
-  for (Lib l : GetParam()) {
-    if (l == kGpu) {
-      gpu = std::make_unique<hostdl::DlLibrary>("N47WU_libQvPdafm.so");
-      ASSERT_TRUE(gpu->Loaded());
-    } else {
-      running[l] = Make(l);
-    }
-  }
+  for (Lib l : GetParam()) running[l] = Make(l);
   for (auto& d : running) d->Start();
   for (int f = 0; f < kFrames; ++f)
     for (size_t i = 0; i < libs.size(); ++i) {

@@ -10,28 +10,14 @@
 #include <memory>
 
 #include "ae/ae_loop_host.h"
+#include "driver.h"
+#include "front_ae_driver.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
 #include "host/front_af_host.h"
+#include "host/gpu_host.h"
 
 namespace drivers {
-
-inline uint64_t Mix(uint64_t digest, uint64_t value) { return (digest ^ value) * 0x100000001b3ull; }
-
-class Driver {
- public:
-  virtual ~Driver() = default;
-  virtual void Start() = 0;
-  virtual uint64_t Frame(int64_t n) = 0;
-  virtual void Stop() = 0;
-  bool Check() const { return ok_; }
-
- protected:
-  void Expect(bool in_range) { ok_ = ok_ && in_range; }
-
- private:
-  bool ok_ = true;
-};
 
 // Rear AF, wide camera with phase data: every 150 frames the subject moves to
 // another distance (a scene change and a new AF run).
@@ -62,20 +48,31 @@ class RearAf : public Driver {
   fakehost::AfScene scene_{host_, {fakehost::FvCurve::kV, 260, 1000000, 60}};
 };
 
-// Front AF: the host's frames with steady values (the library's scan and PD
-// paths are driven by its own tests).
+// Front AF on the Wrn chip over a contrast scene: every 150 frames the
+// subject moves to another distance and the host starts a single AF run on
+// it (AF mode 0 and the algorithm init, as at a camera start); the
+// brightness steps every 200 frames.
 class FrontAf : public Driver {
  public:
-  FrontAf() { host_.SetCalibration(100, 300); }
+  FrontAf() {
+    host_.SetCalibration(200, 600);
+    host_.v.apex[2] = 1024;
+  }
   void Start() override {
-    host_.v.af_mode = 1;
+    host_.v.af_mode = 0;
+    host_.v.lens_position = 0;
+    scene_.SetCurve(Curve(0));
     Expect(lib_.AfTableLink(host_.func(), host_.ref()) == 1);
     lib_.BootingInit();
-    host_.v.lens_position = 100;
     lib_.AlgorithmInit();
   }
   uint64_t Frame(int64_t n) override {
-    host_.v.apex[3] = static_cast<int16_t>(n / 200 % 4 * 256);  // brightness steps
+    if (n % 150 == 149) {
+      scene_.SetCurve(Curve(n / 150 + 1));
+      lib_.AlgorithmInit();
+    }
+    host_.v.apex[3] = static_cast<int16_t>(200 + n / 200 % 4 * 256);  // brightness steps
+    scene_.Update();
     lib_.ExecuteMain();
     Expect(host_.v.lens_position <= 1023);
     const uint64_t digest = Mix(Mix(host_.v.af_status, host_.v.lens_position), host_.calls.size());
@@ -85,8 +82,13 @@ class FrontAf : public Driver {
   void Stop() override { lib_.AlgorithmDeinit(); }
 
  private:
+  // Peaks inside the calibrated range (9-bit codes 100..300).
+  static fakehost::FvCurveSpec Curve(int64_t k) {
+    return {fakehost::FvCurve::kV, 130 + static_cast<int>(k % 4) * 40, 1000000, 200};
+  }
   fakehost::FrontAfLibrary lib_;
   fakehost::FrontAfHost host_{0};
+  fakehost::FrontAfScene scene_{host_, Curve(0)};
 };
 
 #define QV_DRIVER_FN(name) lib_.Get<decltype(name)>(#name)
@@ -120,26 +122,45 @@ class RearAe : public Driver {
   std::unique_ptr<fakehost::AeScene> scene_;
 };
 
-// Front AE: init over the host's block and frames (its exposure and metering
-// land with their own issues; a frame then answers what they write).
-class FrontAe : public Driver {
+#undef QV_DRIVER_FN
+
+// The GPU library over random PD samples that change every 50 frames; every
+// 200 frames the host re-inits it with the multi-window grid switched on or
+// off (a mode change). A frame answers a digest of the statistics buffer.
+class Gpu : public Driver {
  public:
-  static constexpr uint64_t kBlockSize = 16712;
+  Gpu() { Expect(host_.Open()); }
   void Start() override {
-    Expect(QV_DRIVER_FN(QvAeResource_Init)(work_.Address(), kBlockSize) == 0);
-    Expect(QV_DRIVER_FN(QvAeState_Init)() == 0);
+    host_.RandomFrame(1);
+    Expect(host_.Link() == 0);
+    host_.Init();
+    Expect(host_.table().ProcessStatus == kPafStatusOk);
   }
   uint64_t Frame(int64_t n) override {
-    if (n % 300 == 0) QV_DRIVER_FN(QvAE_ManualTv_set)(static_cast<int16_t>(n / 300 % 7 * 128));
-    return Mix(static_cast<uint32_t>(QV_DRIVER_FN(QvAeState_Main)()), static_cast<uint16_t>(QV_DRIVER_FN(QvAeGet_MinEv)()));
+    if (n % 50 == 49) host_.RandomFrame(static_cast<unsigned>(n / 50 + 2));
+    if (n % 200 == 199) {
+      sPAFRefTable& t = host_.table();
+      const bool grid = n / 200 % 2 == 0;
+      t.i_mpd_hbin = grid ? 2 : 1;  // 252 binned columns: a grid that fits them
+      t.i_MultiUse = grid ? 1 : 0;
+      if (grid) {
+        host_.SetGrid(12, 5, 20, 23, 0, 0, 11, 7);
+      } else {
+        t.i_mws_on = 0;
+      }
+      host_.Init();
+    }
+    host_.Exec();
+    Expect(host_.table().ProcessStatus == kPafStatusOk);
+    uint64_t digest = 0xcbf29ce484222325ull;
+    const uint64_t* words = reinterpret_cast<const uint64_t*>(host_.stat().bytes());
+    for (size_t i = 0; i < sizeof(sSTAT) / 8; ++i) digest = Mix(digest, words[i]);
+    return digest;
   }
-  void Stop() override { QV_DRIVER_FN(QvAeResource_Destory)(); }
+  void Stop() override { host_.Deinit(); }
 
  private:
-  hostdl::DlLibrary lib_{"B58ZE_libQvAeFront.so"};
-  hostdl::GuardedBuffer work_{kBlockSize};
+  gpuhost::GpuHost host_;
 };
-
-#undef QV_DRIVER_FN
 
 }  // namespace drivers

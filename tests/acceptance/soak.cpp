@@ -3,7 +3,7 @@
 // values written to the host are checked against their ranges, and at the
 // end the process must hold no more heap or file descriptors than after the
 // first frames. Prints frames per second per library and the peak memory.
-//   soak [frames per library, default 1000000]
+//   soak [frames per library, default 1000000] [GPU frames, default the same]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../gpu/cl_counter.h"
 #include "host/process_counts.h"
 #include "library_drivers.h"
 
@@ -43,6 +44,44 @@ bool Soak(const char* name, long frames) {
   return ok;
 }
 
+// The GPU library: its OpenCL objects and ion buffers stay as init made them
+// through the frames, and deinit releases every one. The process heap is
+// reported, not checked: the OpenCL runtime's own memory grows with each
+// enqueued command (about 100 bytes on PoCL, released with the context) and
+// each context, whatever the library does.
+bool SoakGpu(long frames) {
+  const int fds = proccount::OpenFds(), ion = qvion::LiveBuffers();
+  auto gpu = std::make_unique<drivers::Gpu>();
+  drivers::Gpu& driver = *gpu;
+  driver.Start();
+  for (int f = 0; f < 100; ++f) driver.Frame(f);
+  const int objects = clcount::LiveTotal();
+  const long heap = static_cast<long>(proccount::LiveHeapBytes());
+  const auto start = std::chrono::steady_clock::now();
+  long bad = -1;
+  for (long f = 100; f < frames; ++f) {
+    driver.Frame(f);
+    if (!driver.Check() || (f % 1000 == 0 && clcount::LiveTotal() != objects)) {
+      bad = f;
+      break;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long running = static_cast<long>(proccount::LiveHeapBytes()) - heap;
+  driver.Stop();
+  const bool held_ok = bad < 0 && driver.Check();
+  gpu.reset();  // the host's own buffers go too
+  const long after = static_cast<long>(proccount::LiveHeapBytes()) - heap;
+  const bool ok = held_ok && after <= 2048 && clcount::LiveTotal() == 0 && qvion::LiveBuffers() == ion && qvion::OpenDevices() == 0 &&
+                  proccount::OpenFds() == fds;
+  std::printf("%-9s %9ld frames  %10.0f frames/s  heap %+ld bytes (%.0f a frame, the runtime's), %+ld after deinit  fds %+d  %s",
+              "GPU", frames, (frames - 100) / seconds, running, double(running) / double(frames - 100), after,
+              proccount::OpenFds() - fds, ok ? "ok" : "FAILED");
+  if (bad >= 0) std::printf(" (value out of range or OpenCL objects changed at frame %ld)", bad);
+  std::printf("\n");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +90,7 @@ int main(int argc, char** argv) {
   ok = Soak<drivers::FrontAf>("front AF", frames) && ok;
   ok = Soak<drivers::RearAe>("rear AE", frames) && ok;
   ok = Soak<drivers::FrontAe>("front AE", frames) && ok;
+  ok = SoakGpu(argc > 2 ? std::atol(argv[2]) : frames) && ok;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak memory %ld KiB\n", usage.ru_maxrss);

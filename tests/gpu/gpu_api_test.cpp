@@ -16,76 +16,26 @@
 #include <vector>
 
 #include "cl_counter.h"
-#include "host/process_counts.h"
 #include "opencl_device.h"
 #include "paf_reference.h"
+#include "host/gpu_host.h"
 #include "paf_types.h"
 
 namespace {
 
-struct HostBuffer {
-  gpu_ion_mem_info mem{0, nullptr, -1, 0};
-  size_t mapped = 0;
-  void Alloc(size_t len) {
-    mapped = len;
-    mem.fd = qvion::HostAlloc(len, &mem.host_ptr);
-    mem.len = len;
-  }
-  void Free() {
-    qvion::HostFree(mem.fd, mem.host_ptr, mapped);
-    mem = {0, nullptr, -1, 0};
-  }
-  unsigned char* bytes() const { return static_cast<unsigned char*>(mem.host_ptr); }
-};
+using gpuhost::HostBuffer;
 
-class GpuLibrary : public testing::Test {
+class GpuLibrary : public testing::Test, protected gpuhost::GpuHost {
  protected:
-  // A stream of 4,032 samples a line: 1,008 decoded groups, 504 binned
-  // columns at the fixture's binning, wide enough for the default grids.
-  static constexpr int kCol = 4032, kRow = 756;
-
   void SetUp() override {
-    const char* dir = std::getenv("QV_LIB_DIR");
-    ASSERT_NE(dir, nullptr);
-    std::string path = std::string(dir) + "/N47WU_libQvPdafm.so";
-    lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib_, nullptr) << dlerror();
-    link_ = reinterpret_cast<int (*)(void*, sPAFRefTable*)>(dlsym(lib_, "PdAfLib_multiAfTableLink"));
-    init_ = reinterpret_cast<void (*)()>(dlsym(lib_, "PdAfLib_multiAlgorithmInit"));
-    exec_ = reinterpret_cast<void (*)()>(dlsym(lib_, "PdAfLib_multiExecuteMain"));
-    deinit_ = reinterpret_cast<void (*)()>(dlsym(lib_, "PdAfLib_multiAlgorithmDeinit"));
-    ASSERT_TRUE(link_ && init_ && exec_ && deinit_);
-
-    pd_.Alloc(static_cast<size_t>(kCol) * kRow * 2);
-    stat_.Alloc(sizeof(sSTAT));
-    lut_a_.Alloc(kPafLutBytes);
-    lut_b_.Alloc(kPafLutBytes);
-    std::memset(&table_, 0, sizeof table_);
-    table_.i_col = kCol;
-    table_.i_row = kRow;
-    table_.i_paf_on = 1;
-    table_.i_mpd_hbin = 1;
-    table_.i_mpd_vbin = 1;
-    table_.i_roi_ex = kCol / 4 - 1;
-    table_.i_roi_ey = kRow - 1;
-    table_.i_mwm_cx = 20;
-    table_.i_mwm_cy = 10;
-    table_.i_mwm_sx = 1;
-    table_.i_mwm_sy = 1;
-    table_.i_mwm_ex = 70;
-    table_.i_mwm_ey = 40;
-    table_.pd = pd_.mem;
-    table_.stat = stat_.mem;
-    table_.LUT_A = lut_a_.mem;
-    table_.LUT_B = lut_b_.mem;
-    table_.ProcessStatus = -1;
+    ASSERT_TRUE(Open()) << dlerror();
     host_buffers_ = qvion::LiveBuffers();
     qvlog::StartCapture();
   }
 
   void TearDown() override {
     if (deinit_) deinit_();
-    for (HostBuffer* b : {&pd_, &stat_, &lut_a_, &lut_b_}) b->Free();
+    Close();
   }
 
   bool Logged(int priority, const std::string& part) const {
@@ -125,45 +75,6 @@ class GpuLibrary : public testing::Test {
     return nullptr;
   }
 
-  // Random 10-bit samples, random level-correction gains near 1.0 and the
-  // grid gaps those gains are read with; answers the samples.
-  uint16_t* RandomFrame(unsigned seed) {
-    uint16_t* pd = reinterpret_cast<uint16_t*>(pd_.bytes());
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> level(0, 1023), gain(900, 1200);
-    for (size_t i = 0; i < size_t{kCol} * kRow; ++i) pd[i] = static_cast<uint16_t>(level(rng));
-    for (HostBuffer* lut : {&lut_a_, &lut_b_})
-      for (size_t i = 0; i < kPafLutBytes / 4; ++i)
-        reinterpret_cast<uint32_t*>(lut->bytes())[i] = static_cast<uint32_t>(gain(rng));
-    table_.i_alc_gap_h = 21;
-    table_.i_alc_gap_v = 18;
-    table_.i_alc_gap_h_inv = 3120;
-    table_.i_alc_gap_v_inv = 3640;
-    return pd;
-  }
-
-  // An enabled multi-window grid.
-  void SetGrid(int sx, int sy, int size_x, int size_y, int gap_x, int gap_y, int no_x, int no_y) {
-    table_.i_mws_on = 1;
-    table_.i_mws_sx = sx, table_.i_mws_sy = sy;
-    table_.i_mws_size_x = size_x, table_.i_mws_size_y = size_y;
-    table_.i_mws_gap_x = gap_x, table_.i_mws_gap_y = gap_y;
-    table_.i_mws_no_x = no_x, table_.i_mws_no_y = no_y;
-  }
-
-  bool StatAllZero() const {
-    for (size_t i = 0; i < sizeof(sSTAT); ++i)
-      if (stat_.bytes()[i] != 0) return false;
-    return true;
-  }
-
-  void* lib_ = nullptr;
-  int (*link_)(void*, sPAFRefTable*) = nullptr;
-  void (*init_)() = nullptr;
-  void (*exec_)() = nullptr;
-  void (*deinit_)() = nullptr;
-  HostBuffer pd_, stat_, lut_a_, lut_b_;
-  sPAFRefTable table_;
   int host_buffers_ = 0;
 };
 
@@ -228,28 +139,6 @@ TEST_F(GpuLibrary, InitsEachCameraAndProgram) {
     EXPECT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
     deinit_();
     ExpectNothingHeld();
-  }
-}
-
-// Cycles of init, frames and deinit in one process, as a host opens and
-// closes the camera: every cycle releases its OpenCL objects, its ion buffers
-// and the ion device, and no file descriptor stays open. A cycle builds the
-// programs (about 0.2 s on PoCL), so the count is kept to what CI affords.
-// The process heap is not compared here: it also holds the OpenCL runtime's
-// memory across contexts.
-TEST_F(GpuLibrary, InitFrameDeinitCyclesHoldNothing) {
-  SKIP_WITHOUT_OPENCL_DEVICE();
-  RandomFrame(7);
-  qvlog::StopCapture();
-  const int fds = proccount::OpenFds();
-  for (int i = 0; i < 100 && !HasFatalFailure(); ++i) {
-    LinkAndInit();
-    ASSERT_EQ(table_.ProcessStatus, kPafStatusOk) << Errors();
-    exec_();
-    exec_();
-    deinit_();
-    ExpectNothingHeld();
-    ASSERT_EQ(proccount::OpenFds(), fds) << "cycle " << i;
   }
 }
 

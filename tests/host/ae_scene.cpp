@@ -3,6 +3,7 @@
 #include <cmath>
 
 namespace fakehost {
+inline namespace QV_AE_SCENE_LAYOUT {
 
 AeScene::AeScene(Kind kind, int32_t sceneEv, int32_t grey, int frameDelay)
     : grid(kW * kH), red(kW * kH), green(kW * kH), blue(kW * kH), redHist(128), greenHist(128),
@@ -120,4 +121,5 @@ void AeScene::Render(SAeEntry* e) {
   e->wbGainB = 256;
 }
 
+}  // namespace QV_AE_SCENE_LAYOUT
 }  // namespace fakehost

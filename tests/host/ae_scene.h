@@ -8,7 +8,15 @@
 
 #include "ae_records.h"
 
+// The renderer is compiled once per AE layout (SAeEntry differs); each
+// build's symbols sit in their own inline namespace, so one process may hold
+// the rear and the front scene.
+#ifndef QV_AE_SCENE_LAYOUT
+#define QV_AE_SCENE_LAYOUT rear
+#endif
+
 namespace fakehost {
+inline namespace QV_AE_SCENE_LAYOUT {
 
 class AeScene {
  public:
@@ -110,4 +118,5 @@ class AeScene {
   int32_t m_frameEv;
 };
 
+}  // namespace QV_AE_SCENE_LAYOUT
 }  // namespace fakehost
