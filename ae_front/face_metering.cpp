@@ -100,7 +100,8 @@ int16_t CAlgorithm::GetDeltaEvFace(const SAeEntry* entry, int16_t target, int16_
   PiSmooth(a, faceOutput, faceIntegral, 25, 20);
   faceOutput = S16(Q8(faceOutput, FlashWeight()));
 
-  dbg.face0Valid = S16(f0.valid * 256);
+  // The host's valid word may be any value: its low bits x 256, without overflow.
+  dbg.face0Valid = static_cast<int16_t>(static_cast<uint32_t>(f0.valid) << 8);
   dbg.faceDeltaEv = faceOutput;
   if (metered0) {
     dbg.faceCount = metered1 ? 2 : 1;

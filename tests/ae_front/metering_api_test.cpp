@@ -3,6 +3,7 @@
 // words, the face box, saturation and convergence-speed lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,23 @@ TEST_F(FrontFaceMetering, MainFaceBoxOnTheGrid) {
   EXPECT_EQ(debug->mainFaceBox[2], 9984);
   EXPECT_EQ(debug->mainFaceBox[3], 7424);
   EXPECT_EQ(debug->faceCount, 1);
+}
+
+// The valid word is the host's: debug 444 keeps the low 16 bits of it x 256
+// whatever its size.
+TEST_F(FrontFaceMetering, ValidWordOfAnySize) {
+  Uniform(1024);
+  struct Case {
+    int32_t valid;
+    int16_t debug444;
+  };
+  for (const Case& c : {Case{0x01000001, 256}, Case{-1, -256}, Case{INT32_MIN + 2, 512}}) {
+    SCOPED_TRACE(c.valid);
+    Face(640, 480, 1280, 960, c.valid);
+    Frame();
+    EXPECT_EQ(debug->face0Valid, c.debug444);
+    EXPECT_EQ(debug->faceCount, 1);
+  }
 }
 
 TEST_F(FrontFaceMetering, SaturatedFace) {
