@@ -252,25 +252,29 @@ struct QcApRoiHostBlock {
 
 // The factory windows by ROI type on both platforms: a face gets its own
 // type and a window of at least 280 pixels (300 in a dark scene) about its
-// centre; without a face the normal window.
+// centre; without a face the normal window, kept above 0.875 H on QC too.
 TEST_P(FrontFactory, WindowsByRoiType) {
   const struct {
     bool face;
     int16_t bv;
+    uint32_t crop_height;
     uint16_t window[4];
     int roi_type;
   } cases[] = {
-      {true, 500, {994, 694, 1274, 974}, 2},  // face 1000..1270 x 700..970: centre (1135, 835) +- 140, made even
-      {true, -100, {984, 684, 1284, 984}, 2},
-      {false, 500, {1760, 1260, 2240, 1740}, 0},  // crop 4000 x 3000: centre +- 240
-      {false, -700, {1680, 1180, 2320, 1820}, 0},
+      {true, 500, 3000, {994, 694, 1274, 974}, 2},  // face 1000..1270 x 700..970: centre (1135, 835) +- 140, made even
+      {true, -100, 3000, {984, 684, 1284, 984}, 2},
+      {false, 500, 3000, {1760, 1260, 2240, 1740}, 0},  // crop 4000 x 3000: centre +- 240
+      {false, -700, 3000, {1680, 1180, 2320, 1820}, 0},
+      // 0.875 x 648 - 4 <= 324 + 240: centre y 567 - 250 = 317 (at 0.95 H it would stay 324)
+      {false, 500, 648, {1760, 76, 2240, 556}, 0},
   };
   const bool wrn = GetParam() == 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.face << " bv " << c.bv);
+    SCOPED_TRACE(testing::Message() << c.face << " bv " << c.bv << " H " << c.crop_height);
     Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
     QcApRoiHostBlock qc_block(cam.host);
     cam.host.v.apex[3] = c.bv;
+    cam.host.v.crop_height = c.crop_height;
     if (c.face) {
       cam.host.v.face_flag = 1;
       cam.host.v.face_count = 1;
