@@ -234,28 +234,47 @@ TEST(FrontFactoryWrn, DeinitFreesWhatBootAllocated) {
   EXPECT_EQ(freed, allocated);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, FrontFactory, ::testing::Values(0u, 1u),
-                         [](const auto& info) { return info.param == 0 ? "Wrn" : "Qc"; });
+// Window 0 of the factory AP ROI as the host received it: Wrn from slot 9's
+// window slots; QC from the AP-ROI block at entry 75, whose first record is
+// the top-left cell of a 4 x 4 grid over window 0.
+struct SentWindow {
+  uint16_t start_x, start_y, cell_w, cell_h;
+};
 
-// The factory windows by ROI type, as the Wrn host receives them (slot 9,
-// window 0): a face gets its own type and a window of at least 280 pixels
-// (300 in a dark scene) about its centre; without a face the normal window.
-TEST(FrontFactoryWrn, WindowsByRoiType) {
+struct QcApRoiHostBlock {
+  _QcApRoiRecord records[17]{};
+  _QcApRoiBlock block{};
+  explicit QcApRoiHostBlock(FrontAfHost& host) {
+    block.records = records;
+    host.ref()[75] = &block;
+  }
+};
+
+// The factory windows by ROI type on both platforms: a face gets its own
+// type and a window of at least 280 pixels (300 in a dark scene) about its
+// centre; without a face the normal window, kept above 0.875 H on QC too.
+TEST_P(FrontFactory, WindowsByRoiType) {
   const struct {
     bool face;
     int16_t bv;
+    uint32_t crop_height;
     uint16_t window[4];
     int roi_type;
   } cases[] = {
-      {true, 500, {994, 694, 1274, 974}, 2},  // face 1000..1270 x 700..970: centre (1135, 835) +- 140, made even
-      {true, -100, {984, 684, 1284, 984}, 2},
-      {false, 500, {1760, 1260, 2240, 1740}, 0},  // crop 4000 x 3000: centre +- 240
-      {false, -700, {1680, 1180, 2320, 1820}, 0},
+      {true, 500, 3000, {994, 694, 1274, 974}, 2},  // face 1000..1270 x 700..970: centre (1135, 835) +- 140, made even
+      {true, -100, 3000, {984, 684, 1284, 984}, 2},
+      {false, 500, 3000, {1760, 1260, 2240, 1740}, 0},  // crop 4000 x 3000: centre +- 240
+      {false, -700, 3000, {1680, 1180, 2320, 1820}, 0},
+      // 0.875 x 648 - 4 <= 324 + 240: centre y 567 - 250 = 317 (at 0.95 H it would stay 324)
+      {false, 500, 648, {1760, 76, 2240, 556}, 0},
   };
+  const bool wrn = GetParam() == 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.face << " bv " << c.bv);
-    Camera cam(0, {FvCurve::kV, 171, 1000000, 200});
+    SCOPED_TRACE(testing::Message() << c.face << " bv " << c.bv << " H " << c.crop_height);
+    Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+    QcApRoiHostBlock qc_block(cam.host);
     cam.host.v.apex[3] = c.bv;
+    cam.host.v.crop_height = c.crop_height;
     if (c.face) {
       cam.host.v.face_flag = 1;
       cam.host.v.face_count = 1;
@@ -264,15 +283,27 @@ TEST(FrontFactoryWrn, WindowsByRoiType) {
     }
     qvlog::StartCapture();
     cam.Start(0);
-    const std::vector<fakehost::FrontCall> sent = cam.host.CallsTo(9);
-    ASSERT_FALSE(sent.empty());
-    ASSERT_EQ(sent[0].args[1], 2);
-    ASSERT_EQ(sent[0].bytes.size(), 24u);
-    for (int i = 0; i < 4; ++i) {
-      uint16_t v;
-      std::memcpy(&v, sent[0].bytes.data() + 2 * i, sizeof v);
-      EXPECT_EQ(v, c.window[i]) << i;
+    const auto cell = [](int from, int to) { return static_cast<uint16_t>(((to - from) / 4) & ~1); };
+    const SentWindow want{c.window[0], c.window[1], cell(c.window[0], c.window[2]), cell(c.window[1], c.window[3])};
+    SentWindow got{};
+    if (wrn) {
+      const std::vector<fakehost::FrontCall> sent = cam.host.CallsTo(9);
+      ASSERT_FALSE(sent.empty());
+      ASSERT_EQ(sent[0].args[1], 2);
+      ASSERT_EQ(sent[0].bytes.size(), 24u);
+      uint16_t w[4];
+      std::memcpy(w, sent[0].bytes.data(), sizeof w);
+      got = {w[0], w[1], cell(w[0], w[2]), cell(w[1], w[3])};
+    } else {
+      ASSERT_FALSE(cam.host.CallsTo(9).empty());
+      const _QcApRoiRecord& r = qc_block.records[0];
+      got = {static_cast<uint16_t>(r.x), static_cast<uint16_t>(r.y), static_cast<uint16_t>(r.width_minus_1 + 1),
+             static_cast<uint16_t>(r.height_minus_1 + 1)};
     }
+    EXPECT_EQ(got.start_x, want.start_x);
+    EXPECT_EQ(got.start_y, want.start_y);
+    EXPECT_EQ(got.cell_w, want.cell_w);
+    EXPECT_EQ(got.cell_h, want.cell_h);
     cam.RunCalibration();
     EXPECT_EQ(cam.host.v.af_status, 48);
     EXPECT_NE(LoggedLine("roi_type(" + std::to_string(c.roi_type) + ")"), "");
@@ -293,18 +324,7 @@ TEST(FrontFactoryWrn, InvalidCropStopsTheStartButNotTheRun) {
   EXPECT_EQ(cam.host.v.af_status, 48);
 }
 
-// A face-only run on QC reports the face ROI type too.
-TEST(FrontFactoryQc, FaceRunGetsTheFaceRoiType) {
-  Camera cam(1, {FvCurve::kV, 171, 1000000, 200});
-  cam.host.v.face_flag = 1;
-  cam.host.v.face_count = 1;
-  const uint16_t box[4] = {1000, 700, 1270, 970};
-  std::memcpy(cam.host.v.face, box, sizeof box);
-  qvlog::StartCapture();
-  cam.Start(0);
-  cam.RunCalibration();
-  EXPECT_EQ(cam.host.v.af_status, 48);
-  EXPECT_NE(LoggedLine("roi_type(2)"), "");
-}
+INSTANTIATE_TEST_SUITE_P(Both, FrontFactory, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param == 0 ? "Wrn" : "Qc"; });
 
 }  // namespace
