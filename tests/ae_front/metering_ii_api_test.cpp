@@ -131,6 +131,26 @@ TEST_F(FrontMeteringTerms, AwbModeLeavesThePassAndPatchWordsAtZero) {
   EXPECT_EQ(debug->passCorrection, 0);
 }
 
+TEST_F(FrontMeteringTerms, AwbModeStandsThePassDown) {
+  // Highlights in the top bin of a frame at its target in bright light: the
+  // centre metering's pass darkens it (over branch, 70 at Bv 3000), except
+  // in AWB mode. In video no spot metering re-runs after it, so debug 10
+  // shows the centre frame's pass.
+  Planes(1024);
+  for (uint32_t* h : {redHist, greenHist, blueHist}) Bin(h, 127, 3072);
+  FN(QvAE_MeteringMode_set)(kMeteringCentre, 1);
+  property->metering.switches[3] = 1;
+  property->metering.switches[10] = 0;
+  property->metering.targetLevel = 2588;
+  for (int32_t awb : {0, 1}) {
+    SCOPED_TRACE(awb);
+    FN(QvAE_AWBMode_set)(awb);
+    FN(QvAeFrameBuffer_Reset)(3000, 3000, 0, 1);
+    METERED(Frame());
+    EXPECT_EQ(debug->passCorrection, awb ? 0 : -70);
+  }
+}
+
 TEST_F(FrontMeteringTerms, MultiFrameHdrCaptureForcesTheCode) {
   FN(QvAe_SetCameraClientAppInfo)(2, 0);
   property->metering.hdrAutoState[0] = 1;
