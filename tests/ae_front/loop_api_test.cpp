@@ -31,12 +31,17 @@ constexpr int kPhotoTaps = 4;
 constexpr int kVideoTaps = 18;
 constexpr int kPhotoBound = kPhotoTaps + kRing + kRing;
 constexpr int kVideoBound = kVideoTaps + kRing + kRing;
-// A step is followed to the frame's rounding in photo, plus the high-EV
-// white term of a grey frame near its target (up to 25 at these Bvs), which
-// depends on the side the loop converged from; video converges anywhere
-// inside its window (+-76 / 5) and holds there.
-constexpr int kPhotoTolerance = 3 + 25;
+// A step is followed to the frame's rounding in photo; video converges
+// anywhere inside its window (+-76 / 5) and holds there.
+constexpr int kPhotoTolerance = 3;
 constexpr int kVideoTolerance = 2 * (76 / 5) + kPhotoTolerance;
+// The centre-weighted modes add the high-EV white term: a neutral frame near
+// its target in this light is white to it (25 at these Bvs). When the term
+// first comes in on the frame the loop converges on, the hold keeps that
+// frame's EV (the term is its error and stays inside the +-25 hold window);
+// when it comes in a few frames earlier, the loop settles on it, 25 off.
+// The approach decides which.
+constexpr int kHighEvWhite = 25;
 
 struct Case {
   AeScene::Kind kind;
@@ -103,7 +108,8 @@ TEST_P(FrontLoop, ConvergesHoldsAndFollows) {
     EXPECT_GE(m, 0);
     EXPECT_LE(m, bound);
     const int32_t after = Steady(scene, kSteadyFrames);
-    EXPECT_NEAR(after - held, 512, c.video ? kVideoTolerance : kPhotoTolerance);
+    const bool centre = c.mode == kMeteringCentre || c.mode == kMeteringCentre2;
+    EXPECT_NEAR(after - held, 512, (c.video ? kVideoTolerance : kPhotoTolerance) + (centre ? kHighEvWhite : 0));
   }
 }
 

@@ -1,14 +1,13 @@
 // The front metering's histogram, HDR-auto, backlit, pass and cell terms
 // through dlopen on the fake host: their debug words, the pre-gamma
 // factors, the HDR capture code of the live-view factors and the backlit
-// scene's exposure. Each case needs the metering dispatch to have run the
-// frame (the version tag in the debug block); without it the case reports
-// itself skipped.
+// scene's exposure. Every frame must be metered by the dispatch (the
+// version tag in the debug block): a frame it leaves unmetered fails.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "front_dl_host.h"
+#include "front_session.h"
 #include "host/ae_scene.h"
 
 using namespace frontae;
@@ -20,18 +19,8 @@ namespace {
 
 constexpr uint32_t kFrontTag = 0xBDAC0706u;
 
-class FrontMeteringTerms : public ::testing::Test {
+class FrontMeteringTerms : public FrontSession<> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(lib.Loaded()) << dlerror();
-    ASSERT_EQ(FN(QvAeResource_Init)(work.Address(), kBlockSize), 0);
-    ASSERT_EQ(FN(QvAeState_Init)(), 0);
-    property = FN(QvAeResource_GetAeProperty)();
-    entry = FN(QvAeResource_GetAeEntry)();
-    debug = FN(QvAe_Get_DebugInfo)();
-  }
-  void TearDown() override { FN(QvAeResource_Destory)(); }
-
   // Planes of one level; each histogram with count in bin `bin` (or none).
   void Planes(uint16_t level) {
     grid.assign(64 * 48, level);
@@ -44,7 +33,7 @@ class FrontMeteringTerms : public ::testing::Test {
   static void Bin(uint32_t* h, int bin, uint32_t count) {
     for (int i = 0; i < 128; ++i) h[i] = i == bin ? count : 0;
   }
-  // Runs one frame; false when the metering dispatch did not meter it.
+  // Runs one frame; true when the metering dispatch metered it.
   bool Frame() {
     debug->versionTag = 0;
     FN(QvAeState_Main)();
@@ -59,17 +48,11 @@ class FrontMeteringTerms : public ::testing::Test {
     return metered;
   }
 
-  Library lib;
-  GuardedBuffer work{kBlockSize};
-  SAeProperty* property = nullptr;
-  SAeEntry* entry = nullptr;
-  SAeDebugInfo* debug = nullptr;
   std::vector<uint16_t> grid;
   uint32_t redHist[128] = {}, greenHist[128] = {}, blueHist[128] = {};
 };
 
-#define METERED(frame) \
-  if (!(frame)) GTEST_SKIP() << "the front metering dispatch (CMetering::GetDeltaEv) did not meter the frame"
+#define METERED(frame) ASSERT_TRUE(frame) << "the metering dispatch did not meter the frame"
 
 TEST_F(FrontMeteringTerms, SpotFrameRecordsTheHdrAutoPercentiles) {
   Planes(1024);
@@ -146,6 +129,26 @@ TEST_F(FrontMeteringTerms, AwbModeLeavesThePassAndPatchWordsAtZero) {
   METERED(Frame());
   EXPECT_EQ(debug->patchCorrection, 0);
   EXPECT_EQ(debug->passCorrection, 0);
+}
+
+TEST_F(FrontMeteringTerms, AwbModeStandsThePassDown) {
+  // Highlights in the top bin of a frame at its target in bright light: the
+  // centre metering's pass darkens it (over branch, 70 at Bv 3000), except
+  // in AWB mode. In video no spot metering re-runs after it, so debug 10
+  // shows the centre frame's pass.
+  Planes(1024);
+  for (uint32_t* h : {redHist, greenHist, blueHist}) Bin(h, 127, 3072);
+  FN(QvAE_MeteringMode_set)(kMeteringCentre, 1);
+  property->metering.switches[3] = 1;
+  property->metering.switches[10] = 0;
+  property->metering.targetLevel = 2588;
+  for (int32_t awb : {0, 1}) {
+    SCOPED_TRACE(awb);
+    FN(QvAE_AWBMode_set)(awb);
+    FN(QvAeFrameBuffer_Reset)(3000, 3000, 0, 1);
+    METERED(Frame());
+    EXPECT_EQ(debug->passCorrection, awb ? 0 : -70);
+  }
 }
 
 TEST_F(FrontMeteringTerms, MultiFrameHdrCaptureForcesTheCode) {
