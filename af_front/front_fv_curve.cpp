@@ -69,13 +69,18 @@ int32_t Front_DecideNextLensPosition(const int32_t* table, int32_t step, uint8_t
   int i = Front_GetEflIndex(cur, front_get_g_af_method());
   if (i < 0) return -1;
   // The lookup searches only the first 17 CDAF entries and answers 0 above
-  // them, while the sweep runs to the macro limit: a lens past entry 16 is
-  // placed among the entries the sweep steps along, so the step goes on from
-  // there instead of jumping back to the far end.
-  if (i == 0 && cur > table[0]) i = Front_NearestLocusIndex(table, count, cur);
+  // them, while the sweep may run to entry 23: a lens past entry 16 is placed
+  // among the entries the sweep steps along, so the step goes on from there
+  // instead of jumping back to the far end. A lens above all of them (a narrow
+  // range after a search that ended higher) sits just above the last one.
+  if (i == 0 && cur > table[0]) {
+    i = Front_NearestLocusIndex(table, count, cur);
+    if (i == 0) i = count;
+  }
   const int n = count - 1;
-  int index = i;
-  if (*direction == FRONT_SCAN_TO_INFINITY) index = ZeroStepToInfinity(table, i > n ? n : i, n);
+  int index = i > n ? n : i;
+  // Above the range, the step toward infinity is the range's last entry.
+  if (*direction == FRONT_SCAN_TO_INFINITY) index = i > n ? (i < 11 ? -1 : n) : ZeroStepToInfinity(table, i, n);
   else if (*direction == FRONT_SCAN_TO_MACRO) index = ZeroStepToMacro(table, i, n);
   if (index < 0 || index > n) return -1;
   return afshared::LocusCodeOrNone(table[index]);

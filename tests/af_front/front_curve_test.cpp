@@ -38,6 +38,17 @@ TEST_F(FrontCurve, ZeroStepWalksTheCdafTable) {
     EXPECT_EQ(Front_DecideNextLensPosition(front_g_cdaf_locus_table, 0, &dir, kFrontCdafLocus), c.next)
         << c.lens << " dir " << int(c.direction);
   }
+  // The narrow range (entries up to 16, 248) with the lens above it: the step
+  // goes to the range's last entry either way, never back to the far end
+  // (toward macro it once gave 20, toward infinity no move at all).
+  const Case narrow[] = {{300, 1, 248}, {511, 1, 248}, {300, 2, 248}, {367, 2, 248},
+                         {248, 2, 214}, {214, 1, 248}, {248, 1, 248}, {300, 3, 248}};
+  for (const Case& c : narrow) {
+    Lens(c.lens);
+    uint8_t dir = c.direction;
+    EXPECT_EQ(Front_DecideNextLensPosition(front_g_cdaf_locus_table, 0, &dir, 17), c.next)
+        << "narrow " << c.lens << " dir " << int(c.direction);
+  }
 }
 
 TEST_F(FrontCurve, ZeroStepStaysInsideTheTable) {
@@ -48,6 +59,11 @@ TEST_F(FrontCurve, ZeroStepStaysInsideTheTable) {
   Lens(511);
   uint8_t dir = FRONT_SCAN_TO_MACRO;
   EXPECT_EQ(Front_DecideNextLensPosition(front_g_cdaf_locus_table, 0, &dir, kFrontCdafLocus), 511);
+  // The lens index (17, code 300) lies past a narrow range: toward infinity
+  // the step is the range's last entry (16), not one below it.
+  Lens(300);
+  dir = FRONT_SCAN_TO_INFINITY;
+  EXPECT_EQ(Front_DecideNextLensPosition(front_g_cdaf_locus_table, 0, &dir, 17), 248);
   // Low entries clamped to 0 (far 10): the walk toward infinity stops at index 0.
   Calibrate(10, 300);
   ASSERT_EQ(front_g_cdaf_locus_table[0], 0);

@@ -155,6 +155,9 @@ TEST_P(FrontEngine, ContinuousAfSearchesThenMonitorsTheScene) {
   }
   ASSERT_EQ(cam.host.v.af_status, 3) << "focused";
   EXPECT_TRUE(searching);
+  // Status 1 (the search is starting) comes before 2 (searching).
+  const auto first = [&](uint16_t s) { return std::find(cam.statuses.begin(), cam.statuses.end(), s); };
+  EXPECT_LT(first(1), first(2)) << ::testing::PrintToString(cam.statuses);
   EXPECT_TRUE(saw_scene_flag);
   EXPECT_EQ(cam.host.v.scene_change, 0);
   EXPECT_NEAR(cam.scene.LensCode(), 171, 1);
@@ -164,17 +167,25 @@ TEST_P(FrontEngine, ContinuousAfSearchesThenMonitorsTheScene) {
 }
 
 // The subject moves: the FV drops and a new search finds the new peak, on
-// the side the scan starts towards (100) or behind it (300, after a reversal).
+// the side the scan starts towards (100) or behind it (300, after a
+// reversal). A movie search in the dark steps over the narrow range (up to
+// CDAF[16], 248): from a lens left at 300 it sweeps down into the range
+// (it once ended at once, failed, at CDAF[10]).
 TEST_P(FrontEngine, ContinuousAfRefocusesOnAMovedPeak) {
-  for (int peak : {100, 300}) {
-    SCOPED_TRACE(peak);
-    Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
-    cam.Start(1);
+  struct Case {
+    uint32_t af_mode;
+    int first_peak, bv, peak;
+  } cases[] = {{1, 171, 500, 100}, {1, 171, 500, 300}, {4, 300, -800, 171}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.peak);
+    Camera cam(GetParam(), {FvCurve::kV, c.first_peak, 1000000, 200});
+    cam.Start(c.af_mode);
     for (int f = 0; f < 150 && cam.host.v.af_status != 3; ++f) cam.Frame();
     for (int k = 0; k < 20; ++k) cam.Frame();
     ASSERT_EQ(cam.host.v.af_status, 3);
-    ASSERT_NEAR(cam.scene.LensCode(), 171, 1);
-    cam.scene.SetCurve({FvCurve::kV, peak, 1000000, 200});
+    ASSERT_NEAR(cam.scene.LensCode(), c.first_peak, 1);
+    cam.host.v.apex[3] = c.bv;
+    cam.scene.SetCurve({FvCurve::kV, c.peak, 1000000, 200});
     bool searched_again = false;
     std::vector<int> moves;
     for (int k = 0; k < 200 && !(searched_again && cam.host.v.af_status != 2); ++k) {
@@ -182,8 +193,8 @@ TEST_P(FrontEngine, ContinuousAfRefocusesOnAMovedPeak) {
       searched_again |= cam.host.v.af_status == 2;
     }
     EXPECT_TRUE(searched_again);
-    EXPECT_EQ(cam.host.v.af_status, 3);
-    EXPECT_NEAR(cam.scene.LensCode(), peak, 1) << ::testing::PrintToString(moves);
+    EXPECT_EQ(cam.host.v.af_status, 3) << ::testing::PrintToString(moves);
+    EXPECT_NEAR(cam.scene.LensCode(), c.peak, 1) << ::testing::PrintToString(moves);
   }
 }
 
