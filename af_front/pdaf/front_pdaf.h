@@ -76,6 +76,8 @@ void Front_CheckGropuDelayMainRoi(_sFrontAfDataMainWin& w);
 void Front_SelectMainOutput(uint32_t module_id, _sFrontAfDataMainWin& w);
 void Front_ProcessAfMainWindow(const uint8_t* stats, const _sFrontPafTuneModule& tune, const _sLensInfo& lens,
                                _sFrontAfDataMainWin& w, int kalman_reset);
+// The next main-window frame takes its own lens position as the previous one.
+void Front_ForgetLastLensPosition();
 void Front_GetPafGoalMain(const uint8_t* stats, int32_t lens_pos, int kalman_reset,
                           _FrontAfPdafSingleResultFromPdaf* result);
 void GetPafGoalRoiMainModuleMain(const void* stats, int32_t lens_pos, const _sPafAeInfo* ae,

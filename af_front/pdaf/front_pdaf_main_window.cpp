@@ -15,8 +15,9 @@ using namespace pdafcore;
 namespace {
 
 // Module state kept across boots: the previous frame's window, the Kalman
-// history, the first-frame flag, the low-light flag of the output choice and
-// the group-delay test's fired flag.
+// history, the low-light flag of the output choice and the group-delay
+// test's fired flag. The first-frame flag is cleared with a new main record,
+// whose stored lens position is no previous position.
 _sFrontAfDataMainWin g_prev_main_win;
 MainKalmanState g_main_kalman{0, 1, {}, {}, {}, {}};
 bool g_first_frame_done;
@@ -252,6 +253,8 @@ void Front_ProcessAfMainWindow(const uint8_t* stats, const _sFrontPafTuneModule&
   ApplyKalmanMain(g_main_kalman, w, kalman_reset);
   Front_SelectMainOutput(id, w);
 }
+
+void Front_ForgetLastLensPosition() { g_first_frame_done = false; }
 
 void Front_GetPafGoalMain(const uint8_t* stats, int32_t lens_pos, int kalman_reset,
                           _FrontAfPdafSingleResultFromPdaf* result) {

@@ -85,7 +85,11 @@ uint32_t Front_InitializePdafModuleMain(const void* blob, int far_code, int near
   FrontPdafRecords& r = g_records;
   const uint32_t id = module ? module->ModuleId : 0;
   // Every module id gets the grid records; only module 0 takes the grid tuning.
+  const bool had_main = r.main != nullptr;
   Front_MemoryAllocationPdaf(0, &r.main, &r.lens, &r.cal, &r.tune_module, &r.tune_main, &r.multi, &r.tune_multi);
+  // A new main record holds no lens position yet: its first frame must not
+  // read a move from code 0.
+  if (!had_main && r.main) Front_ForgetLastLensPosition();
   Front_MultiExtensionMemoryAllocation();
   if (!module || !tune_main || !r.main || !r.lens || !r.cal || !r.tune_module || !r.tune_main) return 0;
   *r.tune_module = *module;
@@ -154,7 +158,8 @@ constexpr int kUnitRowBand[kFrontMainUnits] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 1, 1, 
 
 // The lens moves for one frame time (the line value, replaced as the mode
 // asks) and reaches its new position `factor` milliseconds after the line
-// `move_row` is read out; lines are read one line time apart. A sparse
+// `move_row` (the main window's last line) is read out; lines are read one
+// line time apart. A sparse
 // sensor takes the module's lens-move timing value as its line time.
 FrontMoveTiming Front_MoveTiming(const _sFrontPafTuneModule& tune, int sensor_mode, int32_t frame_us,
                                  double exposure_ms, uint32_t move_row) {
@@ -193,16 +198,16 @@ void Front_GetMovingLensPosMain(const _sFrontPafTuneModule& tune, int sensor_mod
   for (int i = 0; i < kFrontMainUnits; ++i) w.MovingLensPos[i] = band[kUnitRowBand[i]];
 }
 
-// Each grid row's lines at their exposure time; the frame's times and the
-// previous lens position are the main window's of the same frame.
+// Each grid row's lines at their exposure time; the frame's times, the
+// previous lens position and the lens move are the main window's of the
+// same frame: the lens moves once a frame, so a line sees the same position
+// in both windows.
 void Front_GetMovingLensPosMulti(const _sFrontPafTuneModule& tune, int sensor_mode, const _sFrontAfDataMainWin* w,
                                  _sFrontAfDataMultiWin& m) {
   for (int32_t& p : m.MovingLensPos) p = m.LensPosMain;
   if (tune.ModuleId == 0 || !w) return;
   const int64_t rows = std::min<uint32_t>(m.OriROI_NoY, kFrontMultiRows), pitch = int64_t{m.SizeY} + m.GapY;
-  const int64_t last = std::max<int64_t>(int64_t{m.StartY} + rows * pitch - m.GapY - 1, 0);
-  const FrontMoveTiming t = Front_MoveTiming(tune, sensor_mode, w->FrameTime, w->ExposureMs,
-                                             static_cast<uint32_t>(std::min<int64_t>(last, UINT32_MAX)));
+  const FrontMoveTiming t = Front_MoveTiming(tune, sensor_mode, w->FrameTime, w->ExposureMs, w->EndY);
   for (int64_t r = 0; r < rows; ++r) {
     const int64_t first = int64_t{m.StartY} + r * pitch;
     m.MovingLensPos[r] = Front_LensPosOfLines(t, first, first + m.SizeY - 1, w->LensPosPrev, m.LensPosMain);

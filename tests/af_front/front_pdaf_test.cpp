@@ -584,8 +584,9 @@ TEST(FrontPdafMain, SparseGoalFollowsTheLastFramesMode) {
 // Lens positions seen by the main window's three row bands and the grid's
 // rows while the lens moves from 100 to 300. The window spans rows
 // 100-1299 with a 400-row centre (bands 100-499, 500-899, 900-1299); the
-// grid's five rows of 200 start at row 100, 20 apart. Long exposures start
-// before the move and see some of the old position, the top rows most.
+// grid's five rows of 200 start at row 100, 20 apart. The lens move is timed
+// from the main window's last row for both. Long exposures start before the
+// move and see some of the old position, the top rows most.
 struct MovingCase {
   const char* name;
   uint32_t module;
@@ -601,14 +602,14 @@ const MovingCase kMovingCases[] = {
     {"no move", 2, 0, 33333, 30, 300, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
     {"short exposure after the move", 2, 0, 33333, 5, 100, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
     {"no exposure", 2, 0, 33333, 0, 100, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
-    {"long exposure", 2, 0, 33333, 30, 100, 300, {200, 227, 255}, {201, 216, 232, 247, 262}},
-    {"longer exposure", 2, 0, 33333, 40, 100, 300, {175, 196, 216}, {176, 187, 199, 210, 221}},
-    {"moving away", 2, 0, 33333, 30, 300, 100, {200, 173, 145}, {199, 184, 168, 153, 138}},
+    {"long exposure", 2, 0, 33333, 30, 100, 300, {200, 227, 255}, {193, 208, 223, 238, 254}},
+    {"longer exposure", 2, 0, 33333, 40, 100, 300, {175, 196, 216}, {170, 181, 192, 204, 215}},
+    {"moving away", 2, 0, 33333, 30, 300, 100, {200, 173, 145}, {207, 192, 177, 162, 146}},
     {"slow frame: the move starts earlier", 2, 0, 100000, 30, 100, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
-    {"mode 7 line time", 2, 7, 33333, 30, 100, 300, {163, 205, 248}, {165, 188, 212, 235, 258}},
+    {"mode 7 line time", 2, 7, 33333, 30, 100, 300, {163, 205, 248}, {152, 176, 199, 222, 246}},
     {"mode 5 short frame, 20 ms", 2, 5, 19999, 20, 100, 300, {300, 300, 300}, {300, 300, 300, 300, 300}},
-    {"mode 5 short frame, 30 ms", 2, 5, 19999, 30, 100, 300, {254, 270, 287}, {254, 264, 273, 282, 291}},
-    {"sparse: the module's timing", 1, 0, 33333, 30, 100, 300, {232, 260, 288}, {233, 249, 264, 280, 295}},
+    {"mode 5 short frame, 30 ms", 2, 5, 19999, 30, 100, 300, {254, 270, 287}, {249, 259, 268, 277, 286}},
+    {"sparse: the module's timing", 1, 0, 33333, 30, 100, 300, {232, 260, 288}, {225, 240, 256, 271, 287}},
     {"sparse, no frame time", 1, 0, 10, 30, 100, 300, {100, 100, 100}, {100, 100, 100, 100, 100}},
 };
 
@@ -639,6 +640,7 @@ TEST(FrontPdafMoving, RowsOfTheGrid) {
     _sFrontPafTuneModule tune = FrontModuleTuning();
     tune.ModuleId = c.module;
     _sFrontAfDataMainWin w{};
+    w.EndY = 1299;
     w.FrameTime = c.frame_us;
     w.ExposureMs = c.exposure_ms;
     w.LensPosPrev = c.prev;
@@ -661,16 +663,48 @@ TEST(FrontPdafMoving, RowsOfTheGrid) {
   }
 }
 
-// Window geometry that leaves a band empty or reversed reads one line;
-// counts above the grid clamp to its seven rows.
-TEST(FrontPdafMoving, DegenerateGeometry) {
-  _sFrontPafTuneModule tune = FrontModuleTuning();
-  tune.ModuleId = 2;
+// A main window of a 33.3 ms frame exposed for 30 ms while the lens moved
+// from 100 to 300.
+_sFrontAfDataMainWin MovingMainWindow() {
   _sFrontAfDataMainWin w{};
   w.FrameTime = 33333;
   w.ExposureMs = 30;
   w.LensPosPrev = 100;
   w.LensPos = 300;
+  return w;
+}
+
+// The lens moves once a frame: grid rows on the lines of the main window's
+// bands see the bands' positions, whatever the grid's own extent.
+TEST(FrontPdafMoving, GridRowsSeeTheMainWindowsMove) {
+  _sFrontPafTuneModule tune = FrontModuleTuning();
+  tune.ModuleId = 2;
+  _sFrontAfDataMainWin w = MovingMainWindow();
+  w.StartY = 100;
+  w.EndY = 1299;
+  w.CellHeight = 400;
+  Front_GetMovingLensPosMain(tune, 0, w);
+  static _sFrontAfDataMultiWin m;
+  for (const uint32_t rows : {1u, 2u, 3u}) {
+    SCOPED_TRACE(rows);
+    std::memset(&m, 0, sizeof m);
+    m.StartY = 100;
+    m.SizeY = 400;
+    m.OriROI_NoY = rows;
+    m.LensPosMain = 300;
+    Front_GetMovingLensPosMulti(tune, 0, &w, m);
+    EXPECT_EQ(m.MovingLensPos[0], w.MovingLensPos[0]);
+    if (rows > 1) EXPECT_EQ(m.MovingLensPos[1], w.MovingLensPos[4]);
+    if (rows > 2) EXPECT_EQ(m.MovingLensPos[2], w.MovingLensPos[8]);
+  }
+}
+
+// Window geometry that leaves a band empty or reversed reads one line;
+// counts above the grid clamp to its seven rows.
+TEST(FrontPdafMoving, DegenerateGeometry) {
+  _sFrontPafTuneModule tune = FrontModuleTuning();
+  tune.ModuleId = 2;
+  _sFrontAfDataMainWin w = MovingMainWindow();
   struct Geometry {
     uint32_t start, end, height;
   };
@@ -721,9 +755,30 @@ TEST(FrontPdafMoving, StepsTakeTheFramesTiming) {
   const int32_t band[3] = {160, 201, 242};
   for (int i = 0; i < 17; ++i) EXPECT_EQ(r.main->MovingLensPos[i], band[kBandOfUnit[i]]) << "unit " << i;
   Front_GetPafGoalMulti(mipi.data(), 300, &grid, 1, 0, 0);
-  const int32_t rows[7] = {162, 185, 207, 230, 252, 300, 300};
+  const int32_t rows[7] = {150, 173, 195, 217, 240, 300, 300};
   for (int row = 0; row < 7; ++row) EXPECT_EQ(r.multi->MovingLensPos[row], rows[row]) << "row " << row;
   Front_ProcessPafEnd();
+}
+
+// The records end with the module; a new boot's first frame has no earlier
+// position, so nothing moved, whatever the last boot's lens was.
+TEST(FrontPdafMoving, NewBootStartsWithoutAMove) {
+  BlobBuilder blob(20200101, 6424);
+  _sFrontPafTuneModule tune = FrontModuleTuning();
+  tune.ModuleId = 2;
+  _sPafTuneRoi main = GoalTuning(), multi{};
+  const _FrontMultiMainWindowsP5K8 win{400, 400, 100, 100, 1299, 1299};
+  const _sPafAeInfo ae{1280, 1536, 500, 0, 30, 33333, 0, 0};
+  const std::vector<uint8_t> stats = pdaftest::MainStats(4, 4);
+  _FrontAfPdafSingleResultFromPdaf result{};
+  for (const int32_t lens : {300, 100}) {
+    SCOPED_TRACE(lens);
+    ASSERT_EQ(Front_InitializePdafModuleMain(blob.bytes.data(), 120, 320, 0, &tune, &main, &multi), 1u);
+    Front_UpdateFactorMainRoi(0, 0, 0, 7, &win);
+    GetPafGoalRoiMainModuleMain(stats.data(), lens, &ae, &result, 1, 0, 0);
+    for (int32_t p : Front_PdafRecords().main->MovingLensPos) EXPECT_EQ(p, lens);
+    Front_ProcessPafEnd();
+  }
 }
 
 // ---- multi window ------------------------------------------------------------------
