@@ -3,12 +3,12 @@
 // writes when it is alone in a process, so no symbol or state of one binds
 // to another.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
 
+#include "alone_run.h"
 #include "library_drivers.h"
 
 namespace {
@@ -29,34 +29,12 @@ std::unique_ptr<drivers::Driver> Make(Lib l) {
 
 // The digests of a library alone in a fresh process.
 std::vector<uint64_t> Alone(Lib l) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
+  return alone::Run([l](auto emit) {
     std::unique_ptr<drivers::Driver> d = Make(l);
     d->Start();
-    for (int f = 0; f < kFrames; ++f) {
-      const uint64_t digest = d->Frame(f);
-      if (write(fds[1], &digest, sizeof digest) != sizeof digest) _exit(1);
-    }
+    for (int f = 0; f < kFrames; ++f) emit(d->Frame(f));
     d->Stop();
-    _exit(0);
-  }
-  close(fds[1]);
-  std::vector<uint64_t> out(kFrames);
-  size_t got = 0;
-  while (got < sizeof(uint64_t) * kFrames) {
-    const ssize_t n = read(fds[0], reinterpret_cast<char*>(out.data()) + got, sizeof(uint64_t) * kFrames - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  out.resize(got / sizeof(uint64_t));
-  return out;
+  });
 }
 
 class AllFiveInterleaved : public ::testing::TestWithParam<std::vector<Lib>> {};

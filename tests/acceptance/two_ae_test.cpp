@@ -4,7 +4,6 @@
 // it does alone in a process, and no step of one moves the other's flash
 // state or property.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "alone_run.h"
 #include "host/dl_library.h"
 
 namespace {
@@ -129,36 +129,24 @@ class Session {
   std::vector<int32_t> history_ = std::vector<int32_t>(4, 0);
 };
 
-// Every step's digests of a library alone in a fresh process.
+// Every step's digests of a library alone in a fresh process (each step
+// sent as its count, then its digests).
 std::vector<std::vector<uint64_t>> Alone(const Kind& k) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
+  const std::vector<uint64_t> flat = alone::Run([&k](auto emit) {
     Session s(k, RTLD_LOCAL);
     for (int step = 0; step < Session::kSteps; ++step) {
       const std::vector<uint64_t> d = s.Step(step);
-      const uint64_t n = d.size();
-      if (write(fds[1], &n, sizeof n) != sizeof n) _exit(1);
-      const ssize_t bytes = static_cast<ssize_t>(n * sizeof(uint64_t));
-      if (n && write(fds[1], d.data(), bytes) != bytes) _exit(1);
+      emit(d.size());
+      for (uint64_t v : d) emit(v);
     }
-    _exit(0);
-  }
-  close(fds[1]);
+  });
   std::vector<std::vector<uint64_t>> out;
-  FILE* in = fdopen(fds[0], "rb");
-  uint64_t n = 0;
-  while (in && fread(&n, sizeof n, 1, in) == 1) {
-    std::vector<uint64_t> d(n);
-    if (n && fread(d.data(), sizeof(uint64_t), n, in) != n) break;
-    out.push_back(std::move(d));
+  for (size_t i = 0; i < flat.size();) {
+    const size_t n = static_cast<size_t>(flat[i++]);
+    if (n > flat.size() - i) break;
+    out.emplace_back(flat.begin() + static_cast<std::ptrdiff_t>(i), flat.begin() + static_cast<std::ptrdiff_t>(i + n));
+    i += n;
   }
-  if (in) fclose(in);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   return out;
 }
 

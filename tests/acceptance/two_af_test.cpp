@@ -7,7 +7,6 @@
 // bound across the libraries would show as a difference here.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "alone_run.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
 #include "host/front_af_host.h"
@@ -149,32 +149,10 @@ std::unique_ptr<Script> Make(Lib l) {
 
 // The digests of the script on one library alone in a fresh process.
 std::vector<uint64_t> Alone(Lib l) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
+  return alone::Run([l](auto emit) {
     std::unique_ptr<Script> s = Make(l);
-    for (int f = 0; f < kFrames; ++f) {
-      const uint64_t digest = s->Frame(f);
-      if (write(fds[1], &digest, sizeof digest) != sizeof digest) _exit(1);
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  std::vector<uint64_t> out(kFrames);
-  size_t got = 0;
-  while (got < sizeof(uint64_t) * kFrames) {
-    const ssize_t n = read(fds[0], reinterpret_cast<char*>(out.data()) + got, sizeof(uint64_t) * kFrames - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  out.resize(got / sizeof(uint64_t));
-  return out;
+    for (int f = 0; f < kFrames; ++f) emit(s->Frame(f));
+  });
 }
 
 struct Loading {

@@ -8,41 +8,14 @@
 #include <vector>
 
 #include "ae_framework.h"
+#include "metering_fixture.h"
 #include "qvae_api.h"
 
 namespace {
 
 using namespace QvAe;
 
-class FrontMeteringII : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(QvAeResource_Init(reinterpret_cast<uint64_t>(buffer.data()), buffer.size()), 0);
-    st = CContext::GetInstance()->Current();
-    ASSERT_NE(st, nullptr);
-    st->m_metering.UpdateParameter();
-    a = &st->m_metering.m_algorithm;
-    mp = CParamKeeper::GetInstance()->GetMeteringProperty();
-    entry = CParamKeeper::GetInstance()->GetAeEntry();
-    debug = CContext::GetInstance()->CurrentDebugInfo();
-    scene = CSceneKeeper::GetInstance()->m_psArea;
-  }
-  void TearDown() override { QvAeResource_Destory(); }
-
-  // The newest Bv: set A's LV ring at its write index.
-  void NewestBv(int16_t bv) {
-    auto& r = st->m_main.lvRing;
-    r.m_items[r.m_index] = bv;
-  }
-
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(16712);
-  CState* st = nullptr;
-  CAlgorithm* a = nullptr;
-  SMeteringProperty* mp = nullptr;
-  SAeEntry* entry = nullptr;
-  SAeDebugInfo* debug = nullptr;
-  SAeSceneArea* scene = nullptr;
-};
+using FrontMeteringII = FrontMeteringFixture;
 
 TEST_F(FrontMeteringII, WhiteBalanceCombineSpreadsBinsByTheGain) {
   struct Case {

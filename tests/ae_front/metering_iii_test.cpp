@@ -8,32 +8,22 @@
 
 #include "ae_core/curve.h"
 #include "ae_framework.h"
+#include "metering_fixture.h"
 #include "qvae_api.h"
 
 namespace {
 
 using namespace QvAe;
 
-class FrontMeteringIII : public ::testing::Test {
+class FrontMeteringIII : public FrontMeteringFixture {
  protected:
   void SetUp() override {
-    ASSERT_EQ(QvAeResource_Init(reinterpret_cast<uint64_t>(buffer.data()), buffer.size()), 0);
-    st = CContext::GetInstance()->Current();
-    ASSERT_NE(st, nullptr);
-    st->m_metering.UpdateParameter();
-    a = &st->m_metering.m_algorithm;
-    mp = CParamKeeper::GetInstance()->GetMeteringProperty();
-    entry = CParamKeeper::GetInstance()->GetAeEntry();
-    stats = CParamKeeper::GetInstance()->GetInternalStats();
-    debug = CContext::GetInstance()->CurrentDebugInfo();
-    scene = CSceneKeeper::GetInstance()->m_psArea;
-    ASSERT_NE(entry, nullptr);
-    ASSERT_NE(stats, nullptr);
+    FrontMeteringFixture::SetUp();
+    if (HasFatalFailure()) return;
     grid.assign(64 * 48, 1024);
     entry->lumaGrid = grid.data();
     entry->face1 = entry->face2 = entry->touch = SSubjectInfo{};
   }
-  void TearDown() override { QvAeResource_Destory(); }
 
   // The five real-time-HDR histograms, all pointing at `luma` except the
   // short green one.
@@ -52,18 +42,10 @@ class FrontMeteringIII : public ::testing::Test {
     scene->meteringPatch[2] = SS16Table{256, {}, classMap.data()};
   }
 
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(16712);
   std::vector<uint16_t> grid;
   std::vector<int16_t> ringMap, classMap;
   uint32_t luma[128] = {};
   uint32_t green[128] = {};
-  CState* st = nullptr;
-  CAlgorithm* a = nullptr;
-  SMeteringProperty* mp = nullptr;
-  SAeEntry* entry = nullptr;
-  SInternalStats* stats = nullptr;
-  SAeDebugInfo* debug = nullptr;
-  SAeSceneArea* scene = nullptr;
 };
 
 int16_t LogY(int32_t y) { return static_cast<int16_t>(Curve::LogY(y)); }

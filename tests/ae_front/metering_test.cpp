@@ -6,36 +6,23 @@
 #include <vector>
 
 #include "ae_framework.h"
+#include "metering_fixture.h"
 #include "qvae_api.h"
 
 namespace {
 
 using namespace QvAe;
 
-class FrontMeteringUnit : public ::testing::Test {
+class FrontMeteringUnit : public FrontMeteringFixture {
  protected:
   void SetUp() override {
-    ASSERT_EQ(QvAeResource_Init(reinterpret_cast<uint64_t>(buffer.data()), buffer.size()), 0);
-    st = CContext::GetInstance()->Current();
-    ASSERT_NE(st, nullptr);
-    st->m_metering.UpdateParameter();
-    a = &st->m_metering.m_algorithm;
-    mp = CParamKeeper::GetInstance()->GetMeteringProperty();
-    entry = CParamKeeper::GetInstance()->GetAeEntry();
-    stats = CParamKeeper::GetInstance()->GetInternalStats();
-    debug = CContext::GetInstance()->CurrentDebugInfo();
-    scene = CSceneKeeper::GetInstance()->m_psArea;
+    FrontMeteringFixture::SetUp();
+    if (HasFatalFailure()) return;
     grid.assign(64 * 48, 1024);
     entry->lumaGrid = grid.data();
     entry->redHist = entry->greenHist = entry->blueHist = hist;
   }
-  void TearDown() override { QvAeResource_Destory(); }
 
-  // The newest Bv: set A's LV ring at its write index.
-  void NewestBv(int16_t bv) {
-    auto& r = st->m_main.lvRing;
-    r.m_items[r.m_index] = bv;
-  }
   // Grid cells of a face box (grid rows r0..r1 - 1, columns c0..c1 - 1) at
   // level v; the record in a 64 x 48 frame.
   SSubjectInfo FaceBox(int r0, int c0, int r1, int c1, uint16_t v) {
@@ -46,16 +33,8 @@ class FrontMeteringUnit : public ::testing::Test {
                         static_cast<uint16_t>(r1), 64, 48, 1};
   }
 
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(16712);
   std::vector<uint16_t> grid;
   uint32_t hist[128] = {};
-  CState* st = nullptr;
-  CAlgorithm* a = nullptr;
-  SMeteringProperty* mp = nullptr;
-  SAeEntry* entry = nullptr;
-  SInternalStats* stats = nullptr;
-  SAeDebugInfo* debug = nullptr;
-  SAeSceneArea* scene = nullptr;
 };
 
 TEST_F(FrontMeteringUnit, FaceUnlockGainByRingSum) {
