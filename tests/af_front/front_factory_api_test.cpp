@@ -55,12 +55,7 @@ struct Camera {
     scene.Update();
     const size_t before = host.calls.size();
     lib.ExecuteMain();
-    std::vector<int> moves;
-    for (size_t k = before; k < host.calls.size(); ++k) {
-      const auto& c = host.calls[k];
-      if (c.slot == 0) moves.push_back(static_cast<int>(c.args[0] / 2));
-      if (c.slot == 1) moves.push_back(static_cast<int>(c.args[1]));
-    }
+    std::vector<int> moves = host.LensCommandsSince(before);
     return moves;
   }
   // Frames until the calibration reports 48 or 64 (at most `limit`); every

@@ -207,6 +207,16 @@ void FrontAfHost::SetCalibration(uint32_t far_code, uint32_t near_code, int32_t 
   paf_blob[kPafBlobErrCheckWord] = 0x5a5a;
 }
 
+std::vector<int> FrontAfHost::LensCommandsSince(size_t first) const {
+  std::vector<int> moves;
+  for (size_t k = first; k < calls.size(); ++k) {
+    const FrontCall& c = calls[k];
+    if (c.slot == 0) moves.push_back(static_cast<int>(c.args[0] / 2));
+    if (c.slot == 1) moves.push_back(static_cast<int>(c.args[1]));
+  }
+  return moves;
+}
+
 std::vector<FrontCall> FrontAfHost::CallsTo(int slot) const {
   std::vector<FrontCall> out;
   for (const FrontCall& c : calls)

@@ -89,6 +89,9 @@ class FrontAfHost {
   void SetCalibration(uint32_t far_code, uint32_t near_code, int32_t paf_date = 20190101);
   const _FrontAfExifInfo& Exif() const { return *reinterpret_cast<const _FrontAfExifInfo*>(v.exif); }
   std::vector<FrontCall> CallsTo(int slot) const;
+  // The 9-bit lens codes commanded by the calls from index `first` on (the
+  // Wrn move through slot 0 in 10-bit units, the QC move through slot 1).
+  std::vector<int> LensCommandsSince(size_t first) const;
   // Swaps every recording callback for one that records nothing (the
   // recording allocates), keeping the allocation hooks.
   void StopRecording();
