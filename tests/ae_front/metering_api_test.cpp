@@ -110,6 +110,16 @@ TEST_F(FrontMetering, RealTimeHdrFrameWords) {
   EXPECT_EQ(debug->hdrFrameFlags, 1);
 }
 
+// The frame words are the host's property: any value gives their low bits.
+TEST_F(FrontMetering, RealTimeHdrFrameWordsOfAnySize) {
+  Uniform(1024);
+  property->metering.rtHdrMode = 1;
+  property->metering.rtHdrThisFrame = 0x7fff0003;
+  property->metering.hdrAutoThisFrame = 0x40000002;
+  Frame();
+  EXPECT_EQ(debug->hdrFrameFlags, 7);
+}
+
 // Face AE on, a centre-weighted frame of a uniform grid with one face.
 class FrontFaceMetering : public FrontMetering {
  protected:
