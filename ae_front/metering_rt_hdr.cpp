@@ -13,7 +13,6 @@ using namespace Algorithm;
 
 namespace {
 
-constexpr int kTouchAeSwitch = 6;
 constexpr int32_t kGridCells = CAlgorithm::kGridW * CAlgorithm::kGridH;
 constexpr int32_t kShortHistMark = 124;
 
@@ -71,10 +70,10 @@ int32_t DarkBase(int32_t count, int32_t h) {
 // First bin from `from` on whose running share reaches the threshold; 0 when
 // none does.
 int32_t ShareBin(const uint32_t* cum, int32_t from, uint32_t threshold) {
-  for (int32_t b = from; b < CAlgorithm::kBins; ++b) {
-    if (cum[b] >= threshold) return b;
-  }
-  return 0;
+  constexpr int32_t n = CAlgorithm::kBins;
+  if (from >= n) return 0;
+  const int32_t b = from + Histogram::FirstReaching(cum + from, n - from, threshold);
+  return b < n ? b : 0;
 }
 
 // The first 12-bit level (1..4095) whose log2 Q8 reaches m; 4096 when none
@@ -136,7 +135,7 @@ int16_t CAlgorithm::GetDelatEvRtHdrShortHistogram(const SAeEntry* entry, int16_t
   int32_t r = Q8(u, c);
   SAeDebugInfo& dbg = *m_psDebugInfo;
   // Debug 52 carries the metering's touch delta EV.
-  if (m_psMeteringProperty->switches[kTouchAeSwitch] != 0) r += dbg.hdrHoldWord;
+  if (m_psMeteringProperty->switches[kSwitchTouchAe] != 0) r += dbg.hdrHoldWord;
   dbg.rtHdrShortTopCode = LevelCode(t);
   dbg.rtHdrShortTargetCode = LevelCode(f);
   dbg.rtHdrShortDeltaEv = S16(-r);
