@@ -76,7 +76,8 @@ int16_t CMetering::GetDeltaEv(int16_t ev) {
 
   SAeDebugInfo& dbg = *m_psDebugInfo;
   std::memset(reinterpret_cast<uint8_t*>(&dbg) + kFrameDebugBegin, 0, kFrameDebugEnd - kFrameDebugBegin);
-  dbg.hdrFrameFlags = S16(mp.rtHdrThisFrame + 2 * mp.hdrAutoThisFrame);
+  // The two words are the host's and may hold any value: their low bits, without overflow.
+  dbg.hdrFrameFlags = static_cast<int16_t>(static_cast<uint32_t>(mp.rtHdrThisFrame) + 2u * static_cast<uint32_t>(mp.hdrAutoThisFrame));
   dbg.captureInfoCode = S16(Values().captureInfo);
 
   Values().faceSaturationPercentile = 0;

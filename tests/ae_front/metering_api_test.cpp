@@ -110,6 +110,24 @@ TEST_F(FrontMetering, RealTimeHdrFrameWords) {
   EXPECT_EQ(debug->hdrFrameFlags, 1);
 }
 
+// The two frame words are the host's: the flags keep the low 16 bits of
+// real-time HDR + 2 x HDR auto whatever their size.
+TEST_F(FrontMetering, RealTimeHdrFrameWordsOfAnySize) {
+  Uniform(1024);
+  property->metering.rtHdrMode = 1;
+  struct Case {
+    int32_t rtHdr, hdrAuto;
+    int16_t flags;
+  };
+  for (const Case& c : {Case{1, 0x7fffffff, -1}, Case{1, 0x40000000, 1}, Case{0x7fffffff, 1, 1}, Case{-1, INT32_MIN, -1}}) {
+    SCOPED_TRACE(c.hdrAuto);
+    property->metering.rtHdrThisFrame = c.rtHdr;
+    property->metering.hdrAutoThisFrame = c.hdrAuto;
+    Frame();
+    EXPECT_EQ(debug->hdrFrameFlags, c.flags);
+  }
+}
+
 // Face AE on, a centre-weighted frame of a uniform grid with one face.
 class FrontFaceMetering : public FrontMetering {
  protected:
