@@ -27,9 +27,8 @@ bool MeteringRuns(const Library& lib, SAeDebugInfo* debug) {
   FN(QvAeState_Main)();
   return debug->versionTag == kVersionTag;
 }
-#define SKIP_WITHOUT_METERING()          \
-  if (!MeteringRuns(this->lib, this->debug)) \
-  GTEST_SKIP() << "CMetering::GetDeltaEv is Pending: the front metering dispatch is not built"
+#define ASSERT_METERING_RUNS() \
+  ASSERT_TRUE(MeteringRuns(this->lib, this->debug)) << "the frame did not run the metering"
 
 class FrontRtHdrFrame : public FrontSession<> {
  protected:
@@ -60,7 +59,7 @@ class FrontRtHdrFrame : public FrontSession<> {
 
 // A grid of 1 is all dark: debug 622 = 100.
 TEST_F(FrontRtHdrFrame, DarkGridGivesTheFullDarkShare) {
-  SKIP_WITHOUT_METERING();
+  ASSERT_METERING_RUNS();
   grid.assign(64 * 48, 1);
   Frames(3);
   EXPECT_EQ(debug->rtHdrDarkShare, 100);
@@ -69,7 +68,7 @@ TEST_F(FrontRtHdrFrame, DarkGridGivesTheFullDarkShare) {
 // With the five histograms the short delta marks debug 188 = 124; with any
 // one missing it stays 0 and so does the short delta (debug 180).
 TEST_F(FrontRtHdrFrame, ShortDeltaNeedsAllFiveHistograms) {
-  SKIP_WITHOUT_METERING();
+  ASSERT_METERING_RUNS();
   Frames(3);
   EXPECT_EQ(debug->rtHdrShortHistMark, 124);
   using Clear = void (*)(SAeEntry&);
@@ -99,7 +98,7 @@ TEST_F(FrontRtHdrFrame, ShortDeltaNeedsAllFiveHistograms) {
 // pixel: the stop-state and real-time-HDR members read only grid cells (the
 // sanitizer build checks the reads; the work buffer is guarded).
 TEST_F(FrontRtHdrFrame, SubjectsPastEveryEdgeReadOnlyTheGrid) {
-  SKIP_WITHOUT_METERING();
+  ASSERT_METERING_RUNS();
   property->metering.switches[6] = 1;  // touch AE
   property->metering.faceDetectionMode = 1;
   const SSubjectInfo boxes[] = {
@@ -235,7 +234,7 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
 };
 
 TEST_P(FrontLoopLive, ConvergesHoldsAndFollowsASceneStep) {
-  SKIP_WITHOUT_METERING();
+  ASSERT_METERING_RUNS();
   const LoopCase& c = GetParam();
   const int liveBound = c.video ? kVideoBound : (c.kind == AeScene::kDark ? kDarkPhotoBound : kPhotoBound);
   const int bound = c.rtHdr ? liveBound + kRing : liveBound;
