@@ -41,7 +41,10 @@ class Roi {
   Roi(int cam, uint32_t chip) : host(cam, chip), cam_(cam) {
     EXPECT_EQ(AfLib_AfTableLink(host.func(), host.ref(), cam), 1);
     EXPECT_EQ(AfLib_BootingInit(cam), 1);
-    EngineRecord(cam).cam_id = cam;  // set by the algorithm init
+    // Set by the algorithm init, which these cases skip: the engine record
+    // outlives a boot, so a case must not inherit them from the one before.
+    EngineRecord(cam).cam_id = cam;
+    EngineRecord(cam).flag_lumora = CheckLumoraMode(cam);
     host.ClearCalls();
   }
   _AfLibVariable& E() { return EngineRecord(cam_); }

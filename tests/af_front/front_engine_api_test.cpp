@@ -54,6 +54,18 @@ struct Camera {
   std::vector<uint16_t> statuses;
 };
 
+// Load-long state that a camera start keeps on purpose: the AP filter is
+// programmed on the first start of a load (the three frames after it wait for
+// it; later starts go straight on), and the backlit wait counts backlit frames
+// across starts. A case that counts frames from its camera start first runs a
+// continuous AF without backlight past both, so it runs the same alone and
+// after other cases.
+void SettleLoadState(uint32_t chip) {
+  Camera warm(chip, {FvCurve::kV, 171, 1000000, 200});
+  warm.Start(1);
+  for (int f = 0; f < 5; ++f) warm.Frame();  // filter start-up, ROI-setting delay, one plain frame
+}
+
 class FrontEngine : public ::testing::TestWithParam<uint32_t> {};
 
 // Runs frames until the single AF reports a result (at most `limit`); returns
@@ -112,10 +124,10 @@ TEST_P(FrontEngine, SingleAfOnAFlatCurveFailsAtTheSweepFloor) {
 }
 
 TEST_P(FrontEngine, FlashFlagDelaysTheSingleAfByNineFrames) {
+  SettleLoadState(GetParam());
   Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
   cam.host.v.wrn_flash = 1;
   cam.Start(0);
-  for (int f = 0; f < 3; ++f) cam.Frame();  // the AP filter start-up delay
   qvlog::StartCapture();
   for (int f = 1; f <= 9; ++f) {
     EXPECT_TRUE(cam.Frame().empty()) << f;
@@ -129,10 +141,10 @@ TEST_P(FrontEngine, FlashFlagDelaysTheSingleAfByNineFrames) {
 
 // A null flash entry counts as a flash: the delay is armed.
 TEST(FrontEngineWrn, MissingFlashEntryArmsTheDelay) {
+  SettleLoadState(0);
   Camera cam(0, {FvCurve::kV, 171, 1000000, 200});
   cam.host.ref()[87] = nullptr;
   cam.Start(0);
-  for (int f = 0; f < 3; ++f) cam.Frame();
   qvlog::StartCapture();
   for (int f = 0; f < 10; ++f) cam.Frame();
   EXPECT_TRUE(Logged("FlashDelay  Flag 1   Cnt 9"));
@@ -249,12 +261,7 @@ TEST(FrontEngineQc, WholeFrameTouchAtTheOriginWaitsForASteadyBv) {
     int bv_step;          // BV change per frame
     int waits;            // frames more than the smaller area before the first scan move
   } cases[] = {{"smaller touch area", 100, 0, 0}, {"whole frame, steady", 0, 0, 3}, {"whole frame, moving BV", 0, 50, 9}};
-  {
-    // The AP filter start-up delay comes once per load: a first camera start takes it.
-    Camera warm(1, {FvCurve::kV, 171, 1000000, 200});
-    warm.Start(2);
-    for (int f = 0; f < 3; ++f) warm.Frame();
-  }
+  SettleLoadState(1);
   int plain = -1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,10 +311,10 @@ TEST(FrontEngineQc, DarkMovieGyroStageLeavesTheStatusAlone) {
 // First frame at which continuous AF runs its stage again (the scene-stable
 // stage reports status 1) when the scene is backlit for `backlit_frames`.
 int FirstActiveFrame(uint32_t chip, int backlit_frames) {
+  SettleLoadState(chip);
   Camera cam(chip, {FvCurve::kV, 171, 1000000, 200});
   cam.Start(1);
-  for (int f = 0; f < 3; ++f) cam.Frame();  // the AP filter start-up delay
-  cam.Frame();                              // the ROI-setting delay
+  cam.Frame();  // the ROI-setting delay
   cam.host.v.backlit = 1;
   for (int f = 1; f <= 12; ++f) {
     if (f > backlit_frames) cam.host.v.backlit = 0;
