@@ -2,6 +2,7 @@
 // and flicker limits, the real-time HDR short and long factors, and the
 // host's flicker and super-night helpers.
 #include "ae_core/flash_core.h"
+#include "ae_core/liveview_words.h"
 #include "exposure_access.h"
 
 namespace QvAe {
@@ -205,14 +206,7 @@ SExposureFactors* CExposure::CalcRtHdrStillExposureFactors(CExposure* shortExp, 
   }
   updateShortLongeApexExposure(shortExp, longExp);
   if (const CState* st = Api::StateOf()) {
-    const SExposureFactors& live = st->m_values.exposure[kLiveview].m_factors;
-    m_factors.needFlash = live.needFlash;
-    m_factors.converged = live.converged;
-    m_factors.lowLightMode = live.lowLightMode;
-    m_factors.needHdr = live.needHdr;
-    m_factors.afdConverged = live.afdConverged;
-    m_factors.sceneDetection = live.sceneDetection;
-    m_factors.multiFrameNightCount = live.multiFrameNightCount;
+    TakeLiveviewDecisions(m_factors, st->m_values.exposure[kLiveview].m_factors);
   }
   return &m_factors;
 }

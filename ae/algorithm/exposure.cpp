@@ -8,6 +8,7 @@
 
 #include "ae_access.h"
 #include "ae_core/flash_core.h"
+#include "ae_core/liveview_words.h"
 
 namespace QvAe {
 
@@ -256,14 +257,8 @@ SExposureFactors* CExposure::CalcRtHdrStillExposureFactors(CExposure* shortExp, 
   const CState* st = StateOf(s);
   if (st) {
     const SExposureFactors& live = st->m_values.exposure[kLiveview].m_factors;
-    m_factors.needFlash = live.needFlash;
-    m_factors.lowLightMode = live.lowLightMode;
-    m_factors.multiFrameNightCount = live.multiFrameNightCount;
-    m_factors.needHdr = live.needHdr;
+    TakeLiveviewDecisions(m_factors, live);
     m_factors.evIndicator = live.evIndicator;
-    m_factors.sceneDetection = live.sceneDetection;
-    m_factors.converged = live.converged;
-    m_factors.afdConverged = live.afdConverged;
   }
   m_factors.backlightWeight = st && st->m_values.flashState == kFlashIdle ? st->m_live.backlightWeight : 0;
   return &m_factors;
