@@ -5,6 +5,7 @@
 // must be built for these: while it is not, they skip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,7 @@ TEST_F(FrontRtHdrFrame, SubjectsPastEveryEdgeReadOnlyTheGrid) {
 
 // The closed loop with every term live.
 constexpr int32_t kSceneEv = 2304;
+constexpr int32_t kGrey = 2271;  // mid-grey's log2 level at the scene EV
 // The dark scene renders 6 EV under its scene EV: placed so it needs 2 EV
 // more exposure than the others, inside the EV program.
 int32_t SceneEv(AeScene::Kind k) { return k == AeScene::kDark ? kSceneEv + 1536 - 512 : kSceneEv; }
@@ -129,8 +131,10 @@ constexpr int kSteadyFrames = 20;
 // convergence speed (4 in photo, the 18-tap tail in video) plus the EV ring
 // before the statistics show the new EV, plus one more ring of frames that
 // clip at the 12-bit top.
-constexpr int kPhotoBound = 4 + kRing + kRing;
-constexpr int kVideoBound = 18 + kRing + kRing;
+constexpr int kPhotoTaps = 4;
+constexpr int kVideoTaps = 18;
+constexpr int kPhotoBound = kPhotoTaps + kRing + kRing;
+constexpr int kVideoBound = kVideoTaps + kRing + kRing;
 // The dark scene from 3 EV over starts 2387 above its proper EV. Its first
 // ring is black (level below 1, log 0), so each frame's target is limited to
 // the delayed EV minus 1152; that ring's filter moves the EV by at most
@@ -142,6 +146,75 @@ constexpr int kDarkPhotoBound = kPhotoBound + kRing;
 // With real-time HDR the main EV is the short step's target: the short step
 // filters in set B with the same taps, its input is set B's delayed EV, and
 // set A follows set B's result, one more ring behind: the live bound + kRing.
+//
+// Two phases last longer than the one clip ring counted above, and the bound
+// counts their frames from the filter's taps instead:
+// - A start under a scene that clips at the top (centre-bright, backlit),
+//   where the 18-tap video filter or a real-time-HDR run keeps the EV in the
+//   clip for more than a ring. While a metered cell passes 4095 the metered
+//   proper EV M(E) = E + d(E) cannot fall as E rises (a clipped cell's log
+//   falls by less than E rises) and the delta d cannot grow. So M is at least
+//   the first frame's M, and E + d is at least E + (P - Ec): at the clip edge
+//   Ec, the EV at which the brightest metered cell reaches the top, nothing
+//   clips and the delta is exact, P - Ec, P the proper EV (taken as the held
+//   EV less the hold's window). A filter fed the larger of the two through
+//   the EV ring leaves the clip no sooner than the loop.
+// - A real-time-HDR video start over the proper EV. The short proper EV is
+//   min(max(Es + a, P + 21), P + 256 + w(Es)), Es the delayed short EV, w the
+//   darkness offset (-153..0). The short delta a is the gain (76/256 to
+//   128/256) times u, the short frame's 98 % log level (the bin scale starts 5 EV
+//   under the top: log less 1280) less the short target level (at least
+//   1610), plus a correction of -51..0; a black frame gives u = -1610. So
+//   while Es + a > P + 21 the target sits up to 235 above its final value,
+//   P + 21: a filter fed the upper bound of it, with the brightest cell for
+//   the 98 % level, leaves that phase no sooner than the loop.
+// From the end of either phase the taps and one ring bring the EV home, as in
+// the bounds above: the bound replaces their one clip ring by the phase.
+constexpr int32_t kTopLog = 3072;  // log2 of the 12-bit top, 1/256 EV
+constexpr int32_t kHistogramFloor = 1280;  // log2 of one 32-level bin
+constexpr int32_t kShortTargetMin = 1610;
+constexpr int32_t kShortGainMin = 76;
+constexpr int32_t kShortOffset = 21;
+constexpr int32_t kShortCap = 256;
+constexpr int kPhotoTap[kPhotoTaps] = {1, 1, 2, 3};  // oldest first
+constexpr int kVideoTap[kVideoTaps] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 3, 4, 4, 4, 5, 5, 5};
+// Frames from `start` until done(delayed EV), the filter of `taps` fed
+// target(delayed EV) through the EV ring; -1 when it never ends.
+template <size_t N, class Target, class Done>
+int PhaseFrames(const int (&taps)[N], int32_t start, Target target, Done done) {
+  int32_t x[N], ring[kRing];
+  int64_t sum = 0;
+  for (int t : taps) sum += t;
+  for (int32_t& v : x) v = start;
+  for (int32_t& v : ring) v = start;
+  for (int frame = 0; frame < 200; ++frame) {
+    const int32_t e = ring[0];
+    if (done(e)) return frame;
+    int64_t acc = 0;
+    for (size_t i = 0; i < N; ++i) acc += int64_t{taps[i]} * (x[i] = i + 1 < N ? x[i + 1] : target(e));
+    for (int i = 0; i + 1 < kRing; ++i) ring[i] = ring[i + 1];
+    ring[kRing - 1] = static_cast<int32_t>(acc / sum);
+  }
+  return -1;
+}
+// The brightest cell of a scene, 1/256 EV from mid-grey.
+int32_t BrightestOffset(AeScene::Kind k) {
+  switch (k) {
+    case AeScene::kCentreBright:
+    case AeScene::kBacklit: return 512;
+    case AeScene::kDark: return -1536;
+    default: return 0;
+  }
+}
+// The darkness offset w of the short step.
+int32_t ShortDarkness(int32_t es) {
+  constexpr int32_t kX[] = {739, 1164, 1379, 1930, 2442}, kY[] = {153, 128, 128, 102, 0};
+  if (es < kX[0]) return -kY[0];
+  for (int i = 0; i + 1 < 5; ++i) {
+    if (es <= kX[i + 1]) return -(kY[i] + (es - kX[i]) * (kY[i + 1] - kY[i]) / (kX[i + 1] - kX[i]));
+  }
+  return 0;
+}
 constexpr int kPhotoTolerance = 3;
 // The photo hold keeps any EV whose frame meters within the +-25 window.
 // The loop's first convergence after a reset comes from the start-up path,
@@ -194,11 +267,14 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
   int Converge(AeScene& scene, int limit) {
     if (!GetParam().rtHdr) {
       for (int i = 0; i < limit; ++i) {
-        if (Frame(scene).converged == 1) return i;
+        const SExposureFactors& f = Frame(scene);
+        if (i == 0) firstProper = f.ev + debug->liveEvError;
+        if (f.converged == 1) return i;
       }
       return -1;
     }
     int32_t last = Frame(scene).ev;
+    firstProper = debug->rtHdrShortProperBase;
     int since = 0, still = 0;
     for (int i = 1; i < limit; ++i) {
       const int32_t ev = Frame(scene).ev;
@@ -228,47 +304,75 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
     return ev;
   }
 
+  int Bound(int32_t start, int32_t first, int32_t held, int32_t s) const;
+
   AeLoop loop{lib};
   RtHdrFrames rtHdr{kSensorDelay};
   bool longAboveShort = false;
+  int32_t firstProper = 0;  // the proper EV of the last Converge's first frame
 };
+
+// The frame bound of a run from `start` with the scene at scene EV s; first
+// is the first frame's proper EV and held the EV the run holds.
+int FrontLoopLive::Bound(int32_t start, int32_t first, int32_t held, int32_t s) const {
+  const LoopCase& c = GetParam();
+  const bool dark = c.kind == AeScene::kDark;
+  int phase = kRing;  // the one clip ring of the bounds above
+  if (!c.video && !c.rtHdr) {
+    // The photo bounds above.
+  } else if (start < held) {
+    // Spot metering reads only the centre, which in the backlit scene is the
+    // subject 1 EV under mid-grey; the real-time-HDR metering reads every cell.
+    const bool spot = c.mode == kMeteringSpot && !c.rtHdr;
+    const int32_t top = spot && c.kind == AeScene::kBacklit ? -256 : BrightestOffset(c.kind);
+    const int32_t ec = s + kGrey + top - kTopLog;
+    const int32_t window = c.rtHdr ? (c.video ? 76 : 30) : 76 / 5;
+    const auto target = [&](int32_t e) { return std::max(first, e + held - window - ec); };
+    const auto done = [ec](int32_t e) { return e >= ec; };
+    phase = c.video ? PhaseFrames(kVideoTap, start, target, done) : PhaseFrames(kPhotoTap, start, target, done);
+  } else if (c.rtHdr && c.video) {
+    const int32_t p = held - kShortOffset;
+    const int32_t q = s + kGrey + BrightestOffset(c.kind) - kHistogramFloor - kShortTargetMin;
+    const auto measured = [q](int32_t e) {
+      const int32_t u = std::max(q - e, -kShortTargetMin);
+      return e + u * (u < 0 ? kShortGainMin : 128) / 256;
+    };
+    const auto target = [&](int32_t e) {
+      return std::max(p + kShortOffset, std::min(measured(e), p + kShortCap + ShortDarkness(e)));
+    };
+    const auto done = [&](int32_t e) { return measured(e) <= p + kShortOffset; };
+    phase = PhaseFrames(kVideoTap, start, target, done);
+  }
+  EXPECT_GE(phase, 0) << "the phase model does not end";
+  const int live = (c.video ? kVideoBound : dark ? kDarkPhotoBound : kPhotoBound) + std::max(0, phase - kRing);
+  return c.rtHdr ? live + kRing : live;
+}
 
 TEST_P(FrontLoopLive, ConvergesHoldsAndFollowsASceneStep) {
   ASSERT_METERING_RUNS();
   const LoopCase& c = GetParam();
-  const int liveBound = c.video ? kVideoBound : (c.kind == AeScene::kDark ? kDarkPhotoBound : kPhotoBound);
-  const int bound = c.rtHdr ? liveBound + kRing : liveBound;
-  // Open: no bound is derived yet for video over the scenes that clip at the
-  // top (their frames stay clipped as long as the slow video filter keeps the
-  // EV in the clipping range, more than the one ring counted above), for
-  // real-time-HDR video, and for the centre-bright scene under real-time HDR.
-  // These runs must still converge, hold and follow the step.
-  const bool clipsInVideo = c.video && (c.kind == AeScene::kCentreBright || c.kind == AeScene::kBacklit);
-  const bool boundDerived = !clipsInVideo && !(c.rtHdr && (c.video || c.kind == AeScene::kCentreBright));
   // From 3 EV under the scene a step 2 EV up; from 3 EV over, 2 EV down.
   for (int32_t sign : {-1, 1}) {
     const int32_t from = SceneEv(c.kind) + sign * 768;
     SCOPED_TRACE(from);
-    AeScene scene(c.kind, SceneEv(c.kind), 2271, kSensorDelay);
+    AeScene scene(c.kind, SceneEv(c.kind), kGrey, kSensorDelay);
     scene.Hold(from);
     rtHdr.Hold(from);
     FN(QvAeFrameBuffer_Reset)(static_cast<int16_t>(from), static_cast<int16_t>(from), 0, 1);
     const int n = Converge(scene, 200);
+    const int32_t firstN = firstProper;
     EXPECT_GE(n, 0);
-    if (boundDerived) {
-      EXPECT_LE(n, bound);
-    }
     const int32_t held = Steady(scene, kSteadyFrames);
     EXPECT_NE(held, -1);
+    EXPECT_LE(n, Bound(from, firstN, held, SceneEv(c.kind)));
     const int32_t step = -sign * 512;
     scene.Step(step);
     const int m = Converge(scene, 200);
+    const int32_t firstM = firstProper;
     EXPECT_GE(m, 0);
-    if (boundDerived) {
-      EXPECT_LE(m, bound);
-    }
     const int32_t after = Steady(scene, kSteadyFrames);
     EXPECT_NE(after, -1);
+    EXPECT_LE(m, Bound(held, firstM, after, SceneEv(c.kind) + step));
     const bool centre = c.mode == kMeteringCentre || c.mode == kMeteringCentre2;
     const int tolerance = c.rtHdr ? (c.video ? kRtHdrVideoTolerance : kRtHdrPhotoTolerance)
                                   : (c.video ? kVideoTolerance : centre ? kCentrePhotoTolerance : kPhotoTolerance);

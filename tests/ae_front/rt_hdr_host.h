@@ -15,7 +15,7 @@ namespace frontae {
 
 class RtHdrFrames {
  public:
-  explicit RtHdrFrames(int frameDelay) : shortEv_(frameDelay + 1, 0), longEv_(frameDelay + 1, 0) {}
+  explicit RtHdrFrames(int frameDelay) : shortEv_(frameDelay, 0), longEv_(frameDelay, 0) {}
 
   // The sensor runs both exposures at ev already.
   void Hold(int32_t ev) {
