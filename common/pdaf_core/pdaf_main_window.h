@@ -357,10 +357,11 @@ void ApplyKalmanMain(MainKalmanState& st, Win& w, int kalman_reset) {
   if (restart && span >= 1 && span <= kKalmanRing)
     for (int i = 0; i < kUnits; ++i)
       for (int j = kKalmanRing - span; j < kKalmanRing; ++j) st.goal[i][j] = w.Goal[i];
+  const KalmanTune constants = KalmanTuneOf(tune);
   for (int i = 0; i < kUnits; ++i) {
     st.goal[i][p] = w.Goal[i];
     st.reli[i][p] = w.Reli[i];
-    CalculateKalman(p, st.goal[i], tune, restart, &st.x[i], &st.P[i]);
+    CalculateKalman(p, st.goal[i], constants, restart, &st.x[i], &st.P[i]);
     w.Goal[i] = RoundHalfAway(st.x[i]);
     w.Reli[i] = span < 1 ? 0 : static_cast<int32_t>(RingSum(st.reli[i], p, span)) / span;
   }
