@@ -378,10 +378,13 @@ void ApplyKalmanMulti(Multi& m, int kalman_reset, State& k) {
     double best = 9999.0;
     int pick = p;
     const uint32_t looks = std::min<uint32_t>(span, kKalmanRing - 1) + 1;
+    // The first goal nearest the estimate; none comes nearer than 0 (as after
+    // a restart, where the estimate is this frame's goal).
     for (uint32_t e = 0; e < looks; ++e) {
       const int j = RingIndex(p, e);
       const double d = std::fabs(k.goal[i][j] - k.x[i]);
       if (d < best) best = d, pick = j;
+      if (best == 0.0) break;
     }
     m.Goal[i] = RoundHalfAway(k.x[i]);
     m.Win[i].PafMode = k.mode[i][pick];

@@ -263,6 +263,64 @@ TEST(MultiKalman, ResetPassesThrough) {
   EXPECT_EQ(state->pos, 1);
 }
 
+// The grid's Kalman step against a plain evaluation: every cell's ring, the
+// one-cell Kalman step and the look-back over the whole span for the first
+// goal nearest the estimate. Goals from a narrow range make equal distances
+// and exact hits common; frames with and without the reset, spans 0 to 9.
+TEST(MultiKalman, MatchesThePlainLookBack) {
+  std::mt19937 rng(31);
+  for (const uint32_t span : {0u, 1u, 3u, 7u, 8u, 9u})
+    for (const int spread : {3, 400}) {
+      Grid g(13, 9);
+      g.tune.word[pdafcore::kKalmanEnable] = 1;
+      g.tune.word[pdafcore::kKalmanSpan] = span;
+      g.tune.word[pdafcore::kKalmanNoise] = 300;
+      g.tune.word[pdafcore::kKalmanInitError] = 1000;
+      g.tune.word[pdafcore::kKalmanDeadZone] = 100;
+      g.tune.word[pdafcore::kKalmanDivisor] = 200;
+      g.tune.word[pdafcore::kKalmanMinGain] = 20;
+      auto state = std::make_unique<pdafcore::MultiKalmanState<kMultiCells>>();
+      auto plain = std::make_unique<pdafcore::MultiKalmanState<kMultiCells>>();
+      for (int frame = 0; frame < 40; ++frame) {
+        const int reset = frame % 9 == 0 || rng() % 4 == 0 ? 1 : 0;
+        for (int i = 0; i < kMultiCells; ++i) {
+          g.m->Goal[i] = 300 + static_cast<int32_t>(rng() % spread);
+          g.m->Reli[i] = static_cast<int32_t>(rng() % 1000);
+          g.m->Win[i].PafMode = static_cast<int32_t>(rng() % 12);
+        }
+        auto want = std::make_unique<_sAfDataMultiWin>(*g.m);
+        const bool restart = reset != 0 || plain->started == 0;
+        if (restart) plain->pos = 0, plain->started = 1;
+        const int p = plain->pos;
+        for (int i = 0; i < kMultiCells; ++i) {
+          if (restart && span >= 1 && span <= pdafcore::kKalmanRing)
+            for (uint32_t e = pdafcore::kKalmanRing - span; e < pdafcore::kKalmanRing; ++e)
+              plain->goal[i][e] = want->Goal[i];
+          plain->goal[i][p] = want->Goal[i];
+          plain->mode[i][p] = want->Win[i].PafMode;
+          plain->reli[i][p] = want->Reli[i];
+          pdafcore::CalculateKalman(p, plain->goal[i], g.tune.word, restart ? 1 : 0, &plain->x[i], &plain->P[i]);
+          double best = 9999.0;
+          int pick = p;
+          for (uint32_t e = 0; e <= std::min<uint32_t>(span, pdafcore::kKalmanRing - 1); ++e) {
+            const int j = pdafcore::RingIndex(p, e);
+            if (std::fabs(plain->goal[i][j] - plain->x[i]) < best) best = std::fabs(plain->goal[i][j] - plain->x[i]), pick = j;
+          }
+          want->Goal[i] = pdafcore::RoundHalfAway(plain->x[i]);
+          want->Win[i].PafMode = plain->mode[i][pick];
+          want->Reli[i] = plain->reli[i][pick];
+        }
+        plain->pos = (plain->pos + 1) % pdafcore::kKalmanRing;
+        pdafcore::ApplyKalmanMulti<13>(*g.m, reset, *state);
+        for (int i = 0; i < kMultiCells; ++i) {
+          ASSERT_EQ(g.m->Goal[i], want->Goal[i]) << "span " << span << " frame " << frame << " cell " << i;
+          ASSERT_EQ(g.m->Win[i].PafMode, want->Win[i].PafMode) << "span " << span << " frame " << frame << " cell " << i;
+          ASSERT_EQ(g.m->Reli[i], want->Reli[i]) << "span " << span << " frame " << frame << " cell " << i;
+        }
+      }
+    }
+}
+
 // Stability: 0 after a lens move, 1 while five frames vary by less than 8,
 // 2 once one of the three values spreads.
 TEST(MultiStability, FiveFrameDeviation) {
