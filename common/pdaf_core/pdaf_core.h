@@ -170,7 +170,13 @@ int CalculateKalman(int p, const int32_t* ring, const KalmanTune& tune, int rest
 int CalculateKalman(int p, const int32_t* ring, const uint32_t* tune, int restart, double* x, double* P);
 
 // Saturation counters of one window: first[b], second[b] for bands 0..2.
-void GetPafSatCounter(const void* buffer, uint32_t* first, uint32_t* second);
+inline void GetPafSatCounter(const void* buffer, uint32_t* first, uint32_t* second) {
+  const uint8_t* b = static_cast<const uint8_t*>(buffer);
+  for (int i = 0; i < 3; ++i) {
+    first[i] = b[4 * i] | (b[4 * i + 1] << 8);
+    second[i] = b[4 * i + 2] | (b[4 * i + 3] << 8);
+  }
+}
 
 // Exposure timing during a lens move.
 void GetMoveExposureTiming(int flag, int sensor_mode, uint32_t* time_io, uint32_t* readout, double* ratio);
