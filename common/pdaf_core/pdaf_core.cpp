@@ -74,35 +74,34 @@ void CalculateThreshold(int32_t prev_mode, const uint32_t* t, int32_t* margins, 
   }
 }
 
-int CalculateKalman(int p, const int32_t* ring, const uint32_t* t, int restart, double* x, double* P) {
+KalmanTune KalmanTuneOf(const uint32_t* t) {
+  return {t[kKalmanNoise] / 100.0,   t[kKalmanInitError] / 100.0, t[kKalmanDeadZone] / 100.0,
+          t[kKalmanDivisor] / 100.0, t[kKalmanMinGain] / 100.0,   static_cast<int32_t>(t[kKalmanSpan])};
+}
+
+int CalculateKalman(int p, const int32_t* ring, const KalmanTune& t, int restart, double* x, double* P) {
   const double z = ring[RingIndex(p, 0)];
-  const double gmin = t[kKalmanMinGain] / 100.0;
+  const double gmin = t.min_gain;
   if (restart) {
-    *P = t[kKalmanInitError] / 100.0;
+    *P = t.init_error;
     *x = z;
     *P = *P * (1.0 - gmin);
     return p;
   }
-  const double R = t[kKalmanNoise] / 100.0;
+  const double R = t.noise;
   double dmin = 511.0;
-  const int32_t span = static_cast<int32_t>(t[kKalmanSpan]);
-  for (int64_t i = 0; i <= span && i < kKalmanRing; ++i) dmin = std::min(dmin, std::fabs(ring[RingIndex(p, i)] - *x));
-  const double divisor = t[kKalmanDivisor] / 100.0;
-  const double grow = std::max(dmin - t[kKalmanDeadZone] / 100.0, 0.0);
+  for (int64_t i = 0; i <= t.span && i < kKalmanRing; ++i) dmin = std::min(dmin, std::fabs(ring[RingIndex(p, i)] - *x));
+  const double grow = std::max(dmin - t.dead_zone, 0.0);
   // A zero divisor adds no uncertainty rather than an infinite one.
-  if (divisor != 0.0) *P += grow / divisor;
+  if (t.divisor != 0.0) *P += grow / t.divisor;
   const double K = (R + *P) == 0.0 ? 1.0 : *P / (R + *P);
   *x += std::max(K, gmin) * (z - *x);
   *P *= 1.0 - K;
   return p;
 }
 
-void GetPafSatCounter(const void* buffer, uint32_t* first, uint32_t* second) {
-  const uint8_t* b = static_cast<const uint8_t*>(buffer);
-  for (int i = 0; i < 3; ++i) {
-    first[i] = b[4 * i] | (b[4 * i + 1] << 8);
-    second[i] = b[4 * i + 2] | (b[4 * i + 3] << 8);
-  }
+int CalculateKalman(int p, const int32_t* ring, const uint32_t* tune, int restart, double* x, double* P) {
+  return CalculateKalman(p, ring, KalmanTuneOf(tune), restart, x, P);
 }
 
 void GetMoveExposureTiming(int flag, int sensor_mode, uint32_t* time_io, uint32_t* readout, double* ratio) {

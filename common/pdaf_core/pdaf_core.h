@@ -157,11 +157,26 @@ void CalcBand2DefocusLimit(const Band2LimitValues& v, const double* coef, double
 void CalculateThreshold(int32_t prev_mode, const uint32_t* tune, int32_t* margins, int32_t* limits,
                         uint32_t* reli_th, double* disp_limit, bool qc);
 
+// The Kalman constants of a tuning set, in units: taken once for a grid of
+// cells.
+struct KalmanTune {
+  double noise, init_error, dead_zone, divisor, min_gain;
+  int32_t span;
+};
+KalmanTune KalmanTuneOf(const uint32_t* tune);
+
 // One Kalman step on a ring of eight goals; returns p.
+int CalculateKalman(int p, const int32_t* ring, const KalmanTune& tune, int restart, double* x, double* P);
 int CalculateKalman(int p, const int32_t* ring, const uint32_t* tune, int restart, double* x, double* P);
 
 // Saturation counters of one window: first[b], second[b] for bands 0..2.
-void GetPafSatCounter(const void* buffer, uint32_t* first, uint32_t* second);
+inline void GetPafSatCounter(const void* buffer, uint32_t* first, uint32_t* second) {
+  const uint8_t* b = static_cast<const uint8_t*>(buffer);
+  for (int i = 0; i < 3; ++i) {
+    first[i] = b[4 * i] | (b[4 * i + 1] << 8);
+    second[i] = b[4 * i + 2] | (b[4 * i + 3] << 8);
+  }
+}
 
 // Exposure timing during a lens move.
 void GetMoveExposureTiming(int flag, int sensor_mode, uint32_t* time_io, uint32_t* readout, double* ratio);
@@ -227,7 +242,23 @@ struct DispFrame {
   bool module0;
   int end_factor;    // reliability factor of an end minimum
   int inner_factor;  // reliability factor of an inner minimum
+  double inner_scale = 1.0 / (roots.inner * f);  // for `TruncQuotient`
 };
+
+// TruncSat(x / a / f) for a, f of the product scale = 1 / (a f) (rounded):
+// x scale lies within 2^-19 of the two quotients below 2^31, so where its
+// fraction is at least 2^-16 from an integer both truncate alike. Anything
+// else (0, near an integer, at 2^31 - 1 or past it, NaN) takes the
+// divisions.
+inline int32_t TruncQuotient(uint32_t x, double a, double f, double scale) {
+  const double y = x * scale;
+  if (y > 0 && y < 2147483647.0) {
+    const auto q = static_cast<int32_t>(y);
+    const double frac = y - q;
+    if (frac > 1.0 / 65536 && frac < 1 - 1.0 / 65536) return q;
+  }
+  return TruncSat(x / a / f);
+}
 
 // Shared body of both disparity forms on the raw values `r` (edge test;
 // capped where they enter a difference) with minimum index k. Returns false
@@ -266,7 +297,7 @@ bool Disparity(Band& b, const uint32_t* r, int k, const DispFrame& in, bool qc_s
   // Half of a one-pixel area is no area: the band then has no signal rather
   // than an unbounded one.
   const uint32_t N = in.module0 ? in.area / 2 : in.area;
-  b.Reli = N == 0 ? 0 : ScaleReli(in.inner_factor, TruncSat((S >> 1) / in.roots.inner / in.f));
+  b.Reli = N == 0 ? 0 : ScaleReli(in.inner_factor, TruncQuotient(S >> 1, in.roots.inner, in.f, in.inner_scale));
   const int64_t h = S >> 1;
   const int64_t e = (static_cast<int64_t>(dr) - static_cast<int64_t>(dl)) >> 1;
   b.Noise = FitResidue(c, k, h, e);

@@ -159,10 +159,13 @@ void GetDispMain(uint32_t module_id, uint32_t sparse_pd, Win& w, const DispForm&
   const bool multi_frame = w.TuneRoi->word[kMultiFrameEnable] == 1;
   for (int i = 0; i < kUnits; ++i) {
     auto& u = w.UnitRoi[i];
-    CalculateDispUnitRoi(module_id, u.Band[0], w.UnitSize[i], w.Gain, form);
-    CalculateDispUnitRoi(module_id, u.Band[2], w.UnitSize[i], w.Gain, form);
-    if (sparse_pd == 1) CalculateDispUnitRoi(module_id, u.Band[1], w.UnitSize[i], w.Gain, form);
-    if (multi_frame) CalculateDispUnitRoi(module_id, u.Band[3], w.UnitSize[i], w.Gain, form);
+    // The unit's area, roots and gain factor, shared by its bands.
+    const detail::DispFrame frame =
+        DispFrameOf(module_id, w.UnitSize[i], w.Gain, DispRootsOf(w.UnitSize[i], module_id == 0), form);
+    CalculateDispUnitRoi(u.Band[0], frame);
+    CalculateDispUnitRoi(u.Band[2], frame);
+    if (sparse_pd == 1) CalculateDispUnitRoi(u.Band[1], frame);
+    if (multi_frame) CalculateDispUnitRoi(u.Band[3], frame);
   }
   if (sparse_pd != 1) return;
   for (auto& u : w.UnitRoi) {
@@ -357,10 +360,11 @@ void ApplyKalmanMain(MainKalmanState& st, Win& w, int kalman_reset) {
   if (restart && span >= 1 && span <= kKalmanRing)
     for (int i = 0; i < kUnits; ++i)
       for (int j = kKalmanRing - span; j < kKalmanRing; ++j) st.goal[i][j] = w.Goal[i];
+  const KalmanTune constants = KalmanTuneOf(tune);
   for (int i = 0; i < kUnits; ++i) {
     st.goal[i][p] = w.Goal[i];
     st.reli[i][p] = w.Reli[i];
-    CalculateKalman(p, st.goal[i], tune, restart, &st.x[i], &st.P[i]);
+    CalculateKalman(p, st.goal[i], constants, restart, &st.x[i], &st.P[i]);
     w.Goal[i] = RoundHalfAway(st.x[i]);
     w.Reli[i] = span < 1 ? 0 : static_cast<int32_t>(RingSum(st.reli[i], p, span)) / span;
   }

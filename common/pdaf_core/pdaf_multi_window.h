@@ -13,6 +13,7 @@
 
 #include "pdaf_core/pdaf_main_window.h"
 #include "pdaf_core/pdaf_core.h"
+#include "pdaf_core/pdaf_ext_lanes.h"
 
 namespace pdafcore {
 
@@ -125,39 +126,161 @@ inline uint32_t ExtensionQuotientByDivision(uint64_t sum, int n) {
   const auto v = static_cast<double>(static_cast<int64_t>(sum));
   return static_cast<uint32_t>(static_cast<int64_t>(v / ExtensionRootOf(n).root + 0.5));
 }
-// `out[s]` = the quotient of `sum[s]` for the nine shifts.
-inline void ExtensionQuotients(const uint64_t* sum, int n, uint32_t* out) {
+// `out[s]` = the quotient of `sum[s]` for the nine shifts; the sums are
+// 32-bit or 64-bit words.
+template <class Sum>
+void ExtensionQuotients(const Sum* sum, int n, uint32_t* out) {
   constexpr int kPoints = kCorrPoints;
   switch (n) {
     case 1:
       for (int s = 0; s < kPoints; ++s) out[s] = static_cast<uint32_t>(sum[s]);
       return;
     case 4:
-      for (int s = 0; s < kPoints; ++s) out[s] = static_cast<uint32_t>((sum[s] + 1) >> 1);
+      for (int s = 0; s < kPoints; ++s) out[s] = static_cast<uint32_t>((uint64_t{sum[s]} + 1) >> 1);
       return;
     case 9:
       // (x + 1) / 3 as ((x + 1) (2^33 + 1) / 3) >> 33: exact for x + 1 <= 2^32,
       // the added 1 / (3 2^33) of each unit never reaching the next integer.
       for (int s = 0; s < kPoints; ++s)
-        out[s] = static_cast<uint32_t>((sum[s] * 0xaaaaaaabu + 0xaaaaaaabu) >> 33);
+        out[s] = static_cast<uint32_t>((uint64_t{sum[s]} * 0xaaaaaaabu + 0xaaaaaaabu) >> 33);
       return;
     default: break;
   }
   const double inverse = ExtensionRootOf(n).inverse;
   constexpr double kMargin = 1.0 / 65536;
   for (int s = 0; s < kPoints; ++s) {
-    const double t = static_cast<double>(static_cast<int64_t>(sum[s])) * inverse + 0.5;
+    const double t = static_cast<double>(static_cast<int64_t>(uint64_t{sum[s]})) * inverse + 0.5;
     const auto q = static_cast<int64_t>(t);
     const double frac = t - static_cast<double>(q);
     out[s] = frac > kMargin && frac < 1 - kMargin ? static_cast<uint32_t>(q) : ExtensionQuotientByDivision(sum[s], n);
   }
 }
 
-// Two 64-bit lanes (a GCC and Clang vector extension): the neighbourhood
-// sums of the extension add two shifts at a time. A curve takes five pairs,
-// the tenth lane 0.
+// Lanes of the extension's neighbourhood sums (GCC and Clang vector
+// extensions: SSE2 on x86-64, NEON on AArch64). Nine values below 2^27 sum
+// below 2^31, so a band whose curves all stay below it sums four shifts at a
+// time (three quads a curve) and finishes its cells in double lanes
+// (`ExtensionFinishLanes`); any other band sums 64-bit pairs (five a curve)
+// and finishes in scalar steps. The lanes past the ninth are 0.
+using SumQuad = uint32_t __attribute__((vector_size(16)));
 using SumPair = uint64_t __attribute__((vector_size(16)));
-inline constexpr int kSumPairs = (kCorrPoints + 1) / 2;
+inline constexpr uint32_t kQuadCurveLimit = 1u << 27;
+
+template <class Lanes>
+struct SumLanes {
+  using Word = std::remove_reference_t<decltype(Lanes{}[0])>;
+  static constexpr int kPer = static_cast<int>(sizeof(Lanes) / sizeof(Word));
+  static constexpr int kCount = (kCorrPoints + kPer - 1) / kPer;
+};
+
+// One curve into lanes.
+inline void GatherCurve(const uint32_t* corr, SumQuad* out) {
+  std::memcpy(out, corr, 2 * sizeof(SumQuad));
+  out[2] = SumQuad{corr[8], 0, 0, 0};
+}
+inline void GatherCurve(const uint32_t* corr, SumPair* out) {
+  for (int p = 0; p < SumLanes<SumPair>::kCount; ++p)
+    out[p] = SumPair{corr[2 * p], 2 * p + 1 < kCorrPoints ? corr[2 * p + 1] : 0u};
+}
+
+// The extension of band `b` in lanes `Lanes`. Each cell's row of three (its
+// row neighbours) is summed once; a cell whose whole neighbourhood shares
+// its minimum index adds the three row sums, any other cell sums its
+// matching neighbours one by one. The sums are exact, so both ways give the
+// same result. In quads it stops before changing anything (false) when a
+// curve value reaches `kQuadCurveLimit`.
+template <class Lanes, int Cols, class Multi>
+bool ExtendBand(Multi& m, int b, uint32_t k, Multi& ext) {
+  constexpr int rows = CellsOf<Multi> / Cols, cells = CellsOf<Multi>;
+  constexpr int kLanes = SumLanes<Lanes>::kCount;
+  using Word = typename SumLanes<Lanes>::Word;
+  constexpr bool kQuads = sizeof(Word) == 4;
+  const int ny = static_cast<int>(std::min<uint32_t>(m.OriROI_NoY, rows));
+  const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
+  static const Lanes kZero[kLanes] = {};
+  Lanes curve[cells][kLanes];
+  Lanes row_sum[cells][kLanes];
+  int32_t index[cells];
+  // The minimum index a cell's row of three shares, or a value no index
+  // takes when the row mixes indices.
+  int64_t row_index[cells];
+  constexpr int64_t kMixedRow = std::numeric_limits<int64_t>::min();
+  // The curves and minimum indices of the band are gathered first: the
+  // neighbourhood sums then run on a compact copy instead of the records,
+  // and the blended curves can go straight back into the records.
+  Lanes high{};
+  ForEachWindow<Cols>(m, [&](int, int, int i) {
+    const auto& band = m.Win[i].Band[b];
+    index[i] = band.MinIndex;
+    GatherCurve(band.Corr, curve[i]);
+    if constexpr (kQuads) high |= curve[i][0] | curve[i][1] | curve[i][2];
+  });
+  if constexpr (kQuads)
+    if (((high[0] | high[1] | high[2] | high[3]) & ~(kQuadCurveLimit - 1)) != 0) return false;
+  ForEachWindow<Cols>(m, [&](int, int c, int i) {
+    ext.Win[i].Band[b].MinIndex = index[i];
+    // A missing neighbour adds a zero curve and counts as matching.
+    const bool has_left = c > 0, has_right = c + 1 < nx;
+    const Lanes* left = has_left ? curve[i - 1] : kZero;
+    const Lanes* right = has_right ? curve[i + 1] : kZero;
+    const bool same = (!has_left || index[i - 1] == index[i]) && (!has_right || index[i + 1] == index[i]);
+    row_index[i] = same ? index[i] : kMixedRow;
+    if (!same) return;  // only whole matching rows are summed this way
+    for (int p = 0; p < kLanes; ++p) row_sum[i][p] = left[p] + curve[i][p] + right[p];
+  });
+  ForEachWindow<Cols>(m, [&](int r, int c, int i) {
+    const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, ny - 1);
+    const int width = 1 + (c > 0) + (c + 1 < nx);
+    // A missing row above or below stands in by the cell's own row.
+    const int up_cell = r > r0 ? i - Cols : i, down_cell = r < r1 ? i + Cols : i;
+    const int64_t own_index = index[i];
+    const bool all = (row_index[up_cell] == own_index) & (row_index[i] == own_index) &
+                     (row_index[down_cell] == own_index);
+    Lanes sum[kLanes];
+    int n = 0;
+    if (all) {
+      n = width * (r1 - r0 + 1);
+      const Lanes* up = r > r0 ? row_sum[up_cell] : kZero;
+      const Lanes* down = r < r1 ? row_sum[down_cell] : kZero;
+      for (int p = 0; p < kLanes; ++p) sum[p] = up[p] + row_sum[i][p] + down[p];
+    } else {
+      // Each matching neighbour adds its whole curve.
+      for (Lanes& v : sum) v = Lanes{};
+      const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, nx - 1);
+      for (int rr = r0; rr <= r1; ++rr)
+        for (int j = rr * Cols + c0; j <= rr * Cols + c1; ++j) {
+          if (index[j] != index[i]) continue;
+          ++n;
+          for (int p = 0; p < kLanes; ++p) sum[p] += curve[j][p];
+        }
+    }
+    Word flat[kLanes * SumLanes<Lanes>::kPer];
+    std::memcpy(flat, sum, sizeof flat);
+    if constexpr (!kQuads) {
+      // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
+      // equals saturating every addition. Sums rarely reach 2^32: one test
+      // of all nine finds those that do. (Quads stay below 2^32.)
+      SumPair any = sum[0];
+      for (int p = 1; p < kLanes; ++p) any |= sum[p];
+      if ((any[0] | any[1]) >> 32 != 0)
+        for (uint64_t& v : flat) v = std::min<uint64_t>(v, 0xffffffffu);
+    }
+    uint32_t* extended = ext.Win[i].Band[b].Corr;
+    // The record still holds the cell's own curve: only this cell writes it.
+    uint32_t* own = m.Win[i].Band[b].Corr;
+    if constexpr (kQuads)
+      if (k <= 1024 && ExtensionFinishLanes(flat, n, ExtensionRootOf(n).inverse, k, own, extended)) return;
+    ExtensionQuotients(flat, n, extended);
+    if (k == 1024) {
+      std::memcpy(own, extended, kCorrPoints * sizeof *own);
+      return;
+    }
+    for (int s = 0; s < kCorrPoints; ++s)
+      own[s] = static_cast<uint32_t>((static_cast<uint64_t>(own[s]) * (1024u - k) +
+                                      static_cast<uint64_t>(extended[s]) * k) >> 10);
+  });
+  return true;
+}
 
 // Low-light extension: each band's curve blends (weight k / 1024) with the
 // sum of the curves of its 3 x 3 neighbourhood that share its minimum
@@ -165,91 +288,8 @@ inline constexpr int kSumPairs = (kCorrPoints + 1) / 2;
 // keeps the minimum indices and the extended curves.
 template <int Cols, class Multi>
 void ExtensionAreaMulti(Multi& m, uint32_t k, Multi& ext) {
-  constexpr int rows = CellsOf<Multi> / Cols;
-  const int ny = static_cast<int>(std::min<uint32_t>(m.OriROI_NoY, rows));
-  const int nx = static_cast<int>(std::min<uint32_t>(m.OriROI_NoX, Cols));
-  // The curves (widened to 64 bits) and minimum indices of one band are
-  // gathered first: the neighbourhood sums then run on a compact copy
-  // instead of the records, and the blended curves can go straight back
-  // into the records.
-  // Each cell's row of three (its row neighbours) is summed once; a cell
-  // whose whole neighbourhood shares its minimum index adds the three row
-  // sums, any other cell sums its matching neighbours one by one. The sums
-  // are exact, so both ways give the same result.
-  constexpr int cells = CellsOf<Multi>;
-  static const SumPair kZeroPairs[kSumPairs] = {};
-  SumPair curve[cells][kSumPairs];
-  SumPair row_sum[cells][kSumPairs];
-  int32_t index[cells];
-  // The minimum index a cell's row of three shares, or a value no index
-  // takes when the row mixes indices.
-  int64_t row_index[cells];
-  constexpr int64_t kMixedRow = std::numeric_limits<int64_t>::min();
-  for (int b = 0; b < 3; ++b) {
-    ForEachWindow<Cols>(m, [&](int, int, int i) {
-      const auto& band = m.Win[i].Band[b];
-      ext.Win[i].Band[b].MinIndex = index[i] = band.MinIndex;
-      for (int p = 0; p < kSumPairs; ++p)
-        curve[i][p] = SumPair{band.Corr[2 * p], 2 * p + 1 < kCorrPoints ? band.Corr[2 * p + 1] : 0u};
-    });
-    ForEachWindow<Cols>(m, [&](int, int c, int i) {
-      // A missing neighbour adds a zero curve and counts as matching.
-      const bool has_left = c > 0, has_right = c + 1 < nx;
-      const SumPair* left = has_left ? curve[i - 1] : kZeroPairs;
-      const SumPair* right = has_right ? curve[i + 1] : kZeroPairs;
-      const bool same = (!has_left || index[i - 1] == index[i]) && (!has_right || index[i + 1] == index[i]);
-      row_index[i] = same ? index[i] : kMixedRow;
-      if (!same) return;  // only whole matching rows are summed this way
-      for (int p = 0; p < kSumPairs; ++p) row_sum[i][p] = left[p] + curve[i][p] + right[p];
-    });
-    ForEachWindow<Cols>(m, [&](int r, int c, int i) {
-      const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, ny - 1);
-      const int width = 1 + (c > 0) + (c + 1 < nx);
-      // A missing row above or below stands in by the cell's own row.
-      const int up_cell = r > r0 ? i - Cols : i, down_cell = r < r1 ? i + Cols : i;
-      const int64_t own_index = index[i];
-      const bool all = (row_index[up_cell] == own_index) & (row_index[i] == own_index) &
-                       (row_index[down_cell] == own_index);
-      SumPair sum[kSumPairs];
-      int n = 0;
-      if (all) {
-        n = width * (r1 - r0 + 1);
-        const SumPair* up = r > r0 ? row_sum[up_cell] : kZeroPairs;
-        const SumPair* down = r < r1 ? row_sum[down_cell] : kZeroPairs;
-        for (int p = 0; p < kSumPairs; ++p) sum[p] = up[p] + row_sum[i][p] + down[p];
-      } else {
-        // Each matching neighbour adds its whole curve.
-        for (SumPair& v : sum) v = SumPair{};
-        const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, nx - 1);
-        for (int rr = r0; rr <= r1; ++rr)
-          for (int j = rr * Cols + c0; j <= rr * Cols + c1; ++j) {
-            if (index[j] != index[i]) continue;
-            ++n;
-            for (int p = 0; p < kSumPairs; ++p) sum[p] += curve[j][p];
-          }
-      }
-      // Nine 32-bit addends cannot overflow 64 bits: saturating at the end
-      // equals saturating every addition. Sums rarely reach 2^32: one test
-      // of all nine finds those that do.
-      SumPair high = sum[0];
-      for (int p = 1; p < kSumPairs; ++p) high |= sum[p];
-      uint64_t flat[2 * kSumPairs];
-      std::memcpy(flat, sum, sizeof flat);
-      if ((high[0] | high[1]) >> 32 != 0)
-        for (uint64_t& v : flat) v = std::min<uint64_t>(v, 0xffffffffu);
-      uint32_t* extended = ext.Win[i].Band[b].Corr;
-      ExtensionQuotients(flat, n, extended);
-      // The record still holds the cell's own curve: only this cell writes it.
-      uint32_t* own = m.Win[i].Band[b].Corr;
-      if (k == 1024) {
-        std::memcpy(own, extended, kCorrPoints * sizeof *own);
-        return;
-      }
-      for (int s = 0; s < kCorrPoints; ++s)
-        own[s] = static_cast<uint32_t>((static_cast<uint64_t>(own[s]) * (1024u - k) +
-                                        static_cast<uint64_t>(extended[s]) * k) >> 10);
-    });
-  }
+  for (int b = 0; b < 3; ++b)
+    if (!ExtendBand<SumQuad, Cols>(m, b, k, ext)) ExtendBand<SumPair, Cols>(m, b, k, ext);
 }
 
 template <int Cols, class Multi>
@@ -327,20 +367,24 @@ void ApplyKalmanMulti(Multi& m, int kalman_reset, State& k) {
     k.started = 1;
   }
   const int p = k.pos;
+  const KalmanTune constants = KalmanTuneOf(tune);
   ForEachWindow<Cols>(m, [&](int, int, int i) {
     if (restart && span >= 1 && span <= kKalmanRing)
       for (uint32_t e = kKalmanRing - span; e < kKalmanRing; ++e) k.goal[i][e] = m.Goal[i];
     k.goal[i][p] = m.Goal[i];
     k.mode[i][p] = m.Win[i].PafMode;
     k.reli[i][p] = m.Reli[i];
-    CalculateKalman(p, k.goal[i], tune, restart ? 1 : 0, &k.x[i], &k.P[i]);
+    CalculateKalman(p, k.goal[i], constants, restart ? 1 : 0, &k.x[i], &k.P[i]);
     double best = 9999.0;
     int pick = p;
     const uint32_t looks = std::min<uint32_t>(span, kKalmanRing - 1) + 1;
+    // The first goal nearest the estimate; none comes nearer than 0 (as after
+    // a restart, where the estimate is this frame's goal).
     for (uint32_t e = 0; e < looks; ++e) {
       const int j = RingIndex(p, e);
       const double d = std::fabs(k.goal[i][j] - k.x[i]);
       if (d < best) best = d, pick = j;
+      if (best == 0.0) break;
     }
     m.Goal[i] = RoundHalfAway(k.x[i]);
     m.Win[i].PafMode = k.mode[i][pick];

@@ -61,10 +61,11 @@ TEST(MultiExtension, NeighboursOfTheSameMinimum) {
 // The extension against a plain evaluation of its rule (every matching
 // neighbour summed with saturation, divided by sqrt(n), rounded half up) on
 // random grids: full and partial grids, curves up to the 32-bit limit so that
-// sums saturate, and minimum-index patterns that mix neighbourhoods (random
-// among three, including the refused -1 and 9), split them into column
-// stripes or a checkerboard, or leave them whole. Gain indices run from 1
-// to 1024 and past it (a front host passes its own).
+// sums saturate, up to the last value summed in 32-bit quads and past it,
+// and minimum-index patterns that mix neighbourhoods (random among three,
+// including the refused -1 and 9), split them into column stripes or a
+// checkerboard, or leave them whole. Gain indices run from 1 to 1024 and
+// past it (a front host passes its own).
 TEST(MultiExtension, MatchesThePlainNeighbourSum) {
   std::mt19937 rng(17);
   const uint32_t sizes[][2] = {{13, 9}, {9, 5}, {1, 1}, {13, 1}, {2, 7}};
@@ -76,7 +77,7 @@ TEST(MultiExtension, MatchesThePlainNeighbourSum) {
       [](int, std::mt19937&) { return 4; }};
   for (const auto& size : sizes)
     for (const auto& pattern : patterns)
-        for (const uint32_t limit : {1000u, 0xffffffffu})
+        for (const uint32_t limit : {1000u, (1u << 27) - 1, 1u << 28, 0xffffffffu})
         for (const uint32_t k : {1024u, 1023u, 700u, 1u, 1500u}) {
           const int nx = static_cast<int>(size[0]), ny = static_cast<int>(size[1]);
           Grid g(size[0], size[1]);
@@ -146,6 +147,62 @@ TEST(MultiExtension, QuotientMatchesTheDivision) {
     }
 }
 
+// The cell step in double lanes against the scalar quotient and blend, on
+// the inputs it takes (sums below 2^31, curves below 2^27, k up to 1024):
+// random sums, sums next to rounding boundaries and the range ends, for
+// every n. Where it declines (a quotient near a boundary, or no lanes on
+// this target) it must leave the cell's own curve as it was.
+TEST(MultiExtension, LanesMatchTheScalarStep) {
+  std::mt19937_64 rng(23);
+  int declined = 0, taken = 0;
+  for (int n = 1; n <= 9; ++n)
+    for (int t = 0; t < 4000; ++t) {
+      uint32_t sum[12] = {}, own[9], extended[9] = {};
+      for (int s = 0; s < 9; ++s) {
+        const int kind = static_cast<int>(rng() % 4);
+        if (kind == 0) {
+          sum[s] = static_cast<uint32_t>(rng() % 0x80000000u);
+        } else if (kind == 1) {
+          // Next to a half of the quotient.
+          const double half = static_cast<double>(rng() % 0x30000000u) + 0.5;
+          const auto v = std::llround(half * std::sqrt(static_cast<double>(n))) + static_cast<int64_t>(rng() % 5) - 2;
+          sum[s] = static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 0x7fffffff));
+        } else if (kind == 2) {
+          sum[s] = static_cast<uint32_t>(rng() % 1000);
+        } else {
+          sum[s] = t % 2 ? 0x7fffffffu - static_cast<uint32_t>(rng() % 4) : static_cast<uint32_t>(rng() % 4);
+        }
+        own[s] = t % 3 == 0 ? (1u << 27) - 1 - static_cast<uint32_t>(rng() % 3) : static_cast<uint32_t>(rng() % (1u << 27));
+      }
+      // Quotients within 2^-16 of a half (see QuotientMatchesTheDivision).
+      if (t == 0 && n == 3) sum[4] = 44031786;
+      if (t == 0 && n == 6) sum[8] = 169379280;
+      const uint32_t ks[] = {0, 1, 512, 700, 1023, 1024};
+      const uint32_t k = ks[t % 6];
+      uint32_t want_ext[9], want_own[9];
+      pdafcore::ExtensionQuotients(sum, n, want_ext);
+      for (int s = 0; s < 9; ++s)
+        want_own[s] = static_cast<uint32_t>((uint64_t{own[s]} * (1024 - k) + uint64_t{want_ext[s]} * k) >> 10);
+      const uint32_t before[9] = {own[0], own[1], own[2], own[3], own[4], own[5], own[6], own[7], own[8]};
+      if (!pdafcore::ExtensionFinishLanes(sum, n, pdafcore::ExtensionRootOf(n).inverse, k, own, extended)) {
+        ++declined;
+        ASSERT_EQ(std::memcmp(own, before, sizeof own), 0) << "n " << n;
+        continue;
+      }
+      ++taken;
+      for (int s = 0; s < 9; ++s) {
+        ASSERT_EQ(extended[s], want_ext[s]) << "sum " << sum[s] << " n " << n;
+        ASSERT_EQ(own[s], want_own[s]) << "sum " << sum[s] << " n " << n << " k " << k;
+      }
+    }
+  if (pdafcore::kExtensionLanes) {
+    EXPECT_GT(taken, 20000);
+    EXPECT_GT(declined, 0);  // the boundary sums reach the hand-over
+  } else {
+    EXPECT_EQ(taken, 0);
+  }
+}
+
 // The grid's disparity step, which takes the gain factor and the roots once
 // per frame, against the one-band step on every band: random curves (up to
 // the 32-bit limit, so values are capped), minimum indices from -1 to 9,
@@ -204,6 +261,64 @@ TEST(MultiKalman, ResetPassesThrough) {
     EXPECT_EQ(g.m->Win[1].PafMode, 8);
   }
   EXPECT_EQ(state->pos, 1);
+}
+
+// The grid's Kalman step against a plain evaluation: every cell's ring, the
+// one-cell Kalman step and the look-back over the whole span for the first
+// goal nearest the estimate. Goals from a narrow range make equal distances
+// and exact hits common; frames with and without the reset, spans 0 to 9.
+TEST(MultiKalman, MatchesThePlainLookBack) {
+  std::mt19937 rng(31);
+  for (const uint32_t span : {0u, 1u, 3u, 7u, 8u, 9u})
+    for (const int spread : {3, 400}) {
+      Grid g(13, 9);
+      g.tune.word[pdafcore::kKalmanEnable] = 1;
+      g.tune.word[pdafcore::kKalmanSpan] = span;
+      g.tune.word[pdafcore::kKalmanNoise] = 300;
+      g.tune.word[pdafcore::kKalmanInitError] = 1000;
+      g.tune.word[pdafcore::kKalmanDeadZone] = 100;
+      g.tune.word[pdafcore::kKalmanDivisor] = 200;
+      g.tune.word[pdafcore::kKalmanMinGain] = 20;
+      auto state = std::make_unique<pdafcore::MultiKalmanState<kMultiCells>>();
+      auto plain = std::make_unique<pdafcore::MultiKalmanState<kMultiCells>>();
+      for (int frame = 0; frame < 40; ++frame) {
+        const int reset = frame % 9 == 0 || rng() % 4 == 0 ? 1 : 0;
+        for (int i = 0; i < kMultiCells; ++i) {
+          g.m->Goal[i] = 300 + static_cast<int32_t>(rng() % spread);
+          g.m->Reli[i] = static_cast<int32_t>(rng() % 1000);
+          g.m->Win[i].PafMode = static_cast<int32_t>(rng() % 12);
+        }
+        auto want = std::make_unique<_sAfDataMultiWin>(*g.m);
+        const bool restart = reset != 0 || plain->started == 0;
+        if (restart) plain->pos = 0, plain->started = 1;
+        const int p = plain->pos;
+        for (int i = 0; i < kMultiCells; ++i) {
+          if (restart && span >= 1 && span <= pdafcore::kKalmanRing)
+            for (uint32_t e = pdafcore::kKalmanRing - span; e < pdafcore::kKalmanRing; ++e)
+              plain->goal[i][e] = want->Goal[i];
+          plain->goal[i][p] = want->Goal[i];
+          plain->mode[i][p] = want->Win[i].PafMode;
+          plain->reli[i][p] = want->Reli[i];
+          pdafcore::CalculateKalman(p, plain->goal[i], g.tune.word, restart ? 1 : 0, &plain->x[i], &plain->P[i]);
+          double best = 9999.0;
+          int pick = p;
+          for (uint32_t e = 0; e <= std::min<uint32_t>(span, pdafcore::kKalmanRing - 1); ++e) {
+            const int j = pdafcore::RingIndex(p, e);
+            if (std::fabs(plain->goal[i][j] - plain->x[i]) < best) best = std::fabs(plain->goal[i][j] - plain->x[i]), pick = j;
+          }
+          want->Goal[i] = pdafcore::RoundHalfAway(plain->x[i]);
+          want->Win[i].PafMode = plain->mode[i][pick];
+          want->Reli[i] = plain->reli[i][pick];
+        }
+        plain->pos = (plain->pos + 1) % pdafcore::kKalmanRing;
+        pdafcore::ApplyKalmanMulti<13>(*g.m, reset, *state);
+        for (int i = 0; i < kMultiCells; ++i) {
+          ASSERT_EQ(g.m->Goal[i], want->Goal[i]) << "span " << span << " frame " << frame << " cell " << i;
+          ASSERT_EQ(g.m->Win[i].PafMode, want->Win[i].PafMode) << "span " << span << " frame " << frame << " cell " << i;
+          ASSERT_EQ(g.m->Reli[i], want->Reli[i]) << "span " << span << " frame " << frame << " cell " << i;
+        }
+      }
+    }
 }
 
 // Stability: 0 after a lens move, 1 while five frames vary by less than 8,

@@ -57,6 +57,43 @@ TEST(PdafConversions, TruncSatMatchesThePlainRule) {
   for (const double v : values) EXPECT_EQ(pdafcore::TruncSat(v), plain(v)) << v;
 }
 
+// The reliability quotient by the product scale against the two divisions it
+// stands for: window roots and gain factors of real grids with quotients
+// next to integers (where the product must hand over), exact integers,
+// random values, 0, the 32-bit end, and roots or factors that make the scale
+// 0, infinite, subnormal or NaN.
+TEST(PdafConversions, TruncQuotientMatchesTheDivisions) {
+  std::vector<std::pair<double, double>> pairs;
+  for (const uint32_t area : {1u, 2u, 800u, 1600u, 4096u, 65535u})
+    for (const double f : {1.0, 1.0 + 1.5 / 16, 1.0 + 23.99 / 16, 1.0 + 23.99 / 8, 30.0})
+      pairs.emplace_back(std::sqrt(static_cast<double>(area / 2 ? area / 2 : 1)), f);
+  for (const double odd : {0.0, -1.0, 1e-300, 1e300, 1e-170, HUGE_VAL, std::nan("")}) {
+    pairs.emplace_back(odd, 1.0);
+    pairs.emplace_back(20.0, odd);
+  }
+  uint64_t x = 41;
+  const auto next = [&x] { return x = x * 6364136223846793005ull + 1442695040888963407ull; };
+  for (int i = 0; i < 200; ++i)
+    pairs.emplace_back(static_cast<double>(next() >> 11) / 9007199254740992.0 * 300 + 0.01,
+                       1.0 + static_cast<double>(next() >> 11) / 9007199254740992.0 * 4);
+  for (const auto& [a, f] : pairs) {
+    const double scale = 1.0 / (a * f);
+    std::vector<uint32_t> xs = {0, 1, 2, 0x7fffffffu, 0x80000000u, 0xffffffffu};
+    for (int i = 0; i < 200; ++i) {
+      xs.push_back(static_cast<uint32_t>(next() >> 32));
+      xs.push_back(static_cast<uint32_t>(next() >> 48));
+      // Next to the x of an integer quotient.
+      const double q = static_cast<double>(next() >> 44);
+      const double v = std::round(q * a * f);
+      for (double d = -2; d <= 2; ++d)
+        if (v + d >= 0 && v + d <= 4294967295.0) xs.push_back(static_cast<uint32_t>(v + d));
+    }
+    for (const uint32_t v : xs)
+      ASSERT_EQ(pdafcore::detail::TruncQuotient(v, a, f, scale), pdafcore::TruncSat(v / a / f))
+          << v << " / " << a << " / " << f;
+  }
+}
+
 TEST(PdafDisparity, Table) {
   struct Case {
     const char* name;
