@@ -2,9 +2,9 @@
 // as a host opens and closes the camera all day: every cycle releases its
 // OpenCL objects, its ion buffers and the ion device, no file descriptor
 // stays open, and the heap the library allocated itself is back to what it
-// held after the first cycle. The process heap as a whole is reported, not
-// compared: it also holds the OpenCL runtime's own memory (its program
-// builds keep a few KB a cycle until the process ends).
+// held after the first cycle. The process heap as a whole also holds the
+// OpenCL runtime's own memory; it is bounded per cycle where the sanitizers
+// count it exactly and only reported elsewhere.
 #include <gtest/gtest.h>
 #include <qvlog/capture.h>
 
@@ -56,9 +56,15 @@ TEST(GpuCycling, InitFrameDeinitCyclesHoldNothing) {
     if (i == 9) heap = static_cast<long>(proccount::LiveHeapBytes());
   }
   const long grown = static_cast<long>(proccount::LiveHeapBytes()) - heap;
-  std::printf("library's own heap: %ld bytes while initialised, %ld after deinit, each cycle; process heap after "
-              "cycle 10: %+ld bytes at the end (%.0f a cycle, the runtime's)\n",
-              running, own, grown, cycles > 10 ? double(grown) / (cycles - 10) : 0.0);
+  const double per_cycle = cycles > 10 ? double(grown) / (cycles - 10) : 0.0;
+  if (watched)
+    std::printf("library's own heap: %ld bytes while initialised, %ld after deinit, each cycle\n", running, own);
+  std::printf("process heap after cycle 10: %+ld bytes at the end (%.0f a cycle, the runtime's)\n", grown, per_cycle);
+  // The sanitizers count live bytes exactly: the runtime keeps about 32 bytes
+  // a cycle (a bare loop of the same OpenCL calls keeps 32-64, for its
+  // program builds), so a kilobyte a cycle means something else holds memory.
+  // The glibc count moves by hundreds of KB either way and is not compared.
+  if (__sanitizer_get_current_allocated_bytes && cycles > 10) EXPECT_LE(per_cycle, 1024.0);
   clcount::SetRecording(true);
 }
 
