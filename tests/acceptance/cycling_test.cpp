@@ -31,7 +31,7 @@ void ExpectNothingHeldAfterCycles() {
   for (int i = kWarmUp; i < kCycles; ++i) cycle();
   EXPECT_LE(static_cast<long>(proccount::LiveHeapBytes()) - heap, kHeapSlack);
   EXPECT_EQ(proccount::OpenFds(), fds);
-  EXPECT_TRUE(driver.Check());
+  EXPECT_TRUE(driver.Check()) << "range check at line " << driver.FailedLine();
 }
 
 TEST(Cycling, RearAf) { ExpectNothingHeldAfterCycles<drivers::RearAf>(); }

@@ -16,12 +16,18 @@ class Driver {
   virtual uint64_t Frame(int64_t n) = 0;
   virtual void Stop() = 0;
   bool Check() const { return ok_; }
+  // Source line of the first check that failed (0 when none did).
+  int FailedLine() const { return failed_line_; }
 
  protected:
-  void Expect(bool in_range) { ok_ = ok_ && in_range; }
+  void Expect(bool in_range, int line = __builtin_LINE()) {
+    if (!in_range && ok_) failed_line_ = line;
+    ok_ = ok_ && in_range;
+  }
 
  private:
   bool ok_ = true;
+  int failed_line_ = 0;
 };
 
 }  // namespace drivers

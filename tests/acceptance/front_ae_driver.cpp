@@ -12,6 +12,30 @@
 
 namespace drivers {
 
+namespace {
+
+// The live-view factors: flags, the EV of the chosen point (with the Sv
+// offset of the exposure property), Bv, the codes the library documents, the
+// flash state.
+bool FactorsInRange(const SExposureFactors& f, int16_t svOffset, int16_t minEv, int32_t flash) {
+  auto flag = [](int32_t v) { return v == 0 || v == 1; };
+  bool ok = flag(f.over) && flag(f.under) && flag(f.needFlash) && flag(f.converged) && flag(f.needHdr) &&
+            flag(f.afdConverged) && !(f.over && f.under);
+  const int point = f.av + f.tv - f.sv + 1280;
+  ok = ok && (f.ev == static_cast<int16_t>(point - svOffset));
+  ok = ok && (f.under ? f.ev <= minEv : f.ev >= minEv);
+  ok = ok && (f.bv == static_cast<int16_t>(f.properEv - 1280));
+  ok = ok && (f.multiFrameNightCount == 0 || f.multiFrameNightCount == 12 || f.multiFrameNightCount == 14);
+  static constexpr int32_t kCodes[] = {0,   2,   35,  52,  66,  101, 103, 133, 135, 165,
+                                       167, 176, 192, 307, 323, 340, 355, 387};
+  bool known = false;
+  for (int32_t k : kCodes) known = known || f.lowLightMode == k;
+  return ok && known && f.rtHdrShort.svCapped <= 1792 && f.rtHdrLong.svCapped <= 1792 && flash >= 0 &&
+         flash <= kFlashMainDone;
+}
+
+}  // namespace
+
 #define FN(name) FRONT_FN(lib, name)
 
 struct FrontAe::Host {
@@ -63,13 +87,14 @@ uint64_t FrontAe::Frame(int64_t n) {
   const SExposureFactors* f = FN(QvAeResource_GetValue)(kValueLiveview);
   Expect(f != nullptr);
   if (f == nullptr) return 0;
-  Expect(f->converged == 0 || f->converged == 1);
-  Expect(f->over == 0 || f->over == 1);
-  Expect(f->under == 0 || f->under == 1);
+  const int16_t minEv = FN(QvAeGet_MinEv)();
+  const EFlashState flashState = FN(QvAeFlash_GetState)();
+  Expect(FactorsInRange(*f, h.property->exposure.svOffset, minEv, flashState));
   uint64_t digest = Mix(Mix(static_cast<uint32_t>(ev), static_cast<uint16_t>(f->ev)), static_cast<uint16_t>(f->tv));
-  digest = Mix(Mix(digest, static_cast<uint16_t>(f->sv)), static_cast<uint16_t>(FN(QvAeGet_MinEv)()));
-  return Mix(digest, static_cast<uint32_t>(FN(QvAeFlash_GetState)()));
+  digest = Mix(Mix(digest, static_cast<uint16_t>(f->sv)), static_cast<uint16_t>(minEv));
+  return Mix(digest, static_cast<uint32_t>(flashState));
 }
+
 
 void FrontAe::Stop() {
   frontae::Library& lib = host_->lib;

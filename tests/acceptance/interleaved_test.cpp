@@ -59,7 +59,7 @@ TEST_P(AllFiveInterleaved, EachLibraryWritesWhatItWritesAlone) {
     }
   for (auto& d : running) {
     d->Stop();
-    EXPECT_TRUE(d->Check());
+    EXPECT_TRUE(d->Check()) << "range check at line " << d->FailedLine();
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "ae/ae_loop_host.h"
@@ -18,6 +19,17 @@
 #include "host/gpu_host.h"
 
 namespace drivers {
+
+// AF status words the AF libraries report (entry 10): none yet, scene
+// changing, CAF scanning / focused / failed, factory AF, single AF
+// scanning / focused / failed.
+inline bool AfStatus(uint16_t s) {
+  return s == 0 || (s >= 1 && s <= 4) || s == 16 || s == 32 || s == 48 || s == 64;
+}
+// PafMode words of a phase result (0 before any result).
+inline bool PafMode(uint16_t m) {
+  return m <= 3 || (m >= 6 && m <= 11) || m == 13 || m == 14;
+}
 
 // Rear AF, wide camera with phase data: every 150 frames the subject moves to
 // another distance (a scene change and a new AF run).
@@ -35,7 +47,7 @@ class RearAf : public Driver {
     if (n % 150 == 149) scene_.SetCurve({fakehost::FvCurve::kV, 180 + static_cast<int>(n / 150 % 5) * 40, 1000000, 60});
     scene_.Update();
     lib_.ExecuteMain(0);
-    Expect(host_.v.lens_position <= 1023 && host_.v.af_status <= 8);
+    CheckFrame();
     const uint64_t digest = Mix(Mix(host_.v.af_status, host_.v.lens_position), host_.calls.size());
     host_.ClearCalls();
     return digest;
@@ -43,6 +55,59 @@ class RearAf : public Driver {
   void Stop() override { lib_.AlgorithmDeinit(0); }
 
  private:
+  // Everything the library wrote to the host this frame (Wrn, wide camera).
+  void CheckFrame() {
+    const fakehost::AfHostValues& v = host_.v;
+    for (const fakehost::Call& c : host_.calls) {
+      if (c.slot == 0) {  // lens command: a 9-bit code doubled
+        Expect(c.args.size() == 1 && c.args[0] >= 0 && c.args[0] <= 1022 && c.args[0] % 2 == 0);
+        moved_ = true;
+        if (!c.args.empty()) Expect(v.lens_position == c.args[0]);  // entry 8 follows the command
+      } else if (c.slot == 39) {  // final phase result: goal, reliability, PafMode, window followed
+        Expect(c.data.size() == 8);
+        if (c.data.size() == 8) {
+          uint16_t w[4];
+          std::memcpy(w, c.data.data(), sizeof w);
+          Expect(PafMode(w[2]) && (w[3] <= 116 || w[3] == 118));
+        }
+      }
+    }
+    Expect(AfStatus(v.af_status) && v.lens_position <= 1022);
+    Expect(v.scene_change == 0 || v.scene_change == 1);
+    if (moved_) {  // written with every move: object distance (cm), the tele hint (doubled 9-bit code)
+      Expect(v.object_distance >= 10.0f && v.object_distance <= 1000.0f);
+      Expect(v.lens_position % 2 == 0 && v.peer_lens_hint <= 1022 && v.peer_lens_hint % 2 == 0);
+    }
+    // Phase single result (entry 63): PafMode, doubled goal, reliability capped at 999, highest code.
+    Expect(PafMode(v.phase_a[0]) && v.phase_a[1] % 2 == 0 && static_cast<int16_t>(v.phase_a[2]) <= 999 &&
+           (v.phase_a[4] == 0 || v.phase_a[4] == 1023));
+    // Phase grid result (entry 64): 13 x 9 windows, PafModes 3, 6, 9 folded into 2.
+    uint16_t grid[2 + 13 * 9 * 4];
+    std::memcpy(grid, v.phase_b, sizeof grid);
+    Expect((grid[0] == 0 && grid[1] == 0) || (grid[0] == 13 && grid[1] == 9));
+    for (int k = 0; k < 13 * 9; ++k) {
+      const uint16_t* e = grid + 2 + 4 * k;
+      Expect(PafMode(e[0]) && e[0] != 3 && e[0] != 6 && e[0] != 9 && e[1] % 2 == 0 &&
+             static_cast<int16_t>(e[2]) <= 999 && e[3] <= 1);
+    }
+    CheckExif();
+  }
+  // The AF block for the host's EXIF data (entry 45).
+  void CheckExif() {
+    const fakehost::AfHostValues& v = host_.v;
+    uint16_t x[450];
+    std::memcpy(x, v.exif, sizeof x);
+    if (x[0] == 0) return;  // not written yet
+    for (int at : {0, 2, 28, 30, 896, 898}) Expect(x[at / 2] == 0x4146);
+    Expect(x[10 / 2] == 0x9903 && x[840 / 2] == 0xD006 && x[844 / 2] == 0 && x[846 / 2] == 0);
+    Expect(x[32 / 2] <= 40 && x[16 / 2] == x[32 / 2]);
+    Expect(x[12 / 2] == v.af_status && x[18 / 2] == v.shooting_mode && x[858 / 2] == v.shooting_mode &&
+           x[856 / 2] == v.aperture);
+    Expect(x[6 / 2] % 2 == 0 && x[8 / 2] % 2 == 0 && x[14 / 2] % 2 == 0 && x[14 / 2] <= 1022 && x[838 / 2] % 2 == 0);
+    Expect(static_cast<int16_t>(x[860 / 2]) == static_cast<int16_t>(v.object_distance));
+    Expect(x[886 / 2] == 0 && x[890 / 2] == 0 && x[892 / 2] == 0 && x[894 / 2] == 0);
+  }
+  bool moved_ = false;
   fakehost::AfLibrary lib_;
   fakehost::AfHost host_{0, 0};
   fakehost::AfScene scene_{host_, {fakehost::FvCurve::kV, 260, 1000000, 60}};
@@ -74,7 +139,7 @@ class FrontAf : public Driver {
     host_.v.apex[3] = static_cast<int16_t>(200 + n / 200 % 4 * 256);  // brightness steps
     scene_.Update();
     lib_.ExecuteMain();
-    Expect(host_.v.lens_position <= 1023);
+    CheckFrame();
     const uint64_t digest = Mix(Mix(host_.v.af_status, host_.v.lens_position), host_.calls.size());
     host_.calls.clear();
     return digest;
@@ -82,6 +147,23 @@ class FrontAf : public Driver {
   void Stop() override { lib_.AlgorithmDeinit(); }
 
  private:
+  // Everything the library wrote to the host this frame (Wrn): lens commands
+  // (a 9-bit code doubled), the lens position that follows them, the AF
+  // status, the scene-change flag and the object distance (cm) of the front
+  // lens model, clamped to 0.1..10 m.
+  void CheckFrame() {
+    const fakehost::FrontHostValues& v = host_.v;
+    for (const fakehost::FrontCall& c : host_.calls) {
+      if (c.slot != 0) continue;
+      Expect(c.args.size() == 1 && c.args[0] >= 0 && c.args[0] <= 1022 && c.args[0] % 2 == 0);
+      if (!c.args.empty()) Expect(v.lens_position == c.args[0]);
+      moved_ = true;
+    }
+    Expect(AfStatus(v.af_status) && v.lens_position <= 1022);
+    Expect(v.scene_change == 0 || v.scene_change == 1);
+    if (moved_) Expect(v.lens_position % 2 == 0 && v.object_distance >= 10.0f && v.object_distance <= 1000.0f);
+  }
+  bool moved_ = false;
   // Peaks inside the calibrated range (9-bit codes 100..300).
   static fakehost::FvCurveSpec Curve(int64_t k) {
     return {fakehost::FvCurve::kV, 130 + static_cast<int>(k % 4) * 40, 1000000, 200};
@@ -107,14 +189,46 @@ class RearAe : public Driver {
     if (n % 100 == 99) scene_->Step(n / 100 % 2 ? 384 : -384);
     if (n % 1000 == 500) QV_DRIVER_FN(QvAeFlashState_Change)(EFlashSeq(1));
     if (n % 1000 == 520) QV_DRIVER_FN(QvAeFlashState_Change)(EFlashSeq(0));
-    if (n % 2500 == 2499) QV_DRIVER_FN(QvAeCamera_Select)(static_cast<uint32_t>(n / 2500 % 3));
+    if (n % 2500 == 2499) {
+      camera_ = static_cast<uint32_t>(n / 2500 % 3);
+      QV_DRIVER_FN(QvAeCamera_Select)(camera_);
+    }
     const SExposureFactors& f = loop_.Frame(*scene_);
-    Expect(f.converged == 0 || f.converged == 1);
+    CheckFactors(f);
     return Mix(Mix(static_cast<uint16_t>(f.ev), static_cast<uint16_t>(f.tv)), static_cast<uint16_t>(f.sv));
   }
   void Stop() override { QV_DRIVER_FN(QvAeResource_Destory)(); }
 
  private:
+  // The live-view factors against the host's EV program (points {Av, Tv, Sv}
+  // below: EV 476, 2500, 3500, every Av 500) and the flag codes the library
+  // documents. The frame-rate limit and the flicker steps raise Tv and Sv by
+  // the same amount, so the point's EV and the lower bounds hold throughout.
+  void CheckFactors(const SExposureFactors& f) {
+    Expect(Flag(f.over) && Flag(f.under) && Flag(f.needFlash) && Flag(f.converged) && Flag(f.needHdr) &&
+           Flag(f.afdConverged) && !(f.over && f.under));
+    const int point = f.av + f.tv - f.sv + 1280;
+    if (camera_ == 0) {  // the wide sensor runs the host's program
+      Expect(f.av == 500 && f.tv >= 1000 && f.sv >= 1280);
+      Expect(f.under ? point == 476 : f.over ? point == 3500 : point > 476 && point < 3500);
+    }
+    Expect(point - f.ev >= -594 && point - f.ev <= 149);  // the Sv offset, clamped to -594..149
+    Expect(f.bv == static_cast<int16_t>(f.properEv - 1280));
+    Expect(f.evIndicator >= -21 && f.evIndicator <= 21);
+    Expect(f.multiFrameNightCount == 0 || f.multiFrameNightCount == 12 || f.multiFrameNightCount == 14);
+    Expect(LowLightCode(f.lowLightMode));
+    Expect(f.rtHdrShort.svCapped <= 1792 && f.rtHdrLong.svCapped <= 1792);
+  }
+  static bool Flag(int32_t v) { return v == 0 || v == 1; }
+  uint32_t camera_ = 0;
+  static bool LowLightCode(int32_t c) {
+    static constexpr int32_t kCodes[] = {0,   2,   7,   35,  66,  101, 103, 117, 119, 133, 135,
+                                         137, 149, 151, 165, 167, 176, 192, 242, 243, 244, 260,
+                                         278, 295, 307, 323, 340, 355, 373, 375, 387};
+    for (int32_t k : kCodes)
+      if (c == k) return true;
+    return false;
+  }
   aehost::Library lib_;
   aehost::GuardedBuffer work_{aehost::kWorkSize};
   aehost::HostImage image_{{{500, 1000, 2304}, {500, 2000, 1280}, {500, 3000, 1280}}};
@@ -151,7 +265,7 @@ class Gpu : public Driver {
       host_.Init();
     }
     host_.Exec();
-    Expect(host_.table().ProcessStatus == kPafStatusOk);
+    CheckStat();
     uint64_t digest = 0xcbf29ce484222325ull;
     const uint64_t* words = reinterpret_cast<const uint64_t*>(host_.stat().bytes());
     for (size_t i = 0; i < sizeof(sSTAT) / 8; ++i) digest = Mix(digest, words[i]);
@@ -160,6 +274,20 @@ class Gpu : public Driver {
   void Stop() override { host_.Deinit(); }
 
  private:
+  // The status word, and the statistics record the library zero-fills every
+  // frame: the gap between the main windows and the histograms, and the
+  // multi-window records past the grid stay zero.
+  void CheckStat() {
+    const sPAFRefTable& t = host_.table();
+    Expect(t.ProcessStatus == kPafStatusOk);
+    const sSTAT& st = *reinterpret_cast<const sSTAT*>(host_.stat().bytes());
+    uint64_t gap = 0;
+    for (uint8_t b : st.unused) gap |= b;
+    if (t.i_MultiUse == 1)
+      for (int w = t.i_mws_no_x * t.i_mws_no_y; w < sROI::kMultiWindows; ++w)
+        for (uint16_t x : st.stat1[w]) gap |= x;
+    Expect(gap == 0);
+  }
   gpuhost::GpuHost host_;
 };
 

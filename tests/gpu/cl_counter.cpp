@@ -10,6 +10,7 @@
 namespace clcount {
 namespace {
 int g_live[kKinds];
+bool g_recording = true;
 std::vector<BufferCreation>& BufferLog() {
   static std::vector<BufferCreation> log;
   return log;
@@ -70,6 +71,7 @@ int g_fail_builds = 0;
 void FailNextBuilds(int n) { g_fail_builds = n; }
 void ClearLaunches() { LaunchLog().clear(); }
 void ClearBuffers() { BufferLog().clear(); }
+void SetRecording(bool on) { g_recording = on; }
 
 }  // namespace clcount
 
@@ -152,13 +154,21 @@ cl_int clReleaseKernel(cl_kernel k) {
   static auto next = Next<decltype(&clReleaseKernel)>("clReleaseKernel");
   cl_int rc = next(k);
   Drop(kKernel, rc);
+  if (rc == CL_SUCCESS) {  // the handle may come back for a new kernel
+    std::vector<BoundArgs>& log = ArgLog();
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i].kernel == k) {
+        log.erase(log.begin() + static_cast<long>(i));
+        break;
+      }
+  }
   return rc;
 }
 cl_mem clCreateBuffer(cl_context c, cl_mem_flags f, size_t size, void* host, cl_int* err) {
   static auto next = Next<decltype(&clCreateBuffer)>("clCreateBuffer");
   cl_mem m = next(c, f, size, host, err);
   Count(kMem, m);
-  if (m) BufferLog().push_back({size, host, static_cast<unsigned long>(f), m});
+  if (m && g_recording) BufferLog().push_back({size, host, static_cast<unsigned long>(f), m});
   return m;
 }
 cl_int clReleaseMemObject(cl_mem m) {
@@ -173,7 +183,7 @@ cl_int clEnqueueNDRangeKernel(cl_command_queue q, cl_kernel k, cl_uint dims, con
   static auto next = Next<decltype(&clEnqueueNDRangeKernel)>("clEnqueueNDRangeKernel");
   cl_int rc = next(q, k, dims, off, global, local, nwait, wait, event);
   if (rc == CL_SUCCESS && event) Count(kEvent, *event);
-  if (rc == CL_SUCCESS) {
+  if (rc == CL_SUCCESS && g_recording) {
     Launch l;
     char name[64] = "";
     clGetKernelInfo(k, CL_KERNEL_FUNCTION_NAME, sizeof name, name, nullptr);
@@ -194,7 +204,7 @@ cl_int clEnqueueNDRangeKernel(cl_command_queue q, cl_kernel k, cl_uint dims, con
 cl_int clSetKernelArg(cl_kernel k, cl_uint index, size_t size, const void* value) {
   static auto next = Next<decltype(&clSetKernelArg)>("clSetKernelArg");
   cl_int rc = next(k, index, size, value);
-  if (rc == CL_SUCCESS) {
+  if (rc == CL_SUCCESS && g_recording) {
     BoundArgs& b = ArgsOf(k);
     if (b.args.size() <= index) {
       b.args.resize(index + 1, 0);
@@ -217,7 +227,7 @@ cl_int clEnqueueWriteBuffer(cl_command_queue q, cl_mem m, cl_bool blocking, size
                             cl_event* event) {
   static auto next = Next<decltype(&clEnqueueWriteBuffer)>("clEnqueueWriteBuffer");
   cl_int rc = next(q, m, blocking, offset, size, ptr, nwait, wait, event);
-  if (rc == CL_SUCCESS) TransferLog().push_back({m, ptr, offset, size, true});
+  if (rc == CL_SUCCESS && g_recording) TransferLog().push_back({m, ptr, offset, size, true});
   if (rc == CL_SUCCESS && event) Count(kEvent, *event);
   return rc;
 }
@@ -226,7 +236,7 @@ cl_int clEnqueueReadBuffer(cl_command_queue q, cl_mem m, cl_bool blocking, size_
                            cl_event* event) {
   static auto next = Next<decltype(&clEnqueueReadBuffer)>("clEnqueueReadBuffer");
   cl_int rc = next(q, m, blocking, offset, size, ptr, nwait, wait, event);
-  if (rc == CL_SUCCESS) TransferLog().push_back({m, ptr, offset, size, false});
+  if (rc == CL_SUCCESS && g_recording) TransferLog().push_back({m, ptr, offset, size, false});
   if (rc == CL_SUCCESS && event) Count(kEvent, *event);
   return rc;
 }

@@ -45,6 +45,11 @@ struct Transfer {
 const std::vector<Transfer>& Transfers();
 void ClearTransfers();
 
+// Records launches, kernel arguments, buffer creations and transfers (on by
+// default). Tests that run many cycles or frames turn it off: the records
+// would grow with every command and hide what the library holds.
+void SetRecording(bool on);
+
 // The next n program builds fail with CL_BUILD_PROGRAM_FAILURE without
 // building, as a runtime's build can fail while other processes fill its
 // shared program cache.
