@@ -5,6 +5,7 @@
 // regions, host words; any statistics pointer may be null), real-time-HDR
 // switches, the flash and control setters the input rewrites before each
 // frame.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
