@@ -144,8 +144,11 @@ int16_t CMetering::GetDeltaEv(int16_t lv) {
     dbg.hdrSlot422 = 0;
     std::memset(base + offsetof(SAeDebugInfo, hdrAutoP10), 0,
                 offsetof(SAeDebugInfo, reserved468) - offsetof(SAeDebugInfo, hdrAutoP10));
+    // The host may leave any value in the two words: their low bits, without overflow.
     dbg.hdrThisFrameCode =
-        mp.hdrAutoState[1] == 1 ? 0 : S16(mp.rtHdrThisFrame + 2 * mp.hdrAutoThisFrame);
+        mp.hdrAutoState[1] == 1 ? 0
+                                : S16(static_cast<int32_t>(static_cast<uint32_t>(mp.rtHdrThisFrame) +
+                                                           2u * static_cast<uint32_t>(mp.hdrAutoThisFrame)));
   }
   m_psState->m_live.backlightWeight = 0;
   m_psState->m_live.luminanceWord = 0;

@@ -40,17 +40,19 @@ std::vector<uint64_t> Alone(Lib l) {
 class AllFiveInterleaved : public ::testing::TestWithParam<std::vector<Lib>> {};
 
 TEST_P(AllFiveInterleaved, EachLibraryWritesWhatItWritesAlone) {
+  std::vector<Lib> libs = {kRearAf, kRearAe, kFrontAf, kFrontAe, kGpu};
+  std::vector<Lib> order = GetParam();
 #ifdef QV_UNDER_EMULATOR
-  // Under qemu-user the forked child of the alone run does not finish.
-  GTEST_SKIP() << "needs fork, not run under the emulator";
+  // No OpenCL platform under the emulator: the four others only.
+  libs.pop_back();
+  std::erase(order, kGpu);
 #endif
-  const std::vector<Lib> libs = {kRearAf, kRearAe, kFrontAf, kFrontAe, kGpu};
   std::vector<std::vector<uint64_t>> alone;
   for (Lib l : libs) alone.push_back(Alone(l));
 
   // Loaded in the order given, then started and driven in turn.
   std::vector<std::unique_ptr<drivers::Driver>> running(libs.size());
-  for (Lib l : GetParam()) running[l] = Make(l);
+  for (Lib l : order) running[l] = Make(l);
   for (auto& d : running) d->Start();
   for (int f = 0; f < kFrames; ++f)
     for (size_t i = 0; i < libs.size(); ++i) {

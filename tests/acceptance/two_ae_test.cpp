@@ -153,9 +153,6 @@ std::vector<std::vector<uint64_t>> Alone(const Kind& k) {
 class TwoAeLibraries : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TwoAeLibraries, EachAnswersAsAloneAndLeavesTheOtherAlone) {
-#ifdef QV_UNDER_EMULATOR
-  GTEST_SKIP() << "needs fork, not run under the emulator";
-#endif
   const bool rearFirst = GetParam();
   const std::vector<std::vector<uint64_t>> rearAlone = Alone(kRear), frontAlone = Alone(kFront);
   ASSERT_EQ(rearAlone.size(), size_t{Session::kSteps});

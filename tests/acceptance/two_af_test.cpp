@@ -163,9 +163,6 @@ struct Loading {
 class TwoAfLibraries : public ::testing::TestWithParam<Loading> {};
 
 TEST_P(TwoAfLibraries, EachWritesWhatItWritesAlone) {
-#ifdef QV_UNDER_EMULATOR
-  GTEST_SKIP() << "needs fork, not run under the emulator";
-#endif
   const std::vector<uint64_t> alone[2] = {Alone(kRear), Alone(kFront)};
   const Lib order[2] = {GetParam().first, GetParam().first == kRear ? kFront : kRear};
   // The libraries are loaded in the order given with the binding given; the

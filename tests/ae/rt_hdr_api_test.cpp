@@ -112,3 +112,22 @@ TEST_F(AeRtHdr, WithoutTheShortHistogramsTheShortSlotsStayUnwritten) {
     EXPECT_EQ(ReceivedShortDelta(), 0) << missing;
   }
 }
+
+// The host may leave any 32-bit value in the real-time-HDR and HDR-auto
+// frame words: the debug code keeps the low bits of their sum (found by
+// fuzzing: the sum overflowed).
+TEST_F(AeRtHdr, FrameWordsOfAnySizeKeepTheLowBitsOfTheirCode) {
+  struct Case {
+    int32_t rtHdr, hdrAuto;
+    int16_t code;
+  };
+  for (const Case& c : {Case{1, 1, 3}, Case{-1, -1, -3}, Case{0x7fff0003, 0x40000002, 7}, Case{0, INT32_MAX, -2}}) {
+    SCOPED_TRACE(testing::Message() << c.rtHdr << " " << c.hdrAuto);
+    SAeProperty* p = AE_FN(QvAeResource_GetAeProperty)();
+    p->metering.rtHdrThisFrame = c.rtHdr;
+    p->metering.hdrAutoThisFrame = c.hdrAuto;
+    AeScene scene(AeScene::kBacklit, 2304 + 256);
+    Run(scene, 1);
+    EXPECT_EQ(Slot<int16_t>(390), c.code);
+  }
+}

@@ -7,15 +7,14 @@
 // may be null), flash sequences, real-time-HDR switches and control setters
 // the input rewrites before each frame, and the value entries after it.
 // The front library takes no tuning image and no calibration block.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "ae_front/front_dl_host.h"
 #include "ae_front/front_entry.h"
 #include "ae_setters.h"
+#include "ae_statistics.h"
 #include "fuzz_input.h"
 #include "host/ae_scene.h"
 
@@ -47,33 +46,6 @@ void OverlayEntryWords(qvfuzz::Input& in, SAeEntry* e) {
   in.Overlay(&e->face1, offsetof(SAeEntry, redHist) - offsetof(SAeEntry, face1));
   in.Overlay(e->reserved160, sizeof e->reserved160);
   in.Overlay(&e->evProgramSelect, sizeof(SAeEntry) - offsetof(SAeEntry, evProgramSelect));
-}
-
-// A patch of the statistics values: grid, one colour plane, one histogram.
-void OverlayStatistics(qvfuzz::Input& in, fakehost::AeScene& scene, frontae::RtHdrHistograms& rtHdr) {
-  const size_t g = in.Take<uint16_t>() % scene.grid.size();
-  in.Overlay(&scene.grid[g], 2 * std::min<size_t>(64, scene.grid.size() - g));
-  std::vector<uint16_t>* planes[] = {&scene.red, &scene.green, &scene.blue};
-  std::vector<uint16_t>& plane = *planes[in.Take<uint8_t>() % 3];
-  const size_t p = in.Take<uint16_t>() % plane.size();
-  in.Overlay(&plane[p], 2 * std::min<size_t>(64, plane.size() - p));
-  uint32_t* hists[] = {scene.redHist.data(), scene.greenHist.data(), scene.blueHist.data(), rtHdr.shortLuma,
-                       rtHdr.longLuma};
-  uint32_t* hist = hists[in.Take<uint8_t>() % 5];
-  const size_t h = in.Take<uint8_t>() % 128;
-  in.Overlay(hist + h, 4 * (128 - h));
-}
-
-// Statistics pointers the host leaves null this frame, one bit each.
-void NullPointers(uint8_t mask, SAeEntry* e) {
-  if (mask & 1) e->lumaGrid = nullptr;
-  if (mask & 2) e->redPlane = nullptr;
-  if (mask & 4) e->greenPlane = e->bluePlane = nullptr;
-  if (mask & 8) e->redHist = nullptr;
-  if (mask & 16) e->greenHist = e->blueHist = nullptr;
-  if (mask & 32) e->rtHdrShortRedHist = e->rtHdrShortGreenHist = e->rtHdrShortBlueHist = nullptr;
-  if (mask & 64) e->rtHdrShortLumaHist = nullptr;
-  if (mask & 128) e->rtHdrLongLumaHist = nullptr;
 }
 
 // The front's own setters and host entries (the shared ones are in
@@ -164,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rtHdr.Render(scene.grid.data(), scene.grid.size());
       rtHdr.Attach(entry);
       if (op & 0x80) OverlayEntryWords(in, entry);
-      if (op & 0x40) OverlayStatistics(in, scene, rtHdr);
-      if (op & 0x20) NullPointers(in.Take<uint8_t>(), entry);
+      if (op & 0x40) qvfuzz::OverlayStatistics(in, scene, {rtHdr.shortLuma, rtHdr.longLuma});
+      if (op & 0x20) qvfuzz::NullPointers(in.Take<uint8_t>(), entry);
     }
     if ((op & 0x10) && property) OverlayProperty(in, property);
     if (op & 0x08) {

@@ -1,8 +1,11 @@
 // Rear AE library as a host drives it, on host inputs from the fuzzer: the
 // tuning image (property, embedded tables, configuration record and its EV
 // programs), the calibration block, then frames whose statistics entry (grid,
-// colour planes, histograms, subject boxes, manual regions) and control
-// setters the input rewrites before each frame.
+// colour planes, pixel and real-time-HDR histograms, subject boxes, manual
+// regions, host words; any statistics pointer may be null), real-time-HDR
+// switches, the flash and control setters the input rewrites before each
+// frame.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +13,7 @@
 
 #include "ae/ae_dl_host.h"
 #include "ae_setters.h"
+#include "ae_statistics.h"
 #include "fuzz_input.h"
 #include "host/ae_scene.h"
 
@@ -60,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fakehost::AeScene scene(static_cast<fakehost::AeScene::Kind>(in.Take<uint8_t>() % 11), 2304);
   SAeEntry* entry = AE_FN(QvAeResource_GetAeEntry)();
+  static uint32_t rtHdrBins[3][128];  // short fast, short, long luma
+  uint32_t* const rtHdr[] = {rtHdrBins[0], rtHdrBins[1], rtHdrBins[2]};
   for (int frame = 0; frame < 64 && !in.Empty(); ++frame) {
     const uint8_t op = in.Take<uint8_t>();
     if (entry) {
@@ -70,15 +76,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.Overlay(&entry->face1, offsetof(SAeEntry, rtHdrShortFastLumaHist) - offsetof(SAeEntry, face1));
         in.Overlay(&entry->aiSceneId, sizeof(SAeEntry) - offsetof(SAeEntry, aiSceneId));
       }
-      if (op & 0x40) {
-        // Statistics values: a patch of the grid and of the histograms.
-        const size_t g = in.Take<uint16_t>() % scene.grid.size();
-        in.Overlay(&scene.grid[g], 2 * std::min<size_t>(64, scene.grid.size() - g));
-        const size_t h = in.Take<uint8_t>() % scene.redHist.size();
-        in.Overlay(&scene.redHist[h], 4 * (scene.redHist.size() - h));
+      // The real-time-HDR histograms start as the scene's green one.
+      for (uint32_t* h : rtHdr) std::copy(scene.greenHist.begin(), scene.greenHist.end(), h);
+      entry->rtHdrShortFastLumaHist = rtHdr[0];
+      entry->rtHdrShortLumaHist = rtHdr[1];
+      entry->rtHdrLongLumaHist = rtHdr[2];
+      entry->rtHdrShortRedHist = entry->rtHdrShortGreenHist = entry->rtHdrShortBlueHist = rtHdr[1];
+      if (op & 0x40) qvfuzz::OverlayStatistics(in, scene, rtHdr);
+      if (op & 0x20) {
+        const uint16_t mask = in.Take<uint16_t>();
+        qvfuzz::NullPointers(uint8_t(mask), entry);
+        if (mask & 0x100) entry->rtHdrShortFastLumaHist = nullptr;
       }
-      if (op & 0x20) entry->lumaGrid = nullptr;  // a frame without a grid
     }
+    if (op & 0x10) {
+      // Real-time HDR on or off: the property's words, the fast short metering.
+      const uint8_t hdr = in.Take<uint8_t>();
+      if (SAeProperty* p = AE_FN(QvAeResource_GetAeProperty)()) {
+        p->metering.rtHdrThisFrame = hdr & 1;
+        p->metering.rtHdrMode = (hdr >> 1) & 1;
+        p->metering.hdrAutoThisFrame = (hdr >> 2) & 1;
+        p->exposure.rtHdrFastAe = (hdr >> 3) & 1;
+      }
+    }
+    if (op & 0x08) scene.SetFlash(in.Take<uint8_t>() * 4);  // the flash fires (0 = off)
     const uint8_t setter = in.Take<uint8_t>() % 24;
     if (!qvfuzz::DriveSharedSetter(Library(), setter, in)) {
       switch (setter) {
