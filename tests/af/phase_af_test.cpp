@@ -461,12 +461,24 @@ class HoldingFocus : public ::testing::TestWithParam<HoldCase> {};
 TEST_P(HoldingFocus, RunsAfAgainWhenThePhaseDataMoveAndStay) {
   const HoldCase c = GetParam();
   AfLibrary lib;
+  auto start = [&](CameraRun& r) {
+    r.host().v.af_mode = c.af_mode;
+    r.host().v.movie_caf = c.af_mode == 3 ? 1 : 0;
+    r.host().v.apex[3] = c.bv;
+    r.BootWithPhase();
+    r.Start(r.FarCode());
+  };
+  {
+    // The phase-change histories live for the load, so the goals of an
+    // earlier run whose phase data moved would decide the first held frames.
+    // A run that holds for 12 frames first fills them with goals at the lens.
+    CameraRun settle(lib, 0, 0, {FvCurve::kV, 250, 1000000, 60});
+    start(settle);
+    for (int i = 0, held = 0; i < 120 && held < 12; ++i) held = settle.Frame().status == 3 ? held + 1 : 0;
+    lib.AlgorithmDeinit(0);
+  }
   CameraRun r(lib, 0, 0, {FvCurve::kV, 250, 1000000, 60});
-  r.host().v.af_mode = c.af_mode;
-  r.host().v.movie_caf = c.af_mode == 3 ? 1 : 0;
-  r.host().v.apex[3] = c.bv;
-  r.BootWithPhase();
-  r.Start(r.FarCode());
+  start(r);
   ASSERT_TRUE(r.RunUntilStatus(3, 40));
   for (int i = 0; i < 12; ++i) ASSERT_EQ(r.Frame().status, 3) << "held frame " << i;
   ASSERT_EQ(r.host().v.scene_change, 0);

@@ -224,6 +224,18 @@ std::vector<FrontCall> FrontAfHost::CallsTo(int slot) const {
   return out;
 }
 
+namespace {
+// The loaded library's algorithm init, and whether it ran in this process.
+void (*g_front_init)() = nullptr;
+bool g_front_init_ran = false;
+void NotedInit() {
+  g_front_init_ran = true;
+  g_front_init();
+}
+}  // namespace
+
+bool FrontInitRanInThisLoad() { return g_front_init_ran; }
+
 FrontAfLibrary::FrontAfLibrary() {
   const std::string path = LibraryDir() + "/J4_FRONT_B58ZE_libQvAfFront.so";
   handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -235,7 +247,8 @@ FrontAfLibrary::FrontAfLibrary() {
   };
   AfTableLink = reinterpret_cast<int (*)(void**, void**)>(sym("FrontAfLib_AfTableLink"));
   BootingInit = reinterpret_cast<int (*)()>(sym("FrontAfLib_BootingInit"));
-  AlgorithmInit = reinterpret_cast<void (*)()>(sym("FrontAfLib_AlgorithmInit"));
+  g_front_init = reinterpret_cast<void (*)()>(sym("FrontAfLib_AlgorithmInit"));
+  AlgorithmInit = &NotedInit;
   ExecuteMain = reinterpret_cast<void (*)()>(sym("FrontAfLib_ExecuteMain"));
   ExecuteMainMipi = reinterpret_cast<void (*)()>(sym("FrontAfLib_ExecuteMainMipi"));
   ExecuteMainCorr = reinterpret_cast<void (*)()>(sym("FrontAfLib_ExecuteMainCorr"));

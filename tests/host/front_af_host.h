@@ -130,6 +130,11 @@ struct FrontAfLibrary {
   int (*GenerateTuningBinFile)(const char*) = nullptr;
 };
 
+// Whether FrontAfLibrary's algorithm init ran earlier in this process. The
+// AF-filter start-up (the AP filter, then three waiting frames) comes with
+// the first algorithm init of a load only.
+bool FrontInitRanInThisLoad();
+
 }  // namespace fakehost
 
 #include "host/af_scene.h"
