@@ -127,6 +127,40 @@ class PhaseAf : public ::testing::TestWithParam<uint32_t> {
 INSTANTIATE_TEST_SUITE_P(Platforms, PhaseAf, ::testing::Values(0u, 1u),
                          [](const auto& i) { return i.param == 0 ? "Wrn" : "Qc"; });
 
+// A host may end a camera session at any frame. The next session's single
+// contrast AF (no phase data) runs as after a clean start: the gain wait at
+// the search start compares two frames of its own run, never a gain of the
+// session before.
+TEST_P(PhaseAf, SessionEndedAtAnyFrameLeavesTheNextContrastSearchAlone) {
+  auto first_move = [&] {
+    CameraRun r(lib, 0, chip(), {FvCurve::kV, 250, 1000000, 60});
+    r.host().v.af_mode = 0;
+    r.Boot();
+    r.Start(r.FarCode());
+    int first = -1;
+    for (int f = 0; f < 40 && first < 0; ++f)
+      if (r.Frame().commands > 0) first = f;
+    lib.AlgorithmDeinit(0);
+    return first;
+  };
+  const int clean = first_move();
+  ASSERT_GE(clean, 0);
+  for (uint32_t mode : {0u, 1u}) {
+    for (int frames = 1; frames <= 12; ++frames) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", session of " << frames << " frames");
+      {
+        CameraRun cut(lib, 0, chip(), {FvCurve::kV, 250, 1000000, 60});
+        cut.host().v.af_mode = mode;
+        cut.Boot();
+        cut.Start(cut.FarCode());
+        for (int f = 0; f < frames; ++f) cut.Frame();
+        lib.AlgorithmDeinit(0);
+      }
+      EXPECT_EQ(first_move(), clean);
+    }
+  }
+}
+
 // A single AF from the far code: stage 9 walks the lens three RICH slots a
 // frame and hands over after two arrivals; stage 10's first frame only moves
 // its call state, the second puts the lens on the goal; the run completes.
