@@ -412,12 +412,15 @@ TEST_P(FrontEngine, ScenarioSweepStaysInsideTheFrameBuffers) {
 }
 
 // Phase AF on Wrn through the loaded library with records strong enough for
-// the centre ROI (reliability 70): the first lens command of the single AF is
-// the PD goal, 50 codes from the start, and the AF ends focused there.
+// the centre ROI even after an unreliable frame: the intake keeps its
+// previous-frame-unreliable flag for the load (an earlier case with weak
+// phase data leaves it set), which raises the bright-scene threshold to 150.
+// The first lens command of the single AF is the PD goal, 50 codes from the
+// start, and the AF ends focused there.
 TEST(FrontEngineWrn, PhaseSingleAfGoesToThePdGoal) {
   Camera cam(0, {FvCurve::kV, 150, 1000000, 200});
   cam.scene.SetPdGoal(150);
-  cam.scene.SetPdAmplitude(2000);
+  cam.scene.SetPdAmplitude(8000);
   cam.host.v.lens_position = 2 * 100;
   ASSERT_EQ(cam.lib.BootingInit(), 1);
   cam.Start(0);
@@ -427,6 +430,7 @@ TEST(FrontEngineWrn, PhaseSingleAfGoesToThePdGoal) {
   ASSERT_FALSE(moves.empty());
   EXPECT_EQ(moves.front(), 150);
   EXPECT_EQ(cam.host.v.phase_result[1], 300);
+  EXPECT_GE(cam.host.v.phase_result[2], 150);
   EXPECT_EQ(cam.host.v.af_status, 48);
   EXPECT_NEAR(cam.scene.LensCode(), 150, 2);
 }
