@@ -130,9 +130,13 @@ struct FrontAfLibrary {
   int (*GenerateTuningBinFile)(const char*) = nullptr;
 };
 
-// Whether FrontAfLibrary's algorithm init ran earlier in this process. The
-// AF-filter start-up (the AP filter, then three waiting frames) comes with
-// the first algorithm init of a load only.
+// Whether FrontAfLibrary linked tables, booted, or ran the algorithm init
+// earlier in this process. Nothing unlinks the tables, a failed boot keeps
+// the last good boot's calibration, and the AF-filter start-up (the AP
+// filter, then three waiting frames) comes with the first algorithm init of
+// a load only.
+bool FrontLinkedInThisLoad();
+bool FrontBootedInThisLoad();
 bool FrontInitRanInThisLoad();
 
 }  // namespace fakehost
