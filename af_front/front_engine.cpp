@@ -213,6 +213,9 @@ void Front_AfInit(_FrontAfLibVariable* p) {
   p->flag_contrast_fallback = 0;
   p->flag_method_changed = 0;
   p->fd_af_flag = 0;
+  // The exposure settle of the search start compares two frames of this
+  // run: a gain stored by a run the host ended inside that wait is dropped.
+  p->gain_wait_value = 0.0f;
   // A camera start allows one phase restart after an error end again.
   p->restart_by_phase = p->restart_pending = p->restart_done = 0;
   p->roi.roi_setting_delay = Front_RoiSettingDelay();

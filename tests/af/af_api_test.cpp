@@ -31,6 +31,15 @@ class AfApi : public ::testing::TestWithParam<uint32_t> {
   bool wrn() const { return chip() == 0; }
   int Link(AfHost& h) { return lib.AfTableLink(h.func(), h.ref(), h.cam()); }
   AfHost& host(int cam) { return cam == 0 ? *wide : *tele; }
+  // Whether the linked camera `cam` booted earlier in this load: the done
+  // flag is never cleared, so the not-done line and the refused AF start
+  // come only before a camera's first boot of a load.
+  bool BootedBefore(int cam) {
+    EXPECT_EQ(lib.AfTableLink(host(cam).func(), host(cam).ref(), cam), 1);  // makes it the current camera
+    const bool done = lib.CheckBootingInitDone() == 1;
+    qvlog::ClearLines();
+    return done;
+  }
 
   AfLibrary lib;
   std::unique_ptr<AfHost> wide, tele;
@@ -51,6 +60,8 @@ TEST_P(AfApi, LinkRefusesNullTablesAndBadCameraIndex) {
 }
 
 TEST_P(AfApi, EntriesForAnUnlinkedCameraAreRefusedWithoutTouchingTables) {
+  // Nothing unlinks a camera: once linked it stays linked for the load.
+  if (fakehost::LinkedInThisLoad(1)) GTEST_SKIP() << "the tele camera was linked earlier in this load";
   ASSERT_EQ(Link(*wide), 1);
   tele->v.lens_position = 77;
   EXPECT_EQ(lib.BootingInit(1), 0);
@@ -82,6 +93,7 @@ TEST_P(AfApi, BootLogsVersionAndCalibration) {
   wide->cal.plus_offset = 2;
   wide->cal.minus_offset = 1;
   wide->zoom_rate = 1.25f;
+  const bool first_boot = !BootedBefore(0);
   ASSERT_EQ(lib.BootingInit(0), 1);
   std::ostringstream version;
   version << "[cam_id_0][VRL_EFL] AfLib_BootingInit (line 682) : Rear Version = 0x9903 Chip Type = " << chip()
@@ -95,7 +107,7 @@ TEST_P(AfApi, BootLogsVersionAndCalibration) {
   EXPECT_EQ(FindLine("factory_af_flag"),
             "[cam_id_0][factory_af_booting_init] AfLib_BootingInit (line 739) factory_af_flag = 0\n");
   // The first boot notes that booting was not done yet, then completes it.
-  EXPECT_EQ(CountLines("Booting Init is not done!!"), 1);
+  EXPECT_EQ(CountLines("Booting Init is not done!!"), first_boot ? 1 : 0);
   EXPECT_EQ(lib.CheckBootingInitDone(), 1);
 }
 
@@ -139,10 +151,12 @@ TEST_P(AfApi, BootFailures) {
     for (int cam = 0; cam < 2; ++cam) {
       AfHost h(cam, chip());
       ASSERT_EQ(lib.AfTableLink(h.func(), h.ref(), cam), 1);
+      const bool booted_before = lib.CheckBootingInitDone() == 1;
       c.prepare(h);
       qvlog::ClearLines();
       EXPECT_EQ(lib.BootingInit(cam), 0);
       EXPECT_EQ(CountLines(c.line), 1) << c.line;
+      if (booted_before) continue;  // a failed boot leaves an earlier boot standing
       // Never booted: an AF run start is refused with the not-done line.
       h.v.af_status = 0x55;
       lib.AlgorithmInit(cam);

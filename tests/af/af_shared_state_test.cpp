@@ -346,6 +346,7 @@ TEST_P(SharedState, FdOnOffValidityCountsFaceChanges) {
 TEST_P(SharedState, GyroThresholdsByCase) {
   wide->v.wide_pd_validity = 1;
   Boot(0);
+  UpdateReferenceData(0);  // the shared record keeps the last case's face for the load: no face now
   set_g_af_mode(0, 3);
   auto state_for = [&](float g) {
     wide->v.gyro[0] = g, wide->v.gyro[1] = -g, wide->v.gyro[2] = 0.0f;

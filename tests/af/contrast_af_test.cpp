@@ -150,6 +150,9 @@ TEST_P(ContrastAf, ContinuousAfCompletesAndClearsTheSceneChangeFlag) {
   probe.reset();
 
   auto run = Make({FvCurve::kV, peak, 1000000, 60}, 1);
+  // The completion count lives for the load (the tele scene test reads its
+  // first completions): start from the load's zero, as this case alone does.
+  run->Engine().complete_count = 0;
   run->Start();
   _AfLibVariable& e = run->Engine();
   ASSERT_EQ(e.af_stage, AF_STAGE_SCENE_STABLE_WAIT);

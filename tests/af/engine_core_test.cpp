@@ -136,6 +136,11 @@ TEST_P(EngineCore, PhaseFailuresFallBackToContrast) {
 }
 
 TEST_P(EngineCore, FactoryBuildSkipsTheFirstFiveSingleAfFrames) {
+  // The skip count lives for the load: only the first factory single AF of a
+  // load (of this binary, only this case runs one) shows the five skips.
+  static bool skips_spent = false;
+  if (skips_spent) GTEST_SKIP() << "an earlier case of this load spent the factory skips";
+  skips_spent = true;
   Boot();
   host.v.af_mode = 0;
   if (Wrn()) host.v.stats76[0] = 1;

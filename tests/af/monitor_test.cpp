@@ -19,6 +19,14 @@ using fakehost::FvCurve;
 
 namespace {
 
+// A case frees its host while the library stays linked in: the library then
+// forgets the tables, as at load, since it writes into the other camera's
+// table too (object distance) and would reach the freed host's.
+void ForgetTables(int cam) {
+  g_af_func_table[cam] = nullptr;
+  g_af_ref_table[cam] = nullptr;
+}
+
 // One linked and booted camera whose shared state the cases set directly.
 class Camera {
  public:
@@ -35,6 +43,7 @@ class Camera {
     c.af_mode = 1;
     g_flag_tripod[0] = g_flag_tripod[1] = 0;
   }
+  ~Camera() { ForgetTables(cam_); }
   _AfCommonVariable& state() { return g_common_variable[cam_]; }
   AfHost& host() { return host_; }
 
@@ -344,6 +353,7 @@ class Monitoring : public ::testing::TestWithParam<std::tuple<uint32_t, int>> {
     host_->v.lens_position = static_cast<uint16_t>(get_g_cal_data(cam()).far_code * (chip() == 0 ? 2 : 1));
     AfLib_AlgorithmInit(cam());
   }
+  void TearDown() override { ForgetTables(cam()); }
   _AfLibVariable& E() { return EngineRecord(cam()); }
   // Runs n frames and returns the stages they ended in, repeats folded.
   std::vector<int> Run(int n) {

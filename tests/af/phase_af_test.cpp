@@ -127,6 +127,40 @@ class PhaseAf : public ::testing::TestWithParam<uint32_t> {
 INSTANTIATE_TEST_SUITE_P(Platforms, PhaseAf, ::testing::Values(0u, 1u),
                          [](const auto& i) { return i.param == 0 ? "Wrn" : "Qc"; });
 
+// A host may end a camera session at any frame. The next session's single
+// contrast AF (no phase data) runs as after a clean start: the gain wait at
+// the search start compares two frames of its own run, never a gain of the
+// session before.
+TEST_P(PhaseAf, SessionEndedAtAnyFrameLeavesTheNextContrastSearchAlone) {
+  auto first_move = [&] {
+    CameraRun r(lib, 0, chip(), {FvCurve::kV, 250, 1000000, 60});
+    r.host().v.af_mode = 0;
+    r.Boot();
+    r.Start(r.FarCode());
+    int first = -1;
+    for (int f = 0; f < 40 && first < 0; ++f)
+      if (r.Frame().commands > 0) first = f;
+    lib.AlgorithmDeinit(0);
+    return first;
+  };
+  const int clean = first_move();
+  ASSERT_GE(clean, 0);
+  for (uint32_t mode : {0u, 1u}) {
+    for (int frames = 1; frames <= 12; ++frames) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", session of " << frames << " frames");
+      {
+        CameraRun cut(lib, 0, chip(), {FvCurve::kV, 250, 1000000, 60});
+        cut.host().v.af_mode = mode;
+        cut.Boot();
+        cut.Start(cut.FarCode());
+        for (int f = 0; f < frames; ++f) cut.Frame();
+        lib.AlgorithmDeinit(0);
+      }
+      EXPECT_EQ(first_move(), clean);
+    }
+  }
+}
+
 // A single AF from the far code: stage 9 walks the lens three RICH slots a
 // frame and hands over after two arrivals; stage 10's first frame only moves
 // its call state, the second puts the lens on the goal; the run completes.
@@ -461,12 +495,24 @@ class HoldingFocus : public ::testing::TestWithParam<HoldCase> {};
 TEST_P(HoldingFocus, RunsAfAgainWhenThePhaseDataMoveAndStay) {
   const HoldCase c = GetParam();
   AfLibrary lib;
+  auto start = [&](CameraRun& r) {
+    r.host().v.af_mode = c.af_mode;
+    r.host().v.movie_caf = c.af_mode == 3 ? 1 : 0;
+    r.host().v.apex[3] = c.bv;
+    r.BootWithPhase();
+    r.Start(r.FarCode());
+  };
+  {
+    // The phase-change histories live for the load, so the goals of an
+    // earlier run whose phase data moved would decide the first held frames.
+    // A run that holds for 12 frames first fills them with goals at the lens.
+    CameraRun settle(lib, 0, 0, {FvCurve::kV, 250, 1000000, 60});
+    start(settle);
+    for (int i = 0, held = 0; i < 120 && held < 12; ++i) held = settle.Frame().status == 3 ? held + 1 : 0;
+    lib.AlgorithmDeinit(0);
+  }
   CameraRun r(lib, 0, 0, {FvCurve::kV, 250, 1000000, 60});
-  r.host().v.af_mode = c.af_mode;
-  r.host().v.movie_caf = c.af_mode == 3 ? 1 : 0;
-  r.host().v.apex[3] = c.bv;
-  r.BootWithPhase();
-  r.Start(r.FarCode());
+  start(r);
   ASSERT_TRUE(r.RunUntilStatus(3, 40));
   for (int i = 0; i < 12; ++i) ASSERT_EQ(r.Frame().status, 3) << "held frame " << i;
   ASSERT_EQ(r.host().v.scene_change, 0);

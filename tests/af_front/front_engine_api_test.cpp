@@ -284,6 +284,36 @@ TEST(FrontEngineQc, WholeFrameTouchAtTheOriginWaitsForASteadyBv) {
   }
 }
 
+// A host may end a camera session at any frame. The next session's single
+// AF runs as after a clean start: the exposure settle at the search start
+// compares two frames of its own run, never a gain of the session before.
+TEST_P(FrontEngine, SessionEndedAtAnyFrameLeavesTheNextSingleAfAlone) {
+  SettleLoadState(GetParam());
+  auto first_move = [&] {
+    Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+    cam.Start(0);
+    int first = -1;
+    for (int f = 0; f < 40 && first < 0; ++f)
+      if (!cam.Frame().empty()) first = f;
+    cam.lib.AlgorithmDeinit();
+    return first;
+  };
+  const int clean = first_move();
+  ASSERT_GE(clean, 0);
+  for (uint32_t mode : {0u, 1u}) {
+    for (int frames = 1; frames <= 12; ++frames) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", session of " << frames << " frames");
+      {
+        Camera cut(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+        cut.Start(mode);
+        for (int f = 0; f < frames; ++f) cut.Frame();
+        cut.lib.AlgorithmDeinit();
+      }
+      EXPECT_EQ(first_move(), clean);
+    }
+  }
+}
+
 // Movie AF on QC with a shaking gyro and no face: below BV -1500 the gyro
 // stage hands over to the scene-change wait at once and reports nothing
 // (entry 10 keeps the host's value, no lens command); at -1500 the gyro stage
@@ -382,12 +412,15 @@ TEST_P(FrontEngine, ScenarioSweepStaysInsideTheFrameBuffers) {
 }
 
 // Phase AF on Wrn through the loaded library with records strong enough for
-// the centre ROI (reliability 70): the first lens command of the single AF is
-// the PD goal, 50 codes from the start, and the AF ends focused there.
+// the centre ROI even after an unreliable frame: the intake keeps its
+// previous-frame-unreliable flag for the load (an earlier case with weak
+// phase data leaves it set), which raises the bright-scene threshold to 150.
+// The first lens command of the single AF is the PD goal, 50 codes from the
+// start, and the AF ends focused there.
 TEST(FrontEngineWrn, PhaseSingleAfGoesToThePdGoal) {
   Camera cam(0, {FvCurve::kV, 150, 1000000, 200});
   cam.scene.SetPdGoal(150);
-  cam.scene.SetPdAmplitude(2000);
+  cam.scene.SetPdAmplitude(8000);
   cam.host.v.lens_position = 2 * 100;
   ASSERT_EQ(cam.lib.BootingInit(), 1);
   cam.Start(0);
@@ -397,6 +430,7 @@ TEST(FrontEngineWrn, PhaseSingleAfGoesToThePdGoal) {
   ASSERT_FALSE(moves.empty());
   EXPECT_EQ(moves.front(), 150);
   EXPECT_EQ(cam.host.v.phase_result[1], 300);
+  EXPECT_GE(cam.host.v.phase_result[2], 150);
   EXPECT_EQ(cam.host.v.af_status, 48);
   EXPECT_NEAR(cam.scene.LensCode(), 150, 2);
 }

@@ -193,6 +193,7 @@ TEST_P(FrontFactory, FullScriptRunsAgainAfterDeinit) {
   Camera cam(GetParam(), {FvCurve::kV, 171, 1000000, 200});
   const bool wrn = GetParam() == 0;
   if (!wrn) cam.host.StopRecording();  // the recording allocates; the heap is counted instead
+  qvlog::StopCapture();                 // so does a log capture an earlier case started
   long heap_after_warm_up = 0;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE(cycle);

@@ -73,6 +73,7 @@ TEST(FrontK8Api, WrnBootAndInitSendSettingThenFilterAndTheFixedApFilterOnce) {
   ASSERT_EQ(b.lib.BootingInit(), 1);
   EXPECT_EQ(Slots(b.host), (std::vector<int>{21, 22, 23, 24}));
   b.host.calls.clear();
+  const bool first_init = !fakehost::FrontInitRanInThisLoad();
   b.lib.AlgorithmInit();
   const std::vector<FrontCall> calls = b.host.calls;
   ASSERT_GE(calls.size(), 5u);
@@ -88,9 +89,10 @@ TEST(FrontK8Api, WrnBootAndInitSendSettingThenFilterAndTheFixedApFilterOnce) {
   EXPECT_EQ(U16(filter, 108), 0x0101);
   EXPECT_EQ(U16(filter, 124), 1);  // word 62
   EXPECT_EQ(U16(filter, 128), 1);  // word 64
+  // The AP filter goes with the first algorithm init of a load only.
   const std::vector<FrontCall> ap = b.host.CallsTo(10);
-  ASSERT_EQ(ap.size(), 1u);
-  EXPECT_EQ(ap[0].bytes, ExpectedWrnFilter());
+  ASSERT_EQ(ap.size(), first_init ? 1u : 0u);
+  if (first_init) EXPECT_EQ(ap[0].bytes, ExpectedWrnFilter());
   b.host.calls.clear();
   b.lib.AlgorithmInit();  // the AP filter goes once per load
   EXPECT_TRUE(b.host.CallsTo(10).empty());
@@ -101,11 +103,16 @@ TEST(FrontK8Api, QcBootAndInitSendSettingAndFilterTreeNoFilterBlock) {
   ASSERT_EQ(b.lib.BootingInit(), 1);
   EXPECT_EQ(Slots(b.host), (std::vector<int>{20}));
   b.host.calls.clear();
+  const bool first_init = !fakehost::FrontInitRanInThisLoad();
   b.lib.AlgorithmInit();
-  EXPECT_EQ(Slots(b.host), (std::vector<int>{20, 9}));
+  // The AP filter (slot 9) goes with the first algorithm init of a load only.
+  EXPECT_EQ(Slots(b.host), first_init ? (std::vector<int>{20, 9}) : (std::vector<int>{20}));
   const int64_t context = reinterpret_cast<int64_t>(b.host.v.context70);
   for (const FrontCall& c : b.host.calls) EXPECT_EQ(c.args[0], context) << c.slot;
-  EXPECT_EQ(b.host.CallsTo(9)[0].args[1], reinterpret_cast<int64_t>(b.host.ref()[76]));
+  if (first_init) {
+    ASSERT_EQ(b.host.CallsTo(9).size(), 1u);
+    EXPECT_EQ(b.host.CallsTo(9)[0].args[1], reinterpret_cast<int64_t>(b.host.ref()[76]));
+  }
   EXPECT_EQ(b.host.CallsTo(20)[0].bytes.size(), 58u);
 }
 

@@ -12,7 +12,21 @@ namespace fakehost {
 
 namespace {
 AfHost* g_hosts[2];
+// The loaded library's link entry, the reference table each camera was last
+// linked with through it, and the hosts that take over the tables of a freed
+// host (one per camera and platform, kept for the load).
+int (*g_link)(void**, void**, int) = nullptr;
+void** g_linked_ref[2];
+AfHost* g_kept[2][2];
+
+int NotedLink(void** func, void** ref, int cam) {
+  const int r = g_link(func, ref, cam);
+  if (r == 1 && (cam == 0 || cam == 1)) g_linked_ref[cam] = ref;
+  return r;
 }
+}  // namespace
+
+bool LinkedInThisLoad(int cam) { return (cam == 0 || cam == 1) && g_linked_ref[cam] != nullptr; }
 
 // Callbacks carry no host pointer on Wrn, so each camera has its own set.
 template <int Cam>
@@ -221,6 +235,19 @@ AfHost::AfHost(int cam, uint32_t chip) : cam_(cam) {
 
 AfHost::~AfHost() {
   if (g_hosts[cam_] == this) g_hosts[cam_] = nullptr;
+  // A host keeps a camera's tables from the link until the library is
+  // unloaded, and the library writes into the other camera's table too
+  // (object distance, peer hint). A case that frees its host while the
+  // library stays loaded hands the camera to a host kept for the load, whose
+  // callbacks are dropped.
+  if (!g_link || g_linked_ref[cam_] != ref_) return;
+  AfHost*& kept = g_kept[cam_][v.chip_type == 1 ? 1 : 0];
+  if (!kept) {
+    kept = new AfHost(cam_, v.chip_type == 1 ? 1 : 0);
+    g_hosts[cam_] = nullptr;
+  }
+  g_link(kept->func_, kept->ref_, cam_);
+  g_linked_ref[cam_] = kept->ref_;
 }
 
 void AfHost::SetCalibration(uint32_t far_code, uint32_t middle, uint32_t near_code, int32_t paf_date) {
@@ -288,7 +315,8 @@ AfLibrary::AfLibrary() {
   std::string path = LibraryDir() + "/J4_REAR_N47WU_libQvAf.so";
   handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) throw std::runtime_error(dlerror());
-  AfTableLink = reinterpret_cast<int (*)(void**, void**, int)>(Symbol("AfLib_AfTableLink"));
+  g_link = reinterpret_cast<int (*)(void**, void**, int)>(Symbol("AfLib_AfTableLink"));
+  AfTableLink = &NotedLink;
   BootingInit = reinterpret_cast<int (*)(int)>(Symbol("AfLib_BootingInit"));
   CheckBootingInitDone = reinterpret_cast<int (*)()>(Symbol("CheckBootingInitDone"));
   AlgorithmInit = reinterpret_cast<void (*)(int)>(Symbol("AfLib_AlgorithmInit"));

@@ -172,4 +172,9 @@ struct AfLibrary {
 
 std::string LibraryDir();
 
+// Whether a camera was linked through AfLibrary earlier in this process. A
+// camera stays linked for the load: a freed host's tables pass to a host kept
+// for the load, so a case about an unlinked camera holds only before that.
+bool LinkedInThisLoad(int cam);
+
 }  // namespace fakehost

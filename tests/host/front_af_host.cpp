@@ -224,6 +224,33 @@ std::vector<FrontCall> FrontAfHost::CallsTo(int slot) const {
   return out;
 }
 
+namespace {
+// The loaded library's link, boot and algorithm init, and whether each
+// succeeded (the init: ran) in this process.
+int (*g_front_link)(void**, void**) = nullptr;
+int (*g_front_boot)() = nullptr;
+void (*g_front_init)() = nullptr;
+bool g_front_linked = false, g_front_booted = false, g_front_init_ran = false;
+int NotedLink(void** func, void** ref) {
+  const int r = g_front_link(func, ref);
+  g_front_linked = g_front_linked || r == 1;
+  return r;
+}
+int NotedBoot() {
+  const int r = g_front_boot();
+  g_front_booted = g_front_booted || r == 1;
+  return r;
+}
+void NotedInit() {
+  g_front_init_ran = true;
+  g_front_init();
+}
+}  // namespace
+
+bool FrontLinkedInThisLoad() { return g_front_linked; }
+bool FrontBootedInThisLoad() { return g_front_booted; }
+bool FrontInitRanInThisLoad() { return g_front_init_ran; }
+
 FrontAfLibrary::FrontAfLibrary() {
   const std::string path = LibraryDir() + "/J4_FRONT_B58ZE_libQvAfFront.so";
   handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -233,9 +260,12 @@ FrontAfLibrary::FrontAfLibrary() {
     if (!p) throw std::runtime_error(name);
     return p;
   };
-  AfTableLink = reinterpret_cast<int (*)(void**, void**)>(sym("FrontAfLib_AfTableLink"));
-  BootingInit = reinterpret_cast<int (*)()>(sym("FrontAfLib_BootingInit"));
-  AlgorithmInit = reinterpret_cast<void (*)()>(sym("FrontAfLib_AlgorithmInit"));
+  g_front_link = reinterpret_cast<int (*)(void**, void**)>(sym("FrontAfLib_AfTableLink"));
+  AfTableLink = &NotedLink;
+  g_front_boot = reinterpret_cast<int (*)()>(sym("FrontAfLib_BootingInit"));
+  BootingInit = &NotedBoot;
+  g_front_init = reinterpret_cast<void (*)()>(sym("FrontAfLib_AlgorithmInit"));
+  AlgorithmInit = &NotedInit;
   ExecuteMain = reinterpret_cast<void (*)()>(sym("FrontAfLib_ExecuteMain"));
   ExecuteMainMipi = reinterpret_cast<void (*)()>(sym("FrontAfLib_ExecuteMainMipi"));
   ExecuteMainCorr = reinterpret_cast<void (*)()>(sym("FrontAfLib_ExecuteMainCorr"));

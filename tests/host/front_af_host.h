@@ -130,6 +130,15 @@ struct FrontAfLibrary {
   int (*GenerateTuningBinFile)(const char*) = nullptr;
 };
 
+// Whether FrontAfLibrary linked tables, booted, or ran the algorithm init
+// earlier in this process. Nothing unlinks the tables, a failed boot keeps
+// the last good boot's calibration, and the AF-filter start-up (the AP
+// filter, then three waiting frames) comes with the first algorithm init of
+// a load only.
+bool FrontLinkedInThisLoad();
+bool FrontBootedInThisLoad();
+bool FrontInitRanInThisLoad();
+
 }  // namespace fakehost
 
 #include "host/af_scene.h"
