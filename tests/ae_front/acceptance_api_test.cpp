@@ -173,7 +173,6 @@ constexpr int kDarkPhotoBound = kPhotoBound + kRing;
 constexpr int32_t kTopLog = 3072;  // log2 of the 12-bit top, 1/256 EV
 constexpr int32_t kHistogramFloor = 1280;  // log2 of one 32-level bin
 constexpr int32_t kShortTargetMin = 1610;
-constexpr int32_t kShortGainMin = 76;
 constexpr int32_t kShortOffset = 21;
 constexpr int32_t kShortCap = 256;
 constexpr int kPhotoTap[kPhotoTaps] = {1, 1, 2, 3};  // oldest first
@@ -205,6 +204,16 @@ int32_t BrightestOffset(AeScene::Kind k) {
     case AeScene::kDark: return -1536;
     default: return 0;
   }
+}
+// The gain of the short delta by the level error u (1/256): u times the gain
+// never falls as u rises, so the error's upper bound bounds the delta.
+int32_t ShortGain(int32_t u) {
+  constexpr int32_t kX[] = {-307, -153, -64, -25, 25, 64, 153}, kY[] = {76, 102, 128, 102, 102, 128, 102};
+  if (u <= kX[0]) return kY[0];
+  for (int i = 0; i + 1 < 7; ++i) {
+    if (u <= kX[i + 1]) return kY[i] + (u - kX[i]) * (kY[i + 1] - kY[i]) / (kX[i + 1] - kX[i]);
+  }
+  return kY[6];
 }
 // The darkness offset w of the short step.
 int32_t ShortDarkness(int32_t es) {
@@ -254,6 +263,12 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
     if (GetParam().rtHdr) rtHdr.Render(scene, entry);
     const SExposureFactors& f = loop.Frame(scene);
     if (GetParam().rtHdr) {
+      // The sensor shows the short exposure, as the main one, the frame
+      // delay after the EV was returned: the short histogram is the grid's.
+      if (rtHdrShortIsMain) {
+        EXPECT_EQ(rtHdr.shortHist, GridHistogram(scene)) << "the short histogram and the grid of two frames";
+      }
+      rtHdrShortIsMain = rtHdrShortIsMain && f.rtHdrShort.ev == f.ev;
       rtHdr.Apply(f.rtHdrShort.ev, f.rtHdrLong.ev);
       longAboveShort = longAboveShort || debug->liveLongTargetEv > debug->liveShortTargetEv;
     }
@@ -306,8 +321,16 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
 
   int Bound(int32_t start, int32_t first, int32_t held, int32_t s) const;
 
+  // The 128-bin histogram of the grid the frame rendered, 1000 pixels a cell.
+  static std::vector<uint32_t> GridHistogram(const AeScene& scene) {
+    std::vector<uint32_t> h(128, 0);
+    for (uint16_t v : scene.grid) h[v >> 5] += 1000;
+    return h;
+  }
+
   AeLoop loop{lib};
   RtHdrFrames rtHdr{kSensorDelay};
+  bool rtHdrShortIsMain = true;  // every short EV so far was the main EV
   bool longAboveShort = false;
   int32_t firstProper = 0;  // the proper EV of the last Converge's first frame
 };
@@ -335,7 +358,7 @@ int FrontLoopLive::Bound(int32_t start, int32_t first, int32_t held, int32_t s) 
     const int32_t q = s + kGrey + BrightestOffset(c.kind) - kHistogramFloor - kShortTargetMin;
     const auto measured = [q](int32_t e) {
       const int32_t u = std::max(q - e, -kShortTargetMin);
-      return e + u * (u < 0 ? kShortGainMin : 128) / 256;
+      return e + u * ShortGain(u) / 256;
     };
     const auto target = [&](int32_t e) {
       return std::max(p + kShortOffset, std::min(measured(e), p + kShortCap + ShortDarkness(e)));
@@ -352,8 +375,12 @@ TEST_P(FrontLoopLive, ConvergesHoldsAndFollowsASceneStep) {
   ASSERT_METERING_RUNS();
   const LoopCase& c = GetParam();
   // From 3 EV under the scene a step 2 EV up; from 3 EV over, 2 EV down.
-  for (int32_t sign : {-1, 1}) {
-    const int32_t from = SceneEv(c.kind) + sign * 768;
+  // Both starts of the dark scene lie over its proper EV, 2 EV under the
+  // others' scene EV: it also starts 3 EV under that.
+  std::vector<int32_t> starts = {SceneEv(c.kind) - 768, SceneEv(c.kind) + 768};
+  if (c.kind == AeScene::kDark) starts.push_back(kSceneEv - 512 - 768);
+  for (int32_t from : starts) {
+    const int32_t sign = from < SceneEv(c.kind) ? -1 : 1;
     SCOPED_TRACE(from);
     AeScene scene(c.kind, SceneEv(c.kind), kGrey, kSensorDelay);
     scene.Hold(from);
