@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,27 @@ int PhaseFrames(const int (&taps)[N], int32_t start, Target target, Done done) {
   }
   return -1;
 }
+// The first frame by which the filter of `taps`, started full of one EV d
+// away from the metered proper EV, must have converged: the frame's error
+// |M - n| within `fine` and the delayed EV within `coarse` of M, when every
+// frame's M lies within `spread` of the first one's (the filter's result
+// also truncates by up to 1). The weight still on the start after t + 1
+// pushes is the sum of the oldest taps the pushes have not reached.
+template <size_t N>
+int SettleFrames(const int (&taps)[N], int32_t d, int32_t spread, int32_t fine, int32_t coarse) {
+  int64_t sum = 0;
+  for (int t : taps) sum += t;
+  const auto rest = [&](int t) {
+    int64_t r = 0;
+    for (int i = 0; i + t + 1 < static_cast<int>(N); ++i) r += taps[i];
+    return t < 0 ? sum : r;
+  };
+  for (int t = 0; t < static_cast<int>(N) + kRing; ++t) {
+    const int64_t slack = (2 * spread + 1) * sum;
+    if (slack + d * rest(t) <= fine * sum && slack + d * rest(t - kRing) <= coarse * sum) return t;
+  }
+  return -1;
+}
 // The brightest cell of a scene, 1/256 EV from mid-grey.
 int32_t BrightestOffset(AeScene::Kind k) {
   switch (k) {
@@ -224,6 +246,11 @@ int32_t ShortDarkness(int32_t es) {
   }
   return 0;
 }
+// The metered proper EV of an exact metering moves by the cells' and the
+// log table's rounding only: from 3 EV over, a cell 3 EV under mid-grey
+// renders 58 levels, whose truncation moves its log by up to
+// 256 x log2(59 / 58) = 6, and the table rounds by half a unit.
+constexpr int32_t kExactSpread = 7;
 constexpr int kPhotoTolerance = 3;
 // The photo hold keeps any EV whose frame meters within the +-25 window.
 // The loop's first convergence after a reset comes from the start-up path,
@@ -281,9 +308,15 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
   // it stays put for a ring of frames.
   int Converge(AeScene& scene, int limit) {
     if (!GetParam().rtHdr) {
+      properSpread = 0;
       for (int i = 0; i < limit; ++i) {
         const SExposureFactors& f = Frame(scene);
         if (i == 0) firstProper = f.ev + debug->liveEvError;
+        // Before it converges the frame's filtered EV n is debug 462, and
+        // its error M - n debug 560.
+        const int32_t proper = debug->liveShortTargetEv + debug->liveEvError;
+        if (i == 0) firstMetered = proper;
+        properSpread = std::max(properSpread, std::abs(proper - firstMetered));
         if (f.converged == 1) return i;
       }
       return -1;
@@ -320,6 +353,7 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
   }
 
   int Bound(int32_t start, int32_t first, int32_t held, int32_t s) const;
+  bool SettlesExactly(int32_t start, int32_t held) const;
 
   // The 128-bin histogram of the grid the frame rendered, 1000 pixels a cell.
   static std::vector<uint32_t> GridHistogram(const AeScene& scene) {
@@ -333,7 +367,22 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
   bool rtHdrShortIsMain = true;  // every short EV so far was the main EV
   bool longAboveShort = false;
   int32_t firstProper = 0;  // the proper EV of the last Converge's first frame
+  // Without real-time HDR: the metered proper EV of that first frame, and how
+  // far the later frames' proper EVs strayed from it until the loop converged.
+  int32_t firstMetered = 0, properSpread = 0;
 };
+
+// A video run without real-time HDR whose metering follows the EV exactly:
+// a mode without a level-dependent term (spot, average, video) on a scene
+// whose metered cells never clip at the top on the way from start to held
+// and sit well above the black level (not the dark scene).
+bool FrontLoopLive::SettlesExactly(int32_t start, int32_t held) const {
+  const LoopCase& c = GetParam();
+  const bool exactMode = c.mode == kMeteringSpot || c.mode == kMeteringAverage || c.mode == kMeteringVideo;
+  if (!c.video || c.rtHdr || !exactMode || c.kind == AeScene::kDark) return false;
+  const int32_t top = c.mode == kMeteringSpot && c.kind == AeScene::kBacklit ? -256 : BrightestOffset(c.kind);
+  return std::min(start, held) >= SceneEv(c.kind) + kGrey + top - kTopLog;
+}
 
 // The frame bound of a run from `start` with the scene at scene EV s; first
 // is the first frame's proper EV and held the EV the run holds.
@@ -392,6 +441,16 @@ TEST_P(FrontLoopLive, ConvergesHoldsAndFollowsASceneStep) {
     const int32_t held = Steady(scene, kSteadyFrames);
     EXPECT_NE(held, -1);
     EXPECT_LE(n, Bound(from, firstN, held, SceneEv(c.kind)));
+    if (SettlesExactly(from, held)) {
+      // Where the metering is exact the video loop converges when its
+      // filter has settled to within the fine window: the bound counts
+      // those frames, not the whole tail and a clip ring.
+      EXPECT_LE(properSpread, kExactSpread) << "the metering moved";
+      const int32_t d = std::abs(firstMetered - from);
+      const int settle = SettleFrames(kVideoTap, d, properSpread, 76 / 5, 76);
+      EXPECT_GE(settle, 0);
+      EXPECT_LE(n, settle);
+    }
     const int32_t step = -sign * 512;
     scene.Step(step);
     const int m = Converge(scene, 200);
