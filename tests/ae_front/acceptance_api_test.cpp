@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -173,7 +174,6 @@ constexpr int kDarkPhotoBound = kPhotoBound + kRing;
 constexpr int32_t kTopLog = 3072;  // log2 of the 12-bit top, 1/256 EV
 constexpr int32_t kHistogramFloor = 1280;  // log2 of one 32-level bin
 constexpr int32_t kShortTargetMin = 1610;
-constexpr int32_t kShortGainMin = 76;
 constexpr int32_t kShortOffset = 21;
 constexpr int32_t kShortCap = 256;
 constexpr int kPhotoTap[kPhotoTaps] = {1, 1, 2, 3};  // oldest first
@@ -197,6 +197,27 @@ int PhaseFrames(const int (&taps)[N], int32_t start, Target target, Done done) {
   }
   return -1;
 }
+// The first frame by which the filter of `taps`, started full of one EV d
+// away from the metered proper EV, must have converged: the frame's error
+// |M - n| within `fine` and the delayed EV within `coarse` of M, when every
+// frame's M lies within `spread` of the first one's (the filter's result
+// also truncates by up to 1). The weight still on the start after t + 1
+// pushes is the sum of the oldest taps the pushes have not reached.
+template <size_t N>
+int SettleFrames(const int (&taps)[N], int32_t d, int32_t spread, int32_t fine, int32_t coarse) {
+  int64_t sum = 0;
+  for (int t : taps) sum += t;
+  const auto rest = [&](int t) {
+    int64_t r = 0;
+    for (int i = 0; i + t + 1 < static_cast<int>(N); ++i) r += taps[i];
+    return t < 0 ? sum : r;
+  };
+  for (int t = 0; t < static_cast<int>(N) + kRing; ++t) {
+    const int64_t slack = (2 * spread + 1) * sum;
+    if (slack + d * rest(t) <= fine * sum && slack + d * rest(t - kRing) <= coarse * sum) return t;
+  }
+  return -1;
+}
 // The brightest cell of a scene, 1/256 EV from mid-grey.
 int32_t BrightestOffset(AeScene::Kind k) {
   switch (k) {
@@ -205,6 +226,16 @@ int32_t BrightestOffset(AeScene::Kind k) {
     case AeScene::kDark: return -1536;
     default: return 0;
   }
+}
+// The gain of the short delta by the level error u (1/256): u times the gain
+// never falls as u rises, so the error's upper bound bounds the delta.
+int32_t ShortGain(int32_t u) {
+  constexpr int32_t kX[] = {-307, -153, -64, -25, 25, 64, 153}, kY[] = {76, 102, 128, 102, 102, 128, 102};
+  if (u <= kX[0]) return kY[0];
+  for (int i = 0; i + 1 < 7; ++i) {
+    if (u <= kX[i + 1]) return kY[i] + (u - kX[i]) * (kY[i + 1] - kY[i]) / (kX[i + 1] - kX[i]);
+  }
+  return kY[6];
 }
 // The darkness offset w of the short step.
 int32_t ShortDarkness(int32_t es) {
@@ -215,6 +246,11 @@ int32_t ShortDarkness(int32_t es) {
   }
   return 0;
 }
+// The metered proper EV of an exact metering moves by the cells' and the
+// log table's rounding only: from 3 EV over, a cell 3 EV under mid-grey
+// renders 58 levels, whose truncation moves its log by up to
+// 256 x log2(59 / 58) = 6, and the table rounds by half a unit.
+constexpr int32_t kExactSpread = 7;
 constexpr int kPhotoTolerance = 3;
 // The photo hold keeps any EV whose frame meters within the +-25 window.
 // The loop's first convergence after a reset comes from the start-up path,
@@ -254,6 +290,12 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
     if (GetParam().rtHdr) rtHdr.Render(scene, entry);
     const SExposureFactors& f = loop.Frame(scene);
     if (GetParam().rtHdr) {
+      // The sensor shows the short exposure, as the main one, the frame
+      // delay after the EV was returned: the short histogram is the grid's.
+      if (rtHdrShortIsMain) {
+        EXPECT_EQ(rtHdr.shortHist, GridHistogram(scene)) << "the short histogram and the grid of two frames";
+      }
+      rtHdrShortIsMain = rtHdrShortIsMain && f.rtHdrShort.ev == f.ev;
       rtHdr.Apply(f.rtHdrShort.ev, f.rtHdrLong.ev);
       longAboveShort = longAboveShort || debug->liveLongTargetEv > debug->liveShortTargetEv;
     }
@@ -266,9 +308,15 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
   // it stays put for a ring of frames.
   int Converge(AeScene& scene, int limit) {
     if (!GetParam().rtHdr) {
+      properSpread = 0;
       for (int i = 0; i < limit; ++i) {
         const SExposureFactors& f = Frame(scene);
         if (i == 0) firstProper = f.ev + debug->liveEvError;
+        // Before it converges the frame's filtered EV n is debug 462, and
+        // its error M - n debug 560.
+        const int32_t proper = debug->liveShortTargetEv + debug->liveEvError;
+        if (i == 0) firstMetered = proper;
+        properSpread = std::max(properSpread, std::abs(proper - firstMetered));
         if (f.converged == 1) return i;
       }
       return -1;
@@ -305,12 +353,36 @@ class FrontLoopLive : public FrontSession<::testing::TestWithParam<LoopCase>> {
   }
 
   int Bound(int32_t start, int32_t first, int32_t held, int32_t s) const;
+  bool SettlesExactly(int32_t start, int32_t held) const;
+
+  // The 128-bin histogram of the grid the frame rendered, 1000 pixels a cell.
+  static std::vector<uint32_t> GridHistogram(const AeScene& scene) {
+    std::vector<uint32_t> h(128, 0);
+    for (uint16_t v : scene.grid) h[v >> 5] += 1000;
+    return h;
+  }
 
   AeLoop loop{lib};
   RtHdrFrames rtHdr{kSensorDelay};
+  bool rtHdrShortIsMain = true;  // every short EV so far was the main EV
   bool longAboveShort = false;
   int32_t firstProper = 0;  // the proper EV of the last Converge's first frame
+  // Without real-time HDR: the metered proper EV of that first frame, and how
+  // far the later frames' proper EVs strayed from it until the loop converged.
+  int32_t firstMetered = 0, properSpread = 0;
 };
+
+// A video run without real-time HDR whose metering follows the EV exactly:
+// a mode without a level-dependent term (spot, average, video) on a scene
+// whose metered cells never clip at the top on the way from start to held
+// and sit well above the black level (not the dark scene).
+bool FrontLoopLive::SettlesExactly(int32_t start, int32_t held) const {
+  const LoopCase& c = GetParam();
+  const bool exactMode = c.mode == kMeteringSpot || c.mode == kMeteringAverage || c.mode == kMeteringVideo;
+  if (!c.video || c.rtHdr || !exactMode || c.kind == AeScene::kDark) return false;
+  const int32_t top = c.mode == kMeteringSpot && c.kind == AeScene::kBacklit ? -256 : BrightestOffset(c.kind);
+  return std::min(start, held) >= SceneEv(c.kind) + kGrey + top - kTopLog;
+}
 
 // The frame bound of a run from `start` with the scene at scene EV s; first
 // is the first frame's proper EV and held the EV the run holds.
@@ -335,7 +407,7 @@ int FrontLoopLive::Bound(int32_t start, int32_t first, int32_t held, int32_t s) 
     const int32_t q = s + kGrey + BrightestOffset(c.kind) - kHistogramFloor - kShortTargetMin;
     const auto measured = [q](int32_t e) {
       const int32_t u = std::max(q - e, -kShortTargetMin);
-      return e + u * (u < 0 ? kShortGainMin : 128) / 256;
+      return e + u * ShortGain(u) / 256;
     };
     const auto target = [&](int32_t e) {
       return std::max(p + kShortOffset, std::min(measured(e), p + kShortCap + ShortDarkness(e)));
@@ -352,8 +424,12 @@ TEST_P(FrontLoopLive, ConvergesHoldsAndFollowsASceneStep) {
   ASSERT_METERING_RUNS();
   const LoopCase& c = GetParam();
   // From 3 EV under the scene a step 2 EV up; from 3 EV over, 2 EV down.
-  for (int32_t sign : {-1, 1}) {
-    const int32_t from = SceneEv(c.kind) + sign * 768;
+  // Both starts of the dark scene lie over its proper EV, 2 EV under the
+  // others' scene EV: it also starts 3 EV under that.
+  std::vector<int32_t> starts = {SceneEv(c.kind) - 768, SceneEv(c.kind) + 768};
+  if (c.kind == AeScene::kDark) starts.push_back(kSceneEv - 512 - 768);
+  for (int32_t from : starts) {
+    const int32_t sign = from < SceneEv(c.kind) ? -1 : 1;
     SCOPED_TRACE(from);
     AeScene scene(c.kind, SceneEv(c.kind), kGrey, kSensorDelay);
     scene.Hold(from);
@@ -365,6 +441,16 @@ TEST_P(FrontLoopLive, ConvergesHoldsAndFollowsASceneStep) {
     const int32_t held = Steady(scene, kSteadyFrames);
     EXPECT_NE(held, -1);
     EXPECT_LE(n, Bound(from, firstN, held, SceneEv(c.kind)));
+    if (SettlesExactly(from, held)) {
+      // Where the metering is exact the video loop converges when its
+      // filter has settled to within the fine window: the bound counts
+      // those frames, not the whole tail and a clip ring.
+      EXPECT_LE(properSpread, kExactSpread) << "the metering moved";
+      const int32_t d = std::abs(firstMetered - from);
+      const int settle = SettleFrames(kVideoTap, d, properSpread, 76 / 5, 76);
+      EXPECT_GE(settle, 0);
+      EXPECT_LE(n, settle);
+    }
     const int32_t step = -sign * 512;
     scene.Step(step);
     const int m = Converge(scene, 200);
