@@ -2,14 +2,18 @@
 // results in a shared process with those of the library alone. The fresh
 // process is this test binary started again on the running test only (under
 // qemu-user through the emulator: a forked copy of a running test does not
-// finish there). In it the test's n-th Run runs its body, sends what it
-// emits down the pipe the parent handed over, and exits; the Runs before it
-// return at once. A case needs a process of its own, as ctest runs them:
-// the libraries an earlier case loaded stay loaded, with their state.
+// finish there). In it the test runs again up to its n-th Run, which runs its
+// body, sends what it emits down the pipe the parent handed over, and exits;
+// the Runs before it return at once, but the rest of the test's code before
+// that Run runs there too. So a case makes its Runs before it loads a
+// library: a Run that finds one of the libraries loaded fails. A case needs a
+// process of its own, as ctest runs them: the libraries an earlier case
+// loaded stay loaded, with their state.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +31,15 @@ namespace alone {
 
 // "<n>:<fd>" in the fresh process: the Run to make and the pipe to write.
 inline constexpr char kEnv[] = "QV_ALONE_RUN";
+
+// Whether one of the libraries (file names "..._libQv...") is loaded.
+inline bool LibraryLoaded() {
+  return dl_iterate_phdr(
+             [](dl_phdr_info* info, size_t, void*) {
+               return info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_libQv") != nullptr ? 1 : 0;
+             },
+             nullptr) != 0;
+}
 
 // The index of the next Run in the running test.
 inline int NextIndex() {
@@ -89,6 +102,10 @@ std::vector<uint64_t> Run(Body body) {
     // The fresh process: only the named Run is made.
     int wanted = -1, fd = -1;
     if (std::sscanf(task, "%d:%d", &wanted, &fd) != 2 || index != wanted) return {};
+    if (LibraryLoaded()) {
+      std::fprintf(stderr, "alone run %d: a library was loaded before it\n", index);
+      _exit(2);
+    }
     bool ok = true;
     body([&](uint64_t v) { ok = ok && write(fd, &v, sizeof v) == sizeof v; });
     _exit(ok ? 0 : 1);

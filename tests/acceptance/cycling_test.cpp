@@ -39,4 +39,17 @@ TEST(Cycling, FrontAf) { ExpectNothingHeldAfterCycles<drivers::FrontAf>(); }
 TEST(Cycling, RearAe) { ExpectNothingHeldAfterCycles<drivers::RearAe>(); }
 TEST(Cycling, FrontAe) { ExpectNothingHeldAfterCycles<drivers::FrontAe>(); }
 
+// The rear AE driver's range checks hold on scenes from dark to bright, so
+// the whole of the host's program is crossed: below its first point, between
+// its points (where Tv runs below the first point's) and above its last.
+TEST(DriverRanges, RearAeFromDarkToBrightScenes) {
+  for (int32_t ev : {-512, 512, 1024, 1536, 2560, 3584, 4608}) {
+    drivers::RearAe driver(ev);
+    driver.Start();
+    for (int f = 0; f < 300; ++f) driver.Frame(f);
+    driver.Stop();
+    EXPECT_TRUE(driver.Check()) << "scene EV " << ev << ", range check at line " << driver.FailedLine();
+  }
+}
+
 }  // namespace

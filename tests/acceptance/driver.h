@@ -3,11 +3,27 @@
 // layout can live beside the others.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include "ae_core/host_records.h"
 
 namespace drivers {
 
 inline uint64_t Mix(uint64_t digest, uint64_t value) { return (digest ^ value) * 0x100000001b3ull; }
+
+// The real-time-HDR short and long blocks of an AE library's exposure
+// factors (all zero until written): each capped Sv is the block's Sv up to
+// 1792, the larger lowered to the smaller, and each sensor Sv (1024, or
+// Sv - 768 above 1792) raised by what its cap was lowered.
+inline bool RtHdrBlocksAgree(const SRtHdrExposure& s, const SRtHdrExposure& l) {
+  if (s.sv == 0 && l.sv == 0 && s.sensorSv == 0 && l.sensorSv == 0) return s.svCapped == 0 && l.svCapped == 0;
+  const int low = std::min(std::min<int>(s.sv, 1792), std::min<int>(l.sv, 1792));
+  auto block = [low](const SRtHdrExposure& b) {
+    return b.svCapped == low && b.sensorSv == (b.sv > 1792 ? b.sv - 768 : 1024) + std::min<int>(b.sv, 1792) - low;
+  };
+  return block(s) && block(l);
+}
 
 class Driver {
  public:

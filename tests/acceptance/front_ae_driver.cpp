@@ -30,7 +30,7 @@ bool FactorsInRange(const SExposureFactors& f, int16_t svOffset, int16_t minEv, 
                                        167, 176, 192, 307, 323, 340, 355, 387};
   bool known = false;
   for (int32_t k : kCodes) known = known || f.lowLightMode == k;
-  return ok && known && f.rtHdrShort.svCapped <= 1792 && f.rtHdrLong.svCapped <= 1792 && flash >= 0 &&
+  return ok && known && RtHdrBlocksAgree(f.rtHdrShort, f.rtHdrLong) && flash >= 0 &&
          flash <= kFlashMainDone;
 }
 

@@ -79,7 +79,8 @@ class RearAf : public Driver {
       Expect(v.lens_position % 2 == 0 && v.peer_lens_hint <= 1022 && v.peer_lens_hint % 2 == 0);
     }
     // Phase single result (entry 63): PafMode, doubled goal, reliability capped at 999, highest code.
-    Expect(PafMode(v.phase_a[0]) && v.phase_a[1] % 2 == 0 && static_cast<int16_t>(v.phase_a[2]) <= 999 &&
+    Expect(PafMode(v.phase_a[0]) && v.phase_a[1] % 2 == 0 && v.phase_a[1] <= 1022 &&
+           static_cast<int16_t>(v.phase_a[2]) <= 999 &&
            (v.phase_a[4] == 0 || v.phase_a[4] == 1023));
     // Phase grid result (entry 64): 13 x 9 windows, PafModes 3, 6, 9 folded into 2.
     uint16_t grid[2 + 13 * 9 * 4];
@@ -87,7 +88,7 @@ class RearAf : public Driver {
     Expect((grid[0] == 0 && grid[1] == 0) || (grid[0] == 13 && grid[1] == 9));
     for (int k = 0; k < 13 * 9; ++k) {
       const uint16_t* e = grid + 2 + 4 * k;
-      Expect(PafMode(e[0]) && e[0] != 3 && e[0] != 6 && e[0] != 9 && e[1] % 2 == 0 &&
+      Expect(PafMode(e[0]) && e[0] != 3 && e[0] != 6 && e[0] != 9 && e[1] % 2 == 0 && e[1] <= 1022 &&
              static_cast<int16_t>(e[2]) <= 999 && e[3] <= 1);
     }
     CheckExif();
@@ -162,6 +163,26 @@ class FrontAf : public Driver {
     Expect(AfStatus(v.af_status) && v.lens_position <= 1022);
     Expect(v.scene_change == 0 || v.scene_change == 1);
     if (moved_) Expect(v.lens_position % 2 == 0 && v.object_distance >= 10.0f && v.object_distance <= 1000.0f);
+    CheckExif();
+  }
+  // The AF block for the host's EXIF data (entry 44), written every frame:
+  // markers, version, chip, the host values it repeats, codes doubled on Wrn,
+  // the zero words, and a face record that is all zero without a face.
+  void CheckExif() {
+    const _FrontAfExifInfo& x = host_.Exif();
+    if (x.magic0[0] == 0) return;  // not written yet
+    const fakehost::FrontHostValues& v = host_.v;
+    for (uint16_t m : {x.magic0[0], x.magic0[1], x.magic1[0], x.magic1[1], x.magic2[0], x.magic2[1]})
+      Expect(m == kFrontExifMagic);
+    Expect(x.version == 0xF827 && x.marker == kFrontExifMarker && x.chip_type == 0);
+    Expect(x.af_status == v.af_status && x.debug_count <= kFrontExifDebugEntries);
+    Expect(x.shooting_mode == static_cast<uint16_t>(v.shooting_mode) && x.shooting_mode2 == x.shooting_mode);
+    Expect(x.far_code % 2 == 0 && x.near_code % 2 == 0 && x.add_50 % 2 == 0 && x.lens_position % 2 == 0 &&
+           x.lens_position <= 1022);
+    Expect(x.object_distance_cm == static_cast<uint16_t>(v.object_distance));
+    Expect(x.zero854 == 0 && x.zero884 == 0 && x.zero888[0] == 0 && x.zero888[1] == 0 && x.zero888[2] == 0);
+    for (const uint16_t* face : {x.face0, x.face1})
+      if (face[0] == 0) Expect(face[1] == 0 && face[2] == 0 && face[3] == 0 && face[4] == 0);
   }
   bool moved_ = false;
   // Peaks inside the calibrated range (9-bit codes 100..300).
@@ -179,11 +200,13 @@ class FrontAf : public Driver {
 // a flash sequence every 1,000 frames and a camera switch every 2,500.
 class RearAe : public Driver {
  public:
+  // `sceneEv`: the scene's brightness before its steps.
+  explicit RearAe(int32_t sceneEv = 2304 + 256) : scene_ev_(sceneEv) {}
   void Start() override {
     Expect(QV_DRIVER_FN(QvAeResource_Init)(work_.Address(), aehost::kWorkSize) == 0);
     Expect(QV_DRIVER_FN(QvAe_SetAeTuningData)(image_.data) == 0);
     Expect(QV_DRIVER_FN(QvAeState_Init)() == 0);
-    scene_ = std::make_unique<fakehost::AeScene>(fakehost::AeScene::kBacklit, 2304 + 256, 2271, aehost::kDelay);
+    scene_ = std::make_unique<fakehost::AeScene>(fakehost::AeScene::kBacklit, scene_ev_, 2271, aehost::kDelay);
   }
   uint64_t Frame(int64_t n) override {
     if (n % 100 == 99) scene_->Step(n / 100 % 2 ? 384 : -384);
@@ -202,14 +225,17 @@ class RearAe : public Driver {
  private:
   // The live-view factors against the host's EV program (points {Av, Tv, Sv}
   // below: EV 476, 2500, 3500, every Av 500) and the flag codes the library
-  // documents. The frame-rate limit and the flicker steps raise Tv and Sv by
-  // the same amount, so the point's EV and the lower bounds hold throughout.
+  // documents. Under the program the first point is taken whole; above it the
+  // program keeps the upper point's Sv (1280) and sets Tv from the EV, so Tv
+  // falls below the first point's 1000 between EV 476 and 1500. The
+  // frame-rate limit and the flicker steps raise Tv and Sv by the same
+  // amount, so the point's EV and the Sv bounds hold throughout.
   void CheckFactors(const SExposureFactors& f) {
     Expect(Flag(f.over) && Flag(f.under) && Flag(f.needFlash) && Flag(f.converged) && Flag(f.needHdr) &&
            Flag(f.afdConverged) && !(f.over && f.under));
     const int point = f.av + f.tv - f.sv + 1280;
     if (camera_ == 0) {  // the wide sensor runs the host's program
-      Expect(f.av == 500 && f.tv >= 1000 && f.sv >= 1280);
+      Expect(f.av == 500 && f.sv >= (f.under ? 2304 : 1280));
       Expect(f.under ? point == 476 : f.over ? point == 3500 : point > 476 && point < 3500);
     }
     Expect(point - f.ev >= -594 && point - f.ev <= 149);  // the Sv offset, clamped to -594..149
@@ -217,9 +243,10 @@ class RearAe : public Driver {
     Expect(f.evIndicator >= -21 && f.evIndicator <= 21);
     Expect(f.multiFrameNightCount == 0 || f.multiFrameNightCount == 12 || f.multiFrameNightCount == 14);
     Expect(LowLightCode(f.lowLightMode));
-    Expect(f.rtHdrShort.svCapped <= 1792 && f.rtHdrLong.svCapped <= 1792);
+    Expect(RtHdrBlocksAgree(f.rtHdrShort, f.rtHdrLong));
   }
   static bool Flag(int32_t v) { return v == 0 || v == 1; }
+  int32_t scene_ev_;
   uint32_t camera_ = 0;
   static bool LowLightCode(int32_t c) {
     static constexpr int32_t kCodes[] = {0,   2,   7,   35,  66,  101, 103, 117, 119, 133, 135,

@@ -6,6 +6,7 @@
 // internally (`g_last_cdaf_fv`, `SetK8PafWdr`, `CheckBvChange`, ...): a name
 // bound across the libraries would show as a difference here.
 #include <dlfcn.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -196,5 +197,14 @@ INSTANTIATE_TEST_SUITE_P(Loadings, TwoAfLibraries,
                            return std::string(info.param.first == kRear ? "RearFirst" : "FrontFirst") +
                                   (info.param.binding == RTLD_GLOBAL ? "Global" : "Local");
                          });
+
+// The fresh process runs the case again up to its Run: a library the case
+// loaded before the Run would be there too, with its state, so the Run fails
+// instead of comparing against a process that is not fresh.
+TEST(AloneRun, FailsWhenTheCaseLoadedALibraryBeforeIt) {
+  fakehost::AfLibrary loaded;
+  ASSERT_NE(loaded.handle, nullptr);
+  EXPECT_NONFATAL_FAILURE((void)alone::Run([](auto emit) { emit(1); }), "");
+}
 
 }  // namespace
