@@ -147,13 +147,16 @@ TEST_P(AfAllocations, PdFramesAllocateNothing) {
     lib.AlgorithmInit(h->cam());
   }
   allocs::Start();
-  for (int frame = 0; frame < 100; ++frame) {
-    for (fakehost::AfHost* h : {&wide, &tele}) {
-      h->v.lens_position = static_cast<uint16_t>(300 * (GetParam() == 0 ? 2 : 1));
-      lib.ExecuteMain(h->cam());
-      lib.ExecuteMainMipi(h->cam());
+  // Sv 2280 turns the grid's low-light extension on.
+  for (const int sv : {1024, 2280})
+    for (int frame = 0; frame < 100; ++frame) {
+      for (fakehost::AfHost* h : {&wide, &tele}) {
+        h->v.apex[2] = sv;
+        h->v.lens_position = static_cast<uint16_t>(300 * (GetParam() == 0 ? 2 : 1));
+        lib.ExecuteMain(h->cam());
+        lib.ExecuteMainMipi(h->cam());
+      }
     }
-  }
   EXPECT_EQ(allocs::Stop(), 0u);
   EXPECT_EQ(wide.v.phase_a[1], 275 * (GetParam() == 0 ? 2 : 1));  // the frames ran the main window
   uint16_t grid_reliability;

@@ -116,6 +116,41 @@ TEST(MultiExtension, MatchesThePlainNeighbourSum) {
         }
 }
 
+// Whole grids whose curves all stay below 2^27 (the quad sums and the cell
+// step in lanes) with a neighbourhood sum next to a half of its quotient:
+// 359066029 / sqrt(3), 396286074 / sqrt(3) and 780076081 / sqrt(6) lie so
+// close to a half that the reciprocal form alone rounds them up. The middle
+// column of a 3 x 1 (n = 3) and a 3 x 2 grid (n = 6) sums them; the others
+// take their own, ordinary sums.
+TEST(MultiExtension, GridSumNextToAHalf) {
+  struct Case {
+    uint32_t rows;
+    uint32_t sum;
+    uint32_t want;  // trunc(sum / sqrt(n) + 0.5)
+  };
+  const Case cases[] = {{1, 359066029, 207306868}, {1, 396286074, 228795871}, {2, 780076081, 318464726}};
+  for (const Case& t : cases) {
+    Grid g(3, t.rows);
+    const uint32_t cells = 3 * t.rows;
+    for (uint32_t r = 0; r < t.rows; ++r)
+      for (int c = 0; c < 3; ++c)
+        for (int b = 0; b < 3; ++b) {
+          auto& band = g.m->Win[r * 13 + c].Band[b];
+          band.MinIndex = 4;
+          // Shares of the sum, the first cell taking the rest.
+          const uint32_t share = t.sum / cells;
+          for (uint32_t& v : band.Corr) v = r == 0 && c == 0 ? t.sum - share * (cells - 1) : share;
+        }
+    ASSERT_LT(g.m->Win[0].Band[0].Corr[0], 1u << 27);
+    pdafcore::ExtensionAreaMulti<13>(*g.m, 1024, *g.ext);
+    for (uint32_t r = 0; r < t.rows; ++r)
+      for (int b = 0; b < 3; ++b)
+        for (int s = 0; s < pdafcore::kCorrPoints; ++s)
+          ASSERT_EQ(g.m->Win[r * 13 + 1].Band[b].Corr[s], t.want) << "sum " << t.sum << " row " << r;
+    EXPECT_EQ(static_cast<uint32_t>(t.sum / std::sqrt(3.0 * t.rows) + 0.5), t.want);
+  }
+}
+
 // The extension's quotient against the plain double expression
 // trunc(sum / sqrt(n) + 0.5): every n, the ends of the range, random sums,
 // and sums whose quotient lies next to a rounding boundary (where the
