@@ -232,9 +232,11 @@ void AfInit(_AfLibVariable* e) {
   InitUserAfVariable(e);
   ResetPhaseStageState(cam);
   // The gain wait of stage 5 and the start delay of stage 1 count frames of
-  // this run: what a run the host ended inside them had counted is dropped.
+  // this run, and the kept phase window belongs to the search that set it:
+  // what a run the host ended inside them had left is dropped.
   e->last_sensor_gain = 0.0f;
   e->contrast_start_delay_cnt = 0;
+  g_keep_phase_roi[Cam(e)] = 0;
   e->p2c = e->c2p = e->start_fd_caf_flag = 0;
   set_g_common_pdaf_2pd_param_selected_window_num_pdaf(cam, g_max_multi_row[Cam(e)] * g_max_multi_col[Cam(e)] / 2);
   InitRoiSettingDelay(e);

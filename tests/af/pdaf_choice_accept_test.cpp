@@ -31,6 +31,10 @@ class PhaseChoice : public ::testing::Test {
     ASSERT_EQ(lib.BootingInit(0), 1);
     host.v.apex[2] = 1024;
     host.v.apex[3] = 0;
+    // Each case starts as after a manual-focus-to-AF change, which sends the
+    // nearest search back to the area centre: its focused window lives for
+    // the load, so an earlier case's window would otherwise be the start.
+    host.v.mf_to_af = 1;
     lib.AlgorithmInit(0);
   }
   void Main(double d) {
@@ -134,6 +138,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"zoom_step_5_weak_main", 1, 806, 0, 0, true, false}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// A host may end a camera session inside a phase search. Without the
+// multi-window mode that search keeps its phase window; the next session,
+// in the multi-window mode, still follows the nearest grid window from its
+// first frames, as after a clean start.
+TEST_F(PhaseChoice, SessionEndedInsideAPhaseSearchLeavesTheNextChoiceAlone) {
+  Boot();
+  Main(0.5);
+  Grid({0.25, 800, 0, 0, true});
+  Frames(200);
+  ASSERT_EQ(Final().at(3), 118);
+  lib.AlgorithmDeinit(0);
+  host.v.multi_window = 1;
+  ASSERT_EQ(lib.BootingInit(0), 1);
+  lib.AlgorithmInit(0);
+  Frames(200);
+  EXPECT_THAT(Final(), ElementsAre(175, 450, 2, 58));
+  EXPECT_THAT(ExifRoi(), ElementsAreArray(kWindow58));
+}
+
 // The nearest window of the central area takes over once its locus slot
 // beats the focused window's: a window three columns and two rows off the
 // centre with a goal 125 codes nearer. The focus map then grows around it
@@ -159,8 +182,11 @@ TEST_F(PhaseChoice, NearerWindowOfTheAreaTakesOver) {
 // Without the multi-window mode a grid window is followed only while the
 // main window is unreliable (below 30): the ring search from the centre
 // takes the reliable centre, or else the most reliable PafMode-2 window of
-// the first ring. The focus map stays empty (no multi-window mode).
+// the first ring. The focus map is not rebuilt (no multi-window mode): the
+// host keeps seeing the map of the load's last multi-window frame, none in a
+// load where no earlier case ran.
 TEST_F(PhaseChoice, UnreliableMainWindowFollowsTheRingSearch) {
+  const bool first_in_load = !fakehost::LinkedInThisLoad(0);
   Boot();
   Main(0.5);
   std::memset(host.v.pd_stats, 0, sizeof host.v.pd_stats);  // flat: no main-window reliability
@@ -168,11 +194,14 @@ TEST_F(PhaseChoice, UnreliableMainWindowFollowsTheRingSearch) {
   Frames(200);
   EXPECT_THAT(Final(), ElementsAre(175, 450, 2, 58));
   EXPECT_THAT(ExifRoi(), ElementsAreArray(kWindow58));
+  std::vector<uint16_t> map;
+  for (int i = 0; i < 117; ++i) map.push_back(Focused(i));
+  if (first_in_load) EXPECT_THAT(map, ::testing::Each(0));
   Grid({0, 0, 0});  // flat windows: unreliable
   fakehost::WriteMipiWindow(host.v.mipi_stats, 4 * 13 + 7, {0.25, 800, 0, 0, true});
   Frames(200);
   EXPECT_THAT(Final(), ElementsAre(175, 450, 2, 4 * 13 + 7));
-  for (int i = 0; i < 117; ++i) EXPECT_EQ(Focused(i), 0) << i;
+  for (int i = 0; i < 117; ++i) EXPECT_EQ(Focused(i), map[i]) << i;
 }
 
 // Hysteresis of the nearest search: from the area centre 58 (goal 175), one
