@@ -468,13 +468,18 @@ int32_t PanOffsetDefocus(const LensInfo& lens, int64_t L, int32_t dfc2, const Ba
   return Wrap32(static_cast<int64_t>(dfc2) - TruncSat(corr + 0.5));
 }
 
-// Weight of the two-frame band at this gain, or -1 when it takes no part.
-template <class Band>
-double TwoFrameWeight(const uint32_t* tune, double gain, const Band& b3) {
+// Weight of the two-frame band at this gain, or -1 when it takes no part at
+// this gain (for a window whose band 3 has a minimum).
+inline double TwoFrameWeightAt(const uint32_t* tune, double gain) {
   const double gain_start = tune[kTwoFrameGainStart] / 100.0;
-  if (tune[kMultiFrameEnable] == 0 || gain <= gain_start || b3.MinIndex < 0) return -1.0;
+  if (tune[kMultiFrameEnable] == 0 || gain <= gain_start) return -1.0;
   const double span = tune[kTwoFrameGainSpan] / 100.0;
   return span == 0.0 ? 1.0 : (gain - gain_start) / span;
+}
+// The same for one window: -1 also when its band 3 has no minimum.
+template <class Band>
+double TwoFrameWeight(const uint32_t* tune, double gain, const Band& b3) {
+  return b3.MinIndex < 0 ? -1.0 : TwoFrameWeightAt(tune, gain);
 }
 inline int32_t TwoFrameBlend(double w, int32_t current, int32_t two_frame) {
   return w >= 1.0 ? two_frame : RoundHalfAway((1.0 - w) * current + w * two_frame);
@@ -490,8 +495,18 @@ struct GoalSetup {
   double disp_limit;
   int32_t margins[2];
 };
+// The frame constants of the Wrn goal step: equal for every window of a
+// grid at one gain, so a grid takes them once.
+struct GoalTune {
+  double two_frame_weight;  // `TwoFrameWeightAt`
+  double disp_limit;        // disparity difference limit before the mode adaptation
+};
+inline GoalTune GoalTuneOf(const uint32_t* tune, double gain) {
+  return {TwoFrameWeightAt(tune, gain), tune[kDispDiffLimit] / 1000.0};
+}
+
 template <class Unit>
-GoalSetup PrepareGoal(Unit& u, int32_t prev_mode, uint32_t optional_band, const uint32_t* tune) {
+GoalSetup PrepareGoal(Unit& u, int32_t prev_mode, uint32_t optional_band, const uint32_t* tune, double disp_limit) {
   auto& b2 = u.Band[2];
   GoalSetup g{};
   g.dfc0 = u.Band[0].Dfc = FirstOrderDefocus(u.Band[0]);
@@ -512,21 +527,26 @@ GoalSetup PrepareGoal(Unit& u, int32_t prev_mode, uint32_t optional_band, const 
   const uint32_t reli_th[4] = {tune[kAgreeReliTh0], tune[kAgreeReliTh0 + 1], tune[kRangeReliTh0],
                                tune[kRangeReliTh0 + 1]};
   std::copy(reli_th, reli_th + 4, g.reli_th);
-  g.disp_limit = tune[kDispDiffLimit] / 1000.0;
+  g.disp_limit = disp_limit;
   CalculateThreshold(prev_mode, tune, g.margins, g.limits, g.reli_th, &g.disp_limit, false);
   return g;
 }
+template <class Unit>
+GoalSetup PrepareGoal(Unit& u, int32_t prev_mode, uint32_t optional_band, const uint32_t* tune) {
+  return PrepareGoal(u, prev_mode, optional_band, tune, tune[kDispDiffLimit] / 1000.0);
+}
 
-// Wrn goal, reliability and mode of one window (before the unusable marking).
+// Wrn goal, reliability and mode of one window (before the unusable marking)
+// with the frame constants `gt` of `tune`.
 template <class LensInfo, class Unit>
-void CalculateGoal0(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, double gain, uint32_t roi_size,
+void CalculateGoal0(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, const GoalTune& gt, uint32_t roi_size,
                     uint32_t sparse_pd, const uint32_t* tune, Unit& u, uint32_t* goal_out, int32_t* reli_out,
                     int32_t hdr_mode) {
   auto& b0 = u.Band[0];
   auto& b2 = u.Band[2];
   auto& b3 = u.Band[3];
   const int64_t L = lens_pos;
-  GoalSetup g = PrepareGoal(u, prev_mode, sparse_pd, tune);
+  GoalSetup g = PrepareGoal(u, prev_mode, sparse_pd, tune, gt.disp_limit);
   const int32_t dfc0 = g.dfc0, band_limit = g.band_limit;
   int32_t dfc2 = g.dfc2;
   int32_t* limits = g.limits;
@@ -549,7 +569,7 @@ void CalculateGoal0(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, d
 
   // Low-frequency defocus, blended towards the two-frame band as the gain rises.
   int32_t dfc_low = dfc0;
-  if (const double w = TwoFrameWeight(tune, gain, b3); w >= 0.0) {
+  if (const double w = b3.MinIndex < 0 ? -1.0 : gt.two_frame_weight; w >= 0.0) {
     const int32_t dfc3 = FirstOrderDefocus(b3);
     b3.Dfc = dfc3;
     dfc_low = TwoFrameBlend(w, dfc0, dfc3);
@@ -591,9 +611,18 @@ void CalculateGoal0(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, d
   *reli_out = R;
 }
 
-// Wrn goal step with the unusable-mode marking.
 template <class LensInfo, class Unit>
-void CalculateGoal(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, double gain, uint32_t roi_size,
+void CalculateGoal0(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, double gain, uint32_t roi_size,
+                    uint32_t sparse_pd, const uint32_t* tune, Unit& u, uint32_t* goal_out, int32_t* reli_out,
+                    int32_t hdr_mode) {
+  CalculateGoal0(lens, lens_pos, prev_mode, GoalTuneOf(tune, gain), roi_size, sparse_pd, tune, u, goal_out, reli_out,
+                 hdr_mode);
+}
+
+// Wrn goal step with the unusable-mode marking, at a gain or with its frame
+// constants (`GoalTune`).
+template <class LensInfo, class Unit, class GainOrTune>
+void CalculateGoal(const LensInfo& lens, int32_t lens_pos, int32_t prev_mode, const GainOrTune& gain, uint32_t roi_size,
                    uint32_t sparse_pd, const uint32_t* tune, Unit& u, uint32_t* goal_out, int32_t* reli_out,
                    int32_t hdr_mode) {
   CalculateGoal0(lens, lens_pos, prev_mode, gain, roi_size, sparse_pd, tune, u, goal_out, reli_out, hdr_mode);

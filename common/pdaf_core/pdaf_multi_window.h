@@ -328,9 +328,10 @@ void SpreadSaturation(Multi& m) {
 
 template <int Cols, class LensInfo, class Multi>
 void GetGoalMulti(const LensInfo& lens, int32_t* prev_mode, Multi& m) {
+  const GoalTune gt = GoalTuneOf(m.TuneRoi->word, m.Gain);
   ForEachWindow<Cols>(m, [&](int r, int, int i) {
     uint32_t goal = 0;
-    CalculateGoal(lens, m.MovingLensPos[r], prev_mode[i], m.Gain, m.RoiArea, 0, m.TuneRoi->word, m.Win[i], &goal,
+    CalculateGoal(lens, m.MovingLensPos[r], prev_mode[i], gt, m.RoiArea, 0, m.TuneRoi->word, m.Win[i], &goal,
                   &m.Reli[i], m.HdrMode);
     m.Goal[i] = static_cast<int32_t>(goal);
     prev_mode[i] = m.Win[i].PafMode;
