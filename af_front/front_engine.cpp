@@ -214,8 +214,10 @@ void Front_AfInit(_FrontAfLibVariable* p) {
   p->flag_method_changed = 0;
   p->fd_af_flag = 0;
   // The exposure settle of the search start compares two frames of this
-  // run: a gain stored by a run the host ended inside that wait is dropped.
+  // run, and the kept PD window belongs to the phase search that asked for
+  // it: what a run the host ended inside them had left is dropped.
   p->gain_wait_value = 0.0f;
+  front_g_keep_phase_roi = 0;
   // A camera start allows one phase restart after an error end again.
   p->restart_by_phase = p->restart_pending = p->restart_done = 0;
   p->roi.roi_setting_delay = Front_RoiSettingDelay();

@@ -13,6 +13,7 @@
 
 #include "af_internal.h"
 #include "aflib/aflib.h"
+#include "forget_tables.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
 
@@ -43,6 +44,7 @@ class SceneRun {
     EXPECT_EQ(AfLib_BootingInit(cam), 1);
     SetLens(static_cast<int>(get_g_cal_data(cam).far_code));
   }
+  ~SceneRun() { aftest::ForgetTables(cam_, host_); }
   void SetLens(int code) { host_.v.lens_position = static_cast<uint16_t>(host_.chip() == 0 ? code * 2 : code); }
   void Start() {
     host_.ClearCalls();

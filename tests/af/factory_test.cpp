@@ -10,6 +10,7 @@
 #include "af_factory_shared.h"
 #include "af_internal.h"
 #include "aflib/aflib.h"
+#include "forget_tables.h"
 #include "host/af_host.h"
 
 using fakehost::AfHost;
@@ -28,6 +29,7 @@ class Factory {
     EXPECT_EQ(AfLib_BootingInit(cam), 1);
     F().cam_id = cam;  // set by the algorithm init
   }
+  ~Factory() { aftest::ForgetTables(cam_, host); }
   FactoryAfVariable& F() { return FactoryRecord(cam_); }
   void Size(uint32_t w, uint32_t h) {
     host.v.crop_width = w;

@@ -9,6 +9,7 @@
 
 #include "af_internal.h"
 #include "aflib/aflib.h"
+#include "forget_tables.h"
 #include "host/af_host.h"
 #include "host/af_scene.h"
 
@@ -18,14 +19,6 @@ using fakehost::AfScene;
 using fakehost::FvCurve;
 
 namespace {
-
-// A case frees its host while the library stays linked in: the library then
-// forgets the tables, as at load, since it writes into the other camera's
-// table too (object distance) and would reach the freed host's.
-void ForgetTables(int cam) {
-  g_af_func_table[cam] = nullptr;
-  g_af_ref_table[cam] = nullptr;
-}
 
 // One linked and booted camera whose shared state the cases set directly.
 class Camera {
@@ -43,7 +36,7 @@ class Camera {
     c.af_mode = 1;
     g_flag_tripod[0] = g_flag_tripod[1] = 0;
   }
-  ~Camera() { ForgetTables(cam_); }
+  ~Camera() { aftest::ForgetTables(cam_, host_); }
   _AfCommonVariable& state() { return g_common_variable[cam_]; }
   AfHost& host() { return host_; }
 
@@ -353,7 +346,7 @@ class Monitoring : public ::testing::TestWithParam<std::tuple<uint32_t, int>> {
     host_->v.lens_position = static_cast<uint16_t>(get_g_cal_data(cam()).far_code * (chip() == 0 ? 2 : 1));
     AfLib_AlgorithmInit(cam());
   }
-  void TearDown() override { ForgetTables(cam()); }
+  void TearDown() override { aftest::ForgetTables(cam(), *host_); }
   _AfLibVariable& E() { return EngineRecord(cam()); }
   // Runs n frames and returns the stages they ended in, repeats folded.
   std::vector<int> Run(int n) {

@@ -458,6 +458,68 @@ TEST(FrontEngineWrn, MoviePhaseAfReachesThePdGoalAtMostEveryOtherFrame) {
     EXPECT_FALSE(lens[k] != lens[k - 1] && lens[k - 1] != lens[k - 2]) << ::testing::PrintToString(lens);
 }
 
+// A host may end a camera session inside a phase search, where the find-goal
+// stage has asked the window choice to keep its PD window. The next session
+// chooses its windows as a fresh process does: with a strong centre ROI and
+// no grid window reliable enough, a continuous AF keeps the main window (78)
+// and starts its phase search (status 2) at once; a kept-window request left
+// by the session before took the weak grid centre (38) for five frames and
+// held the search back.
+TEST(FrontEngineWrn, SessionEndedInsideAPhaseSearchLeavesTheNextWindowChoiceAlone) {
+  struct Session : Camera {
+    Session() : Camera(0, {FvCurve::kV, 150, 1000000, 200}) {
+      scene.SetPdGoal(150);
+      scene.SetPdAmplitude(8000);
+      host.v.lens_position = 2 * 100;
+      if (lib.BootingInit() != 1) ADD_FAILURE() << "boot";
+    }
+  };
+  // Windows handed to the host each frame (slot 42) until the search starts.
+  auto continuous_windows = [] {
+    Session s;
+    s.Start(1);
+    std::vector<int> windows;
+    for (int f = 0; f < 30 && s.host.v.af_status != 2; ++f) {
+      const size_t before = s.host.calls.size();
+      s.Frame();
+      int window = -1;
+      for (size_t k = before; k < s.host.calls.size(); ++k)
+        if (s.host.calls[k].slot == 42)
+          window = reinterpret_cast<const uint16_t*>(s.host.calls[k].args[0])[3];  // goal, reliability, mode, window
+      windows.push_back(window);
+    }
+    s.lib.AlgorithmDeinit();
+    return windows;
+  };
+  {
+    Session done;  // a phase single AF run to its end: the state of a clean session
+    done.Start(0);
+    for (int f = 0; f < 40 && done.host.v.af_status != 48 && done.host.v.af_status != 64; ++f) done.Frame();
+    ASSERT_EQ(done.host.v.af_status, 48);
+    done.lib.AlgorithmDeinit();
+  }
+  const std::vector<int> clean = continuous_windows();
+  ASSERT_FALSE(clean.empty());
+  EXPECT_EQ(clean.back(), 78);
+  for (int frames = 2; frames <= 5; ++frames) {
+    SCOPED_TRACE(testing::Message() << "phase search ended after " << frames << " frames");
+    {
+      Session cut;
+      cut.Start(0);
+      for (int f = 0; f < frames; ++f) cut.Frame();
+      ASSERT_NE(cut.host.v.af_status, 48) << "still searching";
+      cut.lib.AlgorithmDeinit();
+    }
+    // The find-goal stage's call count is shared by every search, so the
+    // search may start a frame later; the main window is kept meanwhile.
+    std::vector<int> next = continuous_windows();
+    ASSERT_GE(next.size(), clean.size());
+    EXPECT_LE(next.size(), clean.size() + 1) << ::testing::PrintToString(next);
+    EXPECT_EQ(std::vector<int>(next.begin(), next.begin() + clean.size()), clean);
+    for (size_t k = clean.size(); k < next.size(); ++k) EXPECT_EQ(next[k], 78) << k;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Platforms, FrontEngine, ::testing::Values(0u, 1u),
                          [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param == 0 ? "Wrn" : "QC"; });
 
