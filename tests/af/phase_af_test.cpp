@@ -21,6 +21,7 @@
 
 #include "host/af_host.h"
 #include "host/af_scene.h"
+#include "host/session_cuts.h"
 
 using fakehost::AfHost;
 using fakehost::AfLibrary;
@@ -143,22 +144,14 @@ TEST_P(PhaseAf, SessionEndedAtAnyFrameLeavesTheNextContrastSearchAlone) {
     lib.AlgorithmDeinit(0);
     return first;
   };
-  const int clean = first_move();
-  ASSERT_GE(clean, 0);
-  for (uint32_t mode : {0u, 1u}) {
-    for (int frames = 1; frames <= 12; ++frames) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << ", session of " << frames << " frames");
-      {
-        CameraRun cut(lib, 0, chip(), {FvCurve::kV, 250, 1000000, 60});
-        cut.host().v.af_mode = mode;
-        cut.Boot();
-        cut.Start(cut.FarCode());
-        for (int f = 0; f < frames; ++f) cut.Frame();
-        lib.AlgorithmDeinit(0);
-      }
-      EXPECT_EQ(first_move(), clean);
-    }
-  }
+  hosttest::ExpectCutSessionsLeaveTheNextAlone(first_move, [&](uint32_t mode, int frames) {
+    CameraRun cut(lib, 0, chip(), {FvCurve::kV, 250, 1000000, 60});
+    cut.host().v.af_mode = mode;
+    cut.Boot();
+    cut.Start(cut.FarCode());
+    for (int f = 0; f < frames; ++f) cut.Frame();
+    lib.AlgorithmDeinit(0);
+  });
 }
 
 // A single AF from the far code: stage 9 walks the lens three RICH slots a

@@ -8,6 +8,7 @@
 
 #include "host/front_af_host.h"
 #include "host/pd_stats.h"
+#include "host/session_cuts.h"
 #include "qvlog/capture.h"
 
 namespace {
@@ -298,20 +299,12 @@ TEST_P(FrontEngine, SessionEndedAtAnyFrameLeavesTheNextSingleAfAlone) {
     cam.lib.AlgorithmDeinit();
     return first;
   };
-  const int clean = first_move();
-  ASSERT_GE(clean, 0);
-  for (uint32_t mode : {0u, 1u}) {
-    for (int frames = 1; frames <= 12; ++frames) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << ", session of " << frames << " frames");
-      {
-        Camera cut(GetParam(), {FvCurve::kV, 171, 1000000, 200});
-        cut.Start(mode);
-        for (int f = 0; f < frames; ++f) cut.Frame();
-        cut.lib.AlgorithmDeinit();
-      }
-      EXPECT_EQ(first_move(), clean);
-    }
-  }
+  hosttest::ExpectCutSessionsLeaveTheNextAlone(first_move, [&](uint32_t mode, int frames) {
+    Camera cut(GetParam(), {FvCurve::kV, 171, 1000000, 200});
+    cut.Start(mode);
+    for (int f = 0; f < frames; ++f) cut.Frame();
+    cut.lib.AlgorithmDeinit();
+  });
 }
 
 // Movie AF on QC with a shaking gyro and no face: below BV -1500 the gyro
